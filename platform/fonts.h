@@ -1,0 +1,14 @@
+#pragma once
+// Bitmap fonts for the 256 character codes (CP437), generated at build time
+// from Debian's font packages: the 8x16 console font and the 8x8 graphics font.
+#include <cstdint>
+
+namespace plat {
+
+// 8 rows of the 8x8 glyph of a code; bit 7 of each row is the leftmost pixel.
+const std::uint8_t* glyph8x8(std::uint8_t code);
+
+// 16 rows of the 8x16 console glyph of a code; bit 7 is the leftmost pixel.
+const std::uint8_t* glyph8x16(std::uint8_t code);
+
+}  // namespace plat

@@ -1,0 +1,59 @@
+#pragma once
+// The headless backend: a virtual clock, keys from a script, no picture and
+// no sound but an optional log of speaker changes. Delays cost no real time,
+// so a scripted run is fast and repeats exactly.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/headless/key_script.h"
+
+namespace plat {
+
+class HeadlessBackend : public Backend {
+public:
+    // A run stops (ProgramEnd with kStopped) when a read waits with no key left,
+    // or when the clock would pass `limit` delay units.
+    static constexpr int kStopped = 124;
+
+    HeadlessBackend() = default;
+    explicit HeadlessBackend(std::vector<ScriptedKey> script, std::optional<std::uint64_t> limit = {});
+
+    // Adds keys to the script (for tests that feed keys as they go).
+    // Keys arrive at `now()` plus the waits in the script.
+    void addKeys(const std::string& script);
+    void addKey(Key key, std::uint64_t arrival);
+    void setLimit(std::optional<std::uint64_t> limit) { limit_ = limit; }
+    // Whether graphics may open (false models a host without a display).
+    void setGraphicsAvailable(bool available) { graphicsAvailable_ = available; }
+    // Where speaker changes go as "TIME HZ" lines; nullptr for none.
+    void setSoundLog(std::ostream* log) { soundLog_ = log; }
+
+    std::size_t pendingKeys() const { return script_.size(); }
+    int beeps() const { return beeps_; }
+
+    void attach(const Screen& screen, InputSink& input) override;
+    bool graphicsAvailable() override { return graphicsAvailable_; }
+    void delay(std::uint32_t units) override;
+    void poll() override;
+    void waitForInput() override;
+    std::uint64_t now() override { return clock_; }
+    void speaker(std::uint16_t hz) override;
+    void beep() override { ++beeps_; }
+
+private:
+    void admitArrived();  // moves arrived keys into the buffer while it has room
+
+    std::deque<ScriptedKey> script_;
+    std::optional<std::uint64_t> limit_;
+    std::uint64_t clock_ = 0;
+    InputSink* input_ = nullptr;
+    std::ostream* soundLog_ = nullptr;
+    bool graphicsAvailable_ = true;
+    int beeps_ = 0;
+};
+
+}  // namespace plat

@@ -1,0 +1,57 @@
+#pragma once
+// What the display shows: the 640x480 graphics framebuffer, the 80x25 text
+// console and which of the two is visible. The platform writes it; backends
+// read it to present a picture.
+#include <array>
+#include <cstdint>
+
+namespace plat {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+
+// Indexed framebuffer: one colour number 0-15 per pixel, top row first.
+struct Framebuffer {
+    std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels{};
+
+    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * kScreenWidth + x)]; }
+    void set(int x, int y, std::uint8_t c) { pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = c; }
+    void fill(std::uint8_t c) { pixels.fill(c); }
+};
+
+// One cell of the text console. attribute: low nibble foreground, bits 4-6
+// background, bit 7 blink.
+struct TextCell {
+    std::uint8_t code = ' ';
+    std::uint8_t attribute = 0x07;
+    bool operator==(const TextCell&) const = default;
+};
+
+struct TextScreen {
+    std::array<TextCell, kTextColumns * kTextRows> cells{};
+
+    // column and row count from 1, as the console's cursor does.
+    TextCell& at(int column, int row) { return cells[static_cast<std::size_t>((row - 1) * kTextColumns + column - 1)]; }
+    const TextCell& at(int column, int row) const {
+        return cells[static_cast<std::size_t>((row - 1) * kTextColumns + column - 1)];
+    }
+};
+
+enum class DisplayMode { Text, Graphics };
+
+struct Screen {
+    DisplayMode mode = DisplayMode::Text;
+    Framebuffer graphics;
+    TextScreen text;
+    int cursorColumn = 1;  // 1-80
+    int cursorRow = 1;     // 1-25
+    // Bumped on every change of the picture, so a backend can skip presenting
+    // an unchanged screen.
+    std::uint64_t generation = 0;
+
+    void touch() { ++generation; }
+};
+
+}  // namespace plat

@@ -1,0 +1,20 @@
+#pragma once
+// How delay units and speaker tones map onto real time and real frequencies.
+#include <cstdint>
+
+namespace plat {
+
+// Real time of one delay unit on the real backends: a game frame, Delay(10000),
+// lasts about 20 ms.
+inline constexpr double kDelayUnitMicroseconds = 2.0;
+
+// The speaker's timer input clock.
+inline constexpr std::uint32_t kSpeakerTimerHz = 1193181;
+
+// The frequency the speaker really sounds for Sound(hz): the timer divisor is
+// 1193181 div hz. Only meaningful for hz > 18.
+constexpr double speakerFrequencyHz(std::uint16_t hz) {
+    return static_cast<double>(kSpeakerTimerHz) / static_cast<double>(kSpeakerTimerHz / hz);
+}
+
+}  // namespace plat

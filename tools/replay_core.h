@@ -1,0 +1,49 @@
+#pragma once
+// The replay tool's core: runs one program from its start on the headless
+// backend with a key script and collects what a user would have seen.
+// build/replay is a thin command line over it; tests call it in-process.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/program.h"
+
+namespace replay {
+
+using ProgramFactory = std::function<std::unique_ptr<plat::ProgramBase>(plat::Platform&)>;
+
+// The programs the tool knows by name (skylaro, spiral, melody, babble,
+// diagnose, demo); nullptr for an unknown name.
+const ProgramFactory* findProgram(const std::string& name);
+std::vector<std::string> programNames();
+
+// Exit status of a run that stopped waiting for keys or at its time limit.
+inline constexpr int kStoppedStatus = 124;
+
+struct Run {
+    int status = 0;             // the program's exit code, or 124
+    std::string text;           // 25 lines, UTF-8, trailing spaces trimmed
+    std::string attributes;     // 25 lines of 80 hex digits (foreground colours)
+    std::vector<std::uint8_t> pixels;  // 640*480 colour numbers, zero while graphics is closed
+    std::string sound;          // "TIME HZ" lines
+    plat::Screen screen;        // the final screen
+    std::uint64_t clock = 0;    // the virtual clock at the end, in delay units
+};
+
+// Runs `program` with the key script; until: the time limit in delay units
+// (default: the last key's arrival plus 10,000,000). Throws std::invalid_argument
+// for an unknown program or a bad script.
+Run runInMemory(const std::string& program, const std::string& keys, std::optional<std::uint64_t> until = {});
+
+// Same, for a program object made by `factory` (tests of a program's internals).
+Run runFactory(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until = {});
+
+// The text outputs of a final screen.
+std::string textDump(const plat::Screen& screen);
+std::string attributeDump(const plat::Screen& screen);
+
+}  // namespace replay
