@@ -46,6 +46,10 @@ public:
     // The clock, in delay units since the program's start.
     virtual std::uint64_t now() = 0;
 
+    // The seed Randomize takes: the time of day on real hosts; headless runs
+    // keep the default (their virtual clock), so a scripted run repeats exactly.
+    virtual std::uint64_t seedClock() { return now(); }
+
     // The speaker: tone of `hz` (the argument of Sound, > 18) or 0 for silence.
     // Called only when the tone changes.
     virtual void speaker(std::uint16_t hz) = 0;
@@ -53,9 +57,9 @@ public:
     // A short beep (console bell, keyboard buffer overflow).
     virtual void beep() = 0;
 
-    // The program has ended with this exit code; last chance to show the
-    // final screen. The speaker has been silenced already.
-    virtual void finished(int exitCode) { (void)exitCode; }
+    // The program has ended with this exit code: silence the speaker (however
+    // the program ended) and show the final screen if the host keeps one.
+    virtual void finished(int exitCode) = 0;
 };
 
 }  // namespace plat

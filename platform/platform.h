@@ -10,10 +10,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/raster.h"
 #include "platform/screen.h"
+#include "platform/wrap.h"
 
 namespace plat {
 
@@ -97,7 +99,7 @@ public:
     Backend& backend() { return backend_; }
     // Seeds the random generator directly (Randomize seeds from the clock).
     void seedRandom(std::uint64_t seed) { randomState_ = seed; }
-    // Silences the speaker and tells the backend the program ended.
+    // Tells the backend the program ended (it silences the speaker).
     void finish(int exitCode);
 
 private:
@@ -121,8 +123,18 @@ private:
     [[noreturn]] void doBreak();
     std::uint8_t takeKey();  // waits for and reads one code, breaking on Ctrl-Break
 
+    // Line input. The typed line is kept until read to its end; Read takes
+    // one number from it, ReadLn the number and then drops the rest.
+    struct EchoPosition {
+        int column, row;
+        std::uint64_t scrolls;  // scroll count when echoed, to follow the text up
+    };
     std::int32_t readInteger(bool discardRest);
-    bool typeLine();  // reads a line into the input buffer with echo and editing
+    void typeLine(bool& typedDuringThisRead, std::vector<EchoPosition>& echoed);
+    void eraseEcho(const std::vector<EchoPosition>& echoed, std::size_t from);  // blanks those cells
+    void moveCursorTo(const EchoPosition& p);
+    int echoRowNow(const EchoPosition& p) const;
+    bool lineExhausted();  // skips blanks; true when nothing is left of the line
 
     Backend& backend_;
     InputSink input_;
@@ -135,6 +147,7 @@ private:
     std::string lineBuffer_;   // the typed line still to be read by Read
     std::size_t linePos_ = 0;
     bool lineValid_ = false;   // lineBuffer_ holds a line not yet consumed to its end
+    std::uint64_t scrolls_ = 0;
 
     std::uint16_t soundingHz_ = 0;
     std::uint64_t randomState_ = 0;
@@ -144,5 +157,7 @@ private:
 // Halt, 255 for Ctrl-Break, 1 for a graphics error, 0 when the body returns.
 // The speaker is silenced however the program ends.
 int runProgram(Backend& backend, const std::function<void(Platform&)>& body);
+// The same on a platform made by the caller, who can look at it afterwards.
+int runProgram(Platform& platform, const std::function<void(Platform&)>& body);
 
 }  // namespace plat

@@ -17,6 +17,9 @@
 
 namespace skylaro {
 
+// |v| in 16 bits, as the game's distance tests take it: -32768 stays -32768.
+inline std::int16_t abs16(std::int16_t v) { return plat::wrap16(v < 0 ? -static_cast<int>(v) : v); }
+
 struct GameSettings {
     std::int16_t gravity = 0;
     std::int16_t lightness = 0;
@@ -86,6 +89,10 @@ public:
     // ---- shapes (shapes.cpp) ----
     void drawPlayerPlane(std::int16_t px, std::int16_t py);
     void drawEnemyPlane(std::int16_t ex, std::int16_t ey);
+    // Elements first..last (numbered from 1, in drawing order) of each shape;
+    // the colour screens draw the shapes in groups between their labels.
+    void drawPlayerElements(std::int16_t px, std::int16_t py, int first, int last);
+    void drawEnemyElements(std::int16_t ex, std::int16_t ey, int first, int last);
     // The player's erase steps: 1-2, 3-5 and 6 of a frame.
     void erasePlayerPlaneFront(std::int16_t px, std::int16_t py);
     void erasePlayerPlaneBody(std::int16_t px, std::int16_t py);
@@ -119,6 +126,22 @@ public:
     void enemyColorScreen();
     void blockColorScreen();
     static std::uint8_t nextColor(std::uint8_t c);
+
+private:
+    // One block (object kBlockA or kBlockB) for one frame; a re-entered block's
+    // half height is lowestHalfHeight plus Random(100).
+    void moveBlock(int object, std::int16_t lowestHalfHeight);
+    // One enemy plane (kEnemyA or kEnemyB) for one frame.
+    void moveEnemy(int object);
+    // A shot-down enemy comes back at the right edge at a new height.
+    void respawnEnemy(int object);
+    // The minigun's test against one enemy, which it reaches up to x maxX.
+    void minigunHit(int object, std::int16_t maxX);
+    // The boss's homing of one shot's height s towards the player's py, for level L.
+    static std::int16_t homeShot(std::int16_t s, std::int16_t py, std::int16_t L);
+    // One boss shot that has reached the left edge: hits the player or goes back to the gun at gunY.
+    void shotAtEdge(int object, std::int16_t gunY);
+    void drawBoss(std::uint16_t colour);
 };
 
 }  // namespace skylaro

@@ -42,6 +42,11 @@ Run runInMemory(const std::string& program, const std::string& keys, std::option
 // Same, for a program object made by `factory` (tests of a program's internals).
 Run runFactory(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until = {});
 
+// Same, with the speaker log streamed to `soundStream` as it is made (the
+// returned sound is then empty).
+Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+                       std::ostream* soundStream);
+
 // The text outputs of a final screen.
 std::string textDump(const plat::Screen& screen);
 std::string attributeDump(const plat::Screen& screen);

@@ -16,7 +16,8 @@ namespace plat {
 class HeadlessBackend : public Backend {
 public:
     // A run stops (ProgramEnd with kStopped) when a read waits with no key left,
-    // or when the clock would pass `limit` delay units.
+    // or when the clock would pass the limit (without one: the last key's
+    // arrival plus 10,000,000 units).
     static constexpr int kStopped = 124;
 
     HeadlessBackend() = default;
@@ -32,7 +33,7 @@ public:
     // Where speaker changes go as "TIME HZ" lines; nullptr for none.
     void setSoundLog(std::ostream* log) { soundLog_ = log; }
 
-    std::size_t pendingKeys() const { return script_.size(); }
+    std::size_t pendingKeys() const { return script_.size() + breaks_.size(); }
     int beeps() const { return beeps_; }
 
     void attach(const Screen& screen, InputSink& input) override;
@@ -43,11 +44,21 @@ public:
     std::uint64_t now() override { return clock_; }
     void speaker(std::uint16_t hz) override;
     void beep() override { ++beeps_; }
+    // Nothing sounds here; the log holds only the program's own speaker calls.
+    void finished(int /*exitCode*/) override {}
+
+    // The time limit in force: the one set, or the last key's arrival plus
+    // 10,000,000 units.
+    std::uint64_t limit() const;
 
 private:
+    void addKey(const ScriptedKey& key);
     void admitArrived();  // moves arrived keys into the buffer while it has room
+    void advanceTo(std::uint64_t time);  // ends the run past the limit
 
     std::deque<ScriptedKey> script_;
+    std::deque<ScriptedKey> breaks_;
+    std::uint64_t lastArrival_ = 0;
     std::optional<std::uint64_t> limit_;
     std::uint64_t clock_ = 0;
     InputSink* input_ = nullptr;

@@ -1,0 +1,6 @@
+#include "babble/babble.h"
+#include "platform/host.h"
+
+int main() {
+    return plat::runMain("babble", [](plat::Platform& p) { babble::Babble(p).run(); });
+}

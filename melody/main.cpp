@@ -1,0 +1,6 @@
+#include "melody/melody.h"
+#include "platform/host.h"
+
+int main() {
+    return plat::runMain("melody", [](plat::Platform& p) { melody::Melody(p).run(); });
+}

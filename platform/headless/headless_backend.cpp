@@ -1,0 +1,80 @@
+#include "platform/headless/headless_backend.h"
+
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+constexpr std::uint64_t kDefaultRunAfterLastKey = 10'000'000;
+}
+
+HeadlessBackend::HeadlessBackend(std::vector<ScriptedKey> script, std::optional<std::uint64_t> limit)
+    : limit_(limit) {
+    for (auto& k : script) addKey(k);
+}
+
+void HeadlessBackend::addKeys(const std::string& script) {
+    for (auto k : parseKeyScript(script)) {
+        k.arrival += clock_;
+        addKey(k);
+    }
+}
+
+void HeadlessBackend::addKey(Key key, std::uint64_t arrival) { addKey(ScriptedKey{arrival, key, false}); }
+
+void HeadlessBackend::addKey(const ScriptedKey& k) {
+    lastArrival_ = std::max(lastArrival_, k.arrival);
+    (k.ctrlBreak ? breaks_ : script_).push_back(k);
+}
+
+std::uint64_t HeadlessBackend::limit() const {
+    return limit_ ? *limit_ : lastArrival_ + kDefaultRunAfterLastKey;
+}
+
+void HeadlessBackend::attach(const Screen& /*screen*/, InputSink& input) { input_ = &input; }
+
+void HeadlessBackend::admitArrived() {
+    if (!input_) return;
+    // A break takes no place in the buffer: it counts from its arrival on.
+    while (!breaks_.empty() && breaks_.front().arrival <= clock_) {
+        input_->breakRequested = true;
+        breaks_.pop_front();
+    }
+    // Keys wait in the script until the buffer has room: none is ever dropped.
+    while (!script_.empty() && script_.front().arrival <= clock_ && !input_->keys.full()) {
+        input_->keys.push(script_.front().key);
+        script_.pop_front();
+    }
+}
+
+void HeadlessBackend::advanceTo(std::uint64_t time) {
+    if (time > limit()) {
+        clock_ = std::max(clock_, limit());
+        admitArrived();
+        throw ProgramEnd{kStopped};
+    }
+    clock_ = time;
+    admitArrived();
+}
+
+void HeadlessBackend::delay(std::uint32_t units) { advanceTo(clock_ + units); }
+
+void HeadlessBackend::poll() { admitArrived(); }
+
+void HeadlessBackend::waitForInput() {
+    for (;;) {
+        admitArrived();
+        if (!input_ || !input_->keys.empty() || input_->breakRequested) return;
+        std::optional<std::uint64_t> next;
+        if (!script_.empty()) next = script_.front().arrival;
+        if (!breaks_.empty() && (!next || breaks_.front().arrival < *next)) next = breaks_.front().arrival;
+        if (!next) throw ProgramEnd{kStopped};  // nothing left to type
+        advanceTo(std::max(*next, clock_));
+    }
+}
+
+void HeadlessBackend::speaker(std::uint16_t hz) {
+    if (soundLog_) *soundLog_ << clock_ << ' ' << hz << '\n';
+}
+
+}  // namespace plat

@@ -1,0 +1,45 @@
+#include "platform/render.h"
+
+#include "platform/fonts.h"
+#include "platform/palette.h"
+
+namespace plat {
+
+void renderGraphics(const Framebuffer& fb, std::uint32_t* out) {
+    const std::uint8_t* src = fb.pixels.data();
+    for (std::size_t i = 0; i < fb.pixels.size(); ++i) out[i] = kPalette[src[i] & 0x0F];
+}
+
+void renderText(const TextScreen& text, bool blinkVisible, std::uint32_t* out) {
+    for (int row = 0; row < kTextRows; ++row) {
+        for (int column = 0; column < kTextColumns; ++column) {
+            const TextCell& cell = text.cells[static_cast<std::size_t>(row * kTextColumns + column)];
+            const std::uint32_t fg = kPalette[cell.attribute & 0x0F];
+            const std::uint32_t bg = kPalette[(cell.attribute >> 4) & 0x07];
+            const bool hidden = (cell.attribute & 0x80) && !blinkVisible;
+            const std::uint8_t* glyph = glyph8x16(cell.code);
+            std::uint32_t* cellOut = out + static_cast<std::size_t>(row * 16) * kTextPixelWidth + column * 8;
+            for (int r = 0; r < 16; ++r) {
+                const unsigned bits = hidden ? 0u : glyph[r];
+                std::uint32_t* p = cellOut + static_cast<std::size_t>(r) * kTextPixelWidth;
+                for (int c = 0; c < 8; ++c) p[c] = (bits & (0x80u >> c)) ? fg : bg;
+            }
+        }
+    }
+}
+
+void renderScreen(const Screen& screen, bool blinkVisible, std::vector<std::uint32_t>& out, int& width, int& height) {
+    if (screen.mode == DisplayMode::Graphics) {
+        width = kScreenWidth;
+        height = kScreenHeight;
+        out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        renderGraphics(screen.graphics, out.data());
+    } else {
+        width = kTextPixelWidth;
+        height = kTextPixelHeight;
+        out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        renderText(screen.text, blinkVisible, out.data());
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,6 @@
+#include "platform/host.h"
+#include "skylaro/game.h"
+
+int main() {
+    return plat::runMain("skylaro", [](plat::Platform& p) { skylaro::Skylaro(p).run(); });
+}

@@ -1,0 +1,6 @@
+#include "platform/host.h"
+#include "spiral/spiral.h"
+
+int main() {
+    return plat::runMain("spiral", [](plat::Platform& p) { spiral::Spiral(p).run(); });
+}

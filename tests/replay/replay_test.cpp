@@ -1,0 +1,117 @@
+// The replay tool end to end on its demo program, and its key scripts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/headless/key_script.h"
+#include "tools/replay_core.h"
+
+namespace {
+
+TEST(KeyScript, ParsesCharactersNamesCodesAndWaits) {
+    const auto keys = plat::parseKeyScript("a{{}{esc}{wait 500}{up}{f10}{alt-f9}{code 200}{ctrl-break}");
+    ASSERT_EQ(keys.size(), 9u);
+    EXPECT_EQ(keys[0].key, plat::Key::character('a'));
+    EXPECT_EQ(keys[1].key, plat::Key::character('{'));
+    EXPECT_EQ(keys[2].key, plat::Key::character('}'));
+    EXPECT_EQ(keys[3].key, plat::Key::character(27));
+    EXPECT_EQ(keys[3].arrival, 0u);
+    EXPECT_EQ(keys[4].key, plat::Key::scan(72));
+    EXPECT_EQ(keys[4].arrival, 500u);
+    EXPECT_EQ(keys[5].key, plat::Key::scan(68));
+    EXPECT_EQ(keys[6].key, plat::Key::scan(112));
+    EXPECT_EQ(keys[7].key, plat::Key::character(200));
+    EXPECT_FALSE(keys[7].ctrlBreak);
+    EXPECT_TRUE(keys[8].ctrlBreak);
+    EXPECT_EQ(keys[8].arrival, 500u);
+}
+
+TEST(KeyScript, RejectsWhatItDoesNotKnow) {
+    for (const char* bad : {"{escape}", "{", "{code 256}", "{code}", "{wait -1}", "{wait x}", "{F1}", "a\nb",
+                            "{code 1 2}", "\xc3\xa9"}) {
+        EXPECT_THROW(plat::parseKeyScript(bad), plat::KeyScriptError) << bad;
+    }
+}
+
+TEST(Replay, DemoRunsToItsEndWithTextPixelsAndSound) {
+    const replay::Run run = replay::runInMemory("demo", "3{bs}40{enter}{wait 100}x{esc}");
+    EXPECT_EQ(run.status, 0);
+    std::istringstream text(run.text);
+    std::string first, second;
+    std::getline(text, first);
+    std::getline(text, second);
+    EXPECT_EQ(first, "replay demo");
+    EXPECT_EQ(second, "radius: 40");
+    EXPECT_EQ(run.attributes.substr(0, 11), "eeeeeeeeeee");
+    EXPECT_EQ(run.attributes.size(), 25u * 81u);
+    ASSERT_EQ(run.pixels.size(), 640u * 480u);
+    EXPECT_EQ(run.pixels[120 * 640 + 150], 4);       // the red bar
+    EXPECT_EQ(run.pixels[240 * 640 + 360], 10);      // the circle's rightmost point, light green
+    EXPECT_EQ(run.sound, "0 440\n1000 0\n");
+}
+
+TEST(Replay, StopsWith124WhenTheKeysRunOutOrAtTheLimit) {
+    EXPECT_EQ(replay::runInMemory("demo", "").status, replay::kStoppedStatus);
+    const replay::Run limited = replay::runInMemory("demo", "1{enter}", 500);
+    EXPECT_EQ(limited.status, replay::kStoppedStatus);
+    EXPECT_EQ(limited.clock, 500u);
+    EXPECT_EQ(limited.sound, "0 440\n");  // the silence would come at 1000
+}
+
+TEST(Replay, TextDumpMapsCodesThroughTheCharacterSet) {
+    plat::Screen screen;
+    screen.text.at(1, 1).code = 1;
+    screen.text.at(2, 1).code = 0;
+    screen.text.at(3, 1).code = 219;
+    screen.text.at(4, 1).code = 255;
+    screen.text.at(5, 1).code = ' ';
+    const std::string dump = replay::textDump(screen);
+    EXPECT_EQ(dump.substr(0, dump.find('\n')), "\u263A \u2588\u00A0");
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 25);
+}
+
+// The command line itself: outputs, statuses and refusals.
+class ReplayCommand : public ::testing::Test {
+protected:
+    static std::string tool() {
+        const char* dir = std::getenv("SUITE_BUILD_DIR");
+        return std::string(dir ? dir : ".") + "/replay";
+    }
+    static int status(const std::string& args) {
+        const int raw = std::system((tool() + " " + args + " 2>/dev/null").c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    static std::string slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(ReplayCommand, WritesEveryOutputAndReturnsTheExitCode) {
+    const std::string dir = ::testing::TempDir();
+    const std::string args = "demo --keys '7{enter}{esc}' --text-out " + dir + "t.txt --attr-out " + dir +
+                             "a.txt --pixels-out " + dir + "p.bin --png-out " + dir + "s.png --sound-out " + dir +
+                             "s.txt";
+    ASSERT_EQ(status(args), 0);
+    EXPECT_EQ(slurp(dir + "t.txt").substr(0, 12), "replay demo\n");
+    EXPECT_EQ(slurp(dir + "p.bin").size(), 640u * 480u);
+    EXPECT_EQ(slurp(dir + "s.txt"), "0 440\n1000 0\n");
+    EXPECT_EQ(slurp(dir + "s.png").substr(1, 3), "PNG");
+    EXPECT_EQ(slurp(dir + "a.txt").size(), 25u * 81u);
+}
+
+TEST_F(ReplayCommand, RefusesBadCommandLinesWithStatus2) {
+    EXPECT_EQ(status("nosuchprogram"), 2);
+    EXPECT_EQ(status("demo --keys '{bogus}'"), 2);
+    EXPECT_EQ(status("demo --until soon"), 2);
+    EXPECT_EQ(status("demo --frobnicate 1"), 2);
+    EXPECT_EQ(status("demo --keys"), 2);
+    EXPECT_EQ(status("demo --until 100"), 124);
+}
+
+}  // namespace

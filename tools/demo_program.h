@@ -1,0 +1,37 @@
+#pragma once
+// The replay tool's own small program: a text prompt, a number read with
+// Read, a picture drawn with it and a tone, then Esc ends it.
+#include "platform/program.h"
+
+namespace replay {
+
+class DemoProgram : public plat::ProgramBase {
+public:
+    explicit DemoProgram(plat::Platform& platform) : ProgramBase(platform) {}
+
+    void run() override {
+        TextColor(14);
+        WriteLn("replay demo");
+        TextColor(7);
+        Write("radius: ");
+        Read(radius);
+        InitGraph(driver, mode, "");
+        SetColor(10);
+        OutTextXY(8, 8, "demo");
+        SetFillStyle(1, 4);
+        Bar(100, 100, 200, 150);
+        Circle(320, 240, static_cast<u16>(radius));
+        Sound(440);
+        Delay(1000);
+        NoSound();
+        for (;;) {
+            if (ReadKey() == 27) Halt(0);
+        }
+    }
+
+    i16 radius = 0;
+    i16 driver = 0;
+    i16 mode = 0;
+};
+
+}  // namespace replay
