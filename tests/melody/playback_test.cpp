@@ -95,14 +95,14 @@ TEST(PlayMelody, OtherKeysWhilePlayingAreDroppedOnePerNote) {
 }
 
 TEST(PlayMelody, PlayAgainRepeatsTheSameListsAndOtherKeysReturn) {
-    Rig rig("{wait 5000}p{wait 5000}p{wait 5000}P");
+    Rig rig("{wait 10000}p{wait 10000}p{wait 10000}P");
     melody::Melody& m = rig.program;
     setMelody(m, {500, 600}, {1000, 2000}, {0, 7});
     const std::vector<std::int16_t> before(m.pitches.begin(), m.pitches.begin() + 3);
     EXPECT_EQ(rig.call([&] { m.playMelody(); }), -1);
     const std::vector<Heard> once = {{1000, 500}, {2000, 600}, {1000, 507}, {2000, 607}};
     std::vector<Tone> expected = tonesOf(once, 0);
-    for (std::uint64_t start : {5000u, 10000u}) {
+    for (std::uint64_t start : {10000u, 20000u}) {
         const auto again = tonesOf(once, start);
         expected.insert(expected.end(), again.begin(), again.end());
     }
@@ -191,7 +191,9 @@ TEST(DrawMelody, NoteLengthsFollowMaxDelayWithWrapAround) {
         }
         // 4000 draws come close to the ends of their ranges.
         EXPECT_GE(highest, c.longest - 300);
-        if (c.wrappedLongest >= 0) EXPECT_GE(highestWrapped, c.wrappedLongest - 300);
+        if (c.wrappedLongest >= 0) {
+            EXPECT_GE(highestWrapped, c.wrappedLongest - 300);
+        }
         EXPECT_EQ(m.durations[4001], 0);  // nothing beyond the count
     }
 }
@@ -307,7 +309,9 @@ TEST(GenerateMelody, ANoteReplacesTheMark) {
         rig.platform.seedRandom(seed);
         rig.program.pitches[1] = unsetMark;
         rig.program.generateMelody();
-        if (rig.program.notesPerReplay > 0) EXPECT_NE(rig.program.pitches[1], unsetMark) << seed;
+        if (rig.program.notesPerReplay > 0) {
+            EXPECT_NE(rig.program.pitches[1], unsetMark) << seed;
+        }
     }
 }
 
@@ -347,8 +351,10 @@ TEST(MelodyProgram, EscWhilePlayingGoesBackToTheMenu) {
     EXPECT_EQ(rig.run(), 0);
     // Playing starts at 100000 with notes of 10000: the Esc at 115000 stops it after the second note.
     EXPECT_LE(rig.tones().size(), 2u);
+    for (const Tone& t : rig.tones()) EXPECT_LE(t.end, 120000u);
+    // The menu came back and polled on until the second Esc.
     EXPECT_EQ(rig.row(9), "[p] - play");
-    EXPECT_EQ(rig.backend.now(), 615000u + 35000u);
+    EXPECT_EQ(rig.backend.now(), 620000u);
 }
 
 }  // namespace

@@ -122,7 +122,9 @@ TEST(NextColor, StepsUpAndWrapsFromFifteenToOneSkippingBlack) {
             c = Skylaro::nextColor(c);
             ASSERT_GE(c, 1);
             ASSERT_LE(c, 15);
-            if (step < 15) EXPECT_NE(c, start) << "from " << int(start) << " after " << step;
+            if (step < 15) {
+                EXPECT_NE(c, start) << "from " << int(start) << " after " << step;
+            }
         }
         EXPECT_EQ(c, start) << "fifteen steps from " << int(start);
     }
@@ -235,7 +237,9 @@ TEST(ColourScreenPass, EachLabelStandsInTheColourItNames) {
         for (int y = label.y; y < label.y + 8; ++y)
             for (int x = 70; x < 70 + 8 * label.length; ++x) {
                 const std::uint8_t c = g.pixels().at(x, y);
-                if (c != 0) EXPECT_EQ(c, label.colour) << "(" << x << ", " << y << ")";
+                if (c != 0) {
+                    EXPECT_EQ(c, label.colour) << "(" << x << ", " << y << ")";
+                }
                 painted += c != 0;
             }
         EXPECT_GT(painted, 8 * label.length) << "label at y " << label.y;

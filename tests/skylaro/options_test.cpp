@@ -84,8 +84,9 @@ TEST(OptionsPage, FromTheMenuShowsTheStartUpValuesInYellowTextMode) {
     std::string attributeRow;
     for (std::size_t row = 0; row < kPageAtStartUp.size() && std::getline(attributes, attributeRow); ++row)
         for (std::size_t column = 0; column < kPageAtStartUp[row].size(); ++column)
-            if (kPageAtStartUp[row][column] != ' ')
+            if (kPageAtStartUp[row][column] != ' ') {
                 EXPECT_EQ(attributeRow[column], 'e') << "row " << row + 1 << " column " << column + 1;
+            }
 }
 
 TEST(OptionsPage, EscReturnsToTheMenuWithGraphicsOpen) {
@@ -206,7 +207,9 @@ TEST_P(OptionsPrompt, TakesTheRestOfTheGravityLineAtOnce) {
     Game g;
     EXPECT_EQ(g.options(std::string("g12 34{enter}") + c.key + "{esc}"), kReturned);
     EXPECT_EQ(g.game.settings.*c.setting, 34);
-    if (c.key != 'g') EXPECT_EQ(g.game.settings.gravity, 12);
+    if (c.key != 'g') {
+        EXPECT_EQ(g.game.settings.gravity, 12);
+    }
     EXPECT_EQ(g.backend.pendingKeys(), 0u);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A game of skylaro in progress on the headless backend, with a field that
 // stays out of the way unless a test puts something in it.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>

@@ -1,0 +1,146 @@
+#include "platform/sdl/keymap.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+
+namespace plat::keymap {
+namespace {
+
+using Kind = KeyAction::Kind;
+
+KeyAction code(std::uint8_t c) { return KeyAction::deliver(Key::character(c)); }
+KeyAction scan(std::uint8_t s) { return KeyAction::deliver(Key::scan(s)); }
+
+// Scan codes of the letter keys, 'a' to 'z', as Alt+letter delivers them.
+constexpr std::array<std::uint8_t, 26> kLetterScanCodes = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
+};
+
+KeyAction altCharacter(char32_t symbol) {
+    if (symbol >= 'a' && symbol <= 'z') return scan(kLetterScanCodes[symbol - 'a']);
+    if (symbol >= '1' && symbol <= '9') return scan(static_cast<std::uint8_t>(120 + (symbol - '1')));
+    switch (symbol) {
+        case '0': return scan(129);
+        case '-': return scan(130);
+        case '=': return scan(131);
+        case ' ': return code(32);
+        default: return KeyAction::none();
+    }
+}
+
+KeyAction ctrlCharacter(char32_t symbol) {
+    if (symbol == 'c') return KeyAction::of(Kind::Break);  // no Pause key on most laptops
+    if (symbol >= 'a' && symbol <= 'z') return code(static_cast<std::uint8_t>(symbol - 'a' + 1));
+    switch (symbol) {
+        case '[': return code(27);
+        case '\\': return code(28);
+        case ']': return code(29);
+        case '6': return code(30);
+        case '-': return code(31);
+        case '2': return scan(3);
+        case ' ': return code(32);
+        default: return KeyAction::none();
+    }
+}
+
+KeyAction character(char32_t symbol, Modifiers mods) {
+    if (mods.ctrl && mods.alt) return KeyAction::none();
+    if (mods.alt) return altCharacter(symbol);
+    if (mods.ctrl) return ctrlCharacter(symbol);
+    return KeyAction::of(Kind::FromText);
+}
+
+// A cursor-block key: the same code plain and shifted, an own code (or none)
+// with Ctrl, nothing with Alt.
+KeyAction cursorKey(std::uint8_t plain, std::uint8_t withCtrl, Modifiers mods) {
+    if (mods.alt) return KeyAction::none();
+    if (mods.ctrl) return withCtrl ? scan(withCtrl) : KeyAction::none();
+    return scan(plain);
+}
+
+KeyAction functionKey(int index, Modifiers mods) {  // index 0 for F1
+    const int base = mods.alt ? 104 : mods.ctrl ? 94 : mods.shift ? 84 : 59;
+    return scan(static_cast<std::uint8_t>(base + index));
+}
+
+}  // namespace
+
+KeyAction translateKey(HostKey key, char32_t symbol, Modifiers mods) {
+    switch (key) {
+        case HostKey::Character: return character(symbol, mods);
+        case HostKey::Space: return character(' ', mods);
+        case HostKey::Enter:
+            if (mods.alt) return KeyAction::of(Kind::ToggleFullscreen);
+            return code(mods.ctrl ? 10 : 13);
+        case HostKey::Escape: return mods.alt ? KeyAction::none() : code(27);
+        case HostKey::Backspace:
+            if (mods.alt) return KeyAction::none();
+            return code(mods.ctrl ? 127 : 8);
+        case HostKey::Tab:
+            if (mods.alt || mods.ctrl) return KeyAction::none();
+            return mods.shift ? scan(15) : code(9);
+        case HostKey::Home: return cursorKey(71, 119, mods);
+        case HostKey::Up: return cursorKey(72, 0, mods);
+        case HostKey::PageUp: return cursorKey(73, 132, mods);
+        case HostKey::Left: return cursorKey(75, 115, mods);
+        case HostKey::Right: return cursorKey(77, 116, mods);
+        case HostKey::End: return cursorKey(79, 117, mods);
+        case HostKey::Down: return cursorKey(80, 0, mods);
+        case HostKey::PageDown: return cursorKey(81, 118, mods);
+        case HostKey::Insert: return cursorKey(82, 0, mods);
+        case HostKey::Delete: return cursorKey(83, 0, mods);
+        case HostKey::F1: case HostKey::F2: case HostKey::F3: case HostKey::F4: case HostKey::F5:
+        case HostKey::F6: case HostKey::F7: case HostKey::F8: case HostKey::F9: case HostKey::F10:
+            return functionKey(static_cast<int>(key) - static_cast<int>(HostKey::F1), mods);
+        case HostKey::F12: return KeyAction::of(Kind::Screenshot);
+        case HostKey::Pause: return mods.ctrl ? KeyAction::of(Kind::Break) : KeyAction::none();
+        case HostKey::F11:
+        case HostKey::KeypadCentre:
+        case HostKey::Other: return KeyAction::none();
+    }
+    return KeyAction::none();
+}
+
+int unicodeToCp437(char32_t codePoint) {
+    static const std::unordered_map<char32_t, std::uint8_t> table = [] {
+        std::unordered_map<char32_t, std::uint8_t> t;
+        // Codes below 32 and 127 are control codes when typed, whatever glyph they show.
+        for (int c = 32; c < 256; ++c) {
+            if (c == 127) continue;
+            t.emplace(cp437ToUnicode(static_cast<std::uint8_t>(c)), static_cast<std::uint8_t>(c));
+        }
+        return t;
+    }();
+    auto it = table.find(codePoint);
+    return it == table.end() ? -1 : it->second;
+}
+
+std::vector<std::uint8_t> textToCodes(std::string_view text) {
+    std::vector<std::uint8_t> codes;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
+            ++i;  // stray or truncated byte: skip it
+            continue;
+        }
+        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        bool valid = true;
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80) valid = false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        i += valid ? static_cast<std::size_t>(length) : 1;
+        if (!valid) continue;
+        const int c = unicodeToCp437(cp);
+        if (c >= 0) codes.push_back(static_cast<std::uint8_t>(c));
+    }
+    return codes;
+}
+
+}  // namespace plat::keymap

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Developer entry point.
+#   bash tools/dev.sh run [PROGRAM]   install what is missing, build, run a program (default skylaro)
+#   bash tools/dev.sh test            install what is missing, build, run every test
+#   bash tools/dev.sh sanitize        the same tests in an address + undefined-behaviour sanitizer build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Debian packages the build, the fonts and the window tests need.
+PACKAGES=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libpng-dev zlib1g-dev
+  unifont fonts-spleen
+  xvfb xauth xdotool imagemagick x11-utils sox
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+jobs() { local n; n=$(nproc); [ "$n" -gt 8 ] && n=8; echo "$n"; }
+
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$(jobs)"
+}
+
+case "${1:-}" in
+  run)
+    install_missing
+    build default
+    exec ./build/"${2:-skylaro}"
+    ;;
+  test)
+    install_missing
+    build default
+    ctest --test-dir build --output-on-failure -j "$(jobs)"
+    ;;
+  sanitize)
+    install_missing
+    build sanitize
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
+      ctest --test-dir build-sanitize --output-on-failure -j "$(jobs)"
+    ;;
+  *)
+    echo "usage: bash tools/dev.sh run [PROGRAM] | test | sanitize" >&2
+    exit 2
+    ;;
+esac
