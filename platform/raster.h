@@ -25,7 +25,7 @@ struct DrawState {
 };
 
 // The 8x8 bit pattern of a fill style: row r, bit 7 is the leftmost pixel.
-// Patterns are anchored to the screen (pixel (x, y) uses row y % 8, bit x % 8).
+// Patterns are anchored to the screen: pixel (x, y) uses row y % 8, bit 7 - x % 8.
 // Unknown patterns fill solid.
 const std::uint8_t* fillPatternRows(std::uint16_t pattern);
 

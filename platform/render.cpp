@@ -6,8 +6,13 @@
 namespace plat {
 
 void renderGraphics(const Framebuffer& fb, std::uint32_t* out) {
-    const std::uint8_t* src = fb.pixels.data();
-    for (std::size_t i = 0; i < fb.pixels.size(); ++i) out[i] = kPalette[src[i] & 0x0F];
+    // Byte-wide lookups, so the high bits need no masking in the loop; the
+    // output never overlaps the framebuffer, which lets the loop run wide.
+    std::uint32_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = kPalette[static_cast<std::size_t>(i & 0x0F)];
+    const std::uint8_t* __restrict src = fb.pixels.data();
+    std::uint32_t* __restrict dst = out;
+    for (std::size_t i = 0; i < fb.pixels.size(); ++i) dst[i] = table[src[i]];
 }
 
 void renderText(const TextScreen& text, bool blinkVisible, std::uint32_t* out) {

@@ -7,8 +7,8 @@
 // implementing platform/fonts.h for the 256 CP437 codes:
 // - the 8x16 console font is Unifont's glyph of each code's code point;
 // - the 8x8 graphics font is Spleen's 5x8 glyph, left-aligned in the 8x8
-//   cell; where Spleen lacks the code point, Unifont's glyph is squeezed to
-//   8 rows (each row the OR of two).
+//   cell; where Spleen lacks the code point or has only a blank glyph for
+//   it, Unifont's glyph is squeezed to 8 rows (each row the OR of two).
 // Codes 0, 32 and 255 are blank in both fonts.
 #include <zlib.h>
 
@@ -185,8 +185,13 @@ int main(int argc, char** argv) {
             fail(msg);
         }
         for (int r = 0; r < 16; ++r) font16[static_cast<std::size_t>(code)][static_cast<std::size_t>(r)] = u->second[r];
+        // Spleen lists many code points it leaves blank (most of Latin-1):
+        // those take the squeezed glyph too.
         auto s = spleen.find(cp);
-        if (s != spleen.end()) {
+        bool drawn = false;
+        if (s != spleen.end())
+            for (std::uint8_t row : s->second) drawn = drawn || row != 0;
+        if (drawn) {
             for (int r = 0; r < 8; ++r) font8[static_cast<std::size_t>(code)][static_cast<std::size_t>(r)] = s->second[r];
         } else {
             squeezed.push_back(code);

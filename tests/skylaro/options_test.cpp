@@ -237,20 +237,20 @@ class OptionsColourScreen : public ::testing::TestWithParam<char> {};
 
 TEST_P(OptionsColourScreen, EscInsideComesBackToThePageAndASecondEscLeavesIt) {
     const char key = GetParam();
-    Game g;
-    EXPECT_EQ(g.options(std::string(1, key)), plat::HeadlessBackend::kStopped);
-    EXPECT_TRUE(g.platform.graphicsOpen()) << "the colour screen is showing";
+    Game showing;
+    EXPECT_EQ(showing.options(std::string(1, key)), plat::HeadlessBackend::kStopped);
+    EXPECT_TRUE(showing.platform.graphicsOpen()) << "the colour screen is showing";
 
-    EXPECT_EQ(g.options("{esc}"), plat::HeadlessBackend::kStopped);
-    EXPECT_FALSE(g.platform.graphicsOpen());
-    EXPECT_EQ(textLines(g.platform.screen()), kPageAtStartUp);
-    EXPECT_EQ(g.platform.textAttribute() & 0x0F, 14);
+    Game back;
+    EXPECT_EQ(back.options(std::string(1, key) + "{esc}"), plat::HeadlessBackend::kStopped);
+    EXPECT_FALSE(back.platform.graphicsOpen());
+    EXPECT_EQ(textLines(back.platform.screen()), kPageAtStartUp);
+    EXPECT_EQ(back.platform.textAttribute() & 0x0F, 14);
 
-    // Running the page afresh: colour screen, Esc, Esc.
-    Game h;
-    EXPECT_EQ(h.options(std::string(1, key) + "{esc}{esc}"), kReturned);
-    EXPECT_TRUE(h.platform.graphicsOpen());
-    EXPECT_EQ(h.game.state.key, 27);
+    Game left;
+    EXPECT_EQ(left.options(std::string(1, key) + "{esc}{esc}"), kReturned);
+    EXPECT_TRUE(left.platform.graphicsOpen());
+    EXPECT_EQ(left.game.state.key, 27);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, OptionsColourScreen, ::testing::Values('c', 'e', 'b'),
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, OptionsColourScreen, ::testing::Values('c', 'e', 
 
 TEST(OptionsInPlay, JumpersKeepsAFallingPlaneInTheAir) {
     // Untouched, the plane climbs from y 320, falls and crashes on the floor
-    // within about 45 frames; 150 frames later a plane with jumpers still flies.
+    // within about 45 frames; a plane with jumpers is still flying after 150.
     constexpr std::uint64_t kFrames150 = 1'500'000;
     const replay::Run plain = replay::runInMemory("skylaro", "o{esc}s", kFrames150);
     ASSERT_EQ(plain.screen.mode, plat::DisplayMode::Text);

@@ -1,0 +1,81 @@
+// Turning the framebuffer and the text console into RGB pixels.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/fonts.h"
+#include "platform/palette.h"
+#include "platform/render.h"
+
+namespace {
+
+TEST(Render, GraphicsPixelsTakeThePaletteColourOfTheirLowFourBits) {
+    auto fb = std::make_unique<plat::Framebuffer>();
+    for (int c = 0; c < 32; ++c) fb->set(c, 7, static_cast<std::uint8_t>(c));
+    fb->set(639, 479, 0xFF);
+    std::vector<std::uint32_t> out(640 * 480, 0xDEADBEEF);
+    plat::renderGraphics(*fb, out.data());
+    for (int c = 0; c < 32; ++c) EXPECT_EQ(out[7 * 640 + c], plat::kPalette[c & 15]) << "colour " << c;
+    EXPECT_EQ(out[7 * 640 + 4], 0xAA0000u);
+    EXPECT_EQ(out[7 * 640 + 6], 0xAA5500u) << "brown";
+    EXPECT_EQ(out[639 * 1 + 479 * 640], 0xFFFFFFu);
+    EXPECT_EQ(out[0], 0u);
+}
+
+// The 8x16 pixels of text cell (column, row), counting from 1.
+std::vector<std::uint32_t> cellPixels(const std::vector<std::uint32_t>& out, int column, int row) {
+    std::vector<std::uint32_t> px;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 8; ++c)
+            px.push_back(out[static_cast<std::size_t>(((row - 1) * 16 + r) * 640 + (column - 1) * 8 + c)]);
+    return px;
+}
+
+std::vector<std::uint32_t> expectedCell(std::uint8_t code, std::uint32_t fg, std::uint32_t bg) {
+    std::vector<std::uint32_t> px;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 8; ++c) px.push_back((plat::glyph8x16(code)[r] & (0x80 >> c)) ? fg : bg);
+    return px;
+}
+
+TEST(Render, TextCellsUseTheirGlyphForegroundBackgroundAndBlink) {
+    auto text = std::make_unique<plat::TextScreen>();
+    text->at(1, 1) = {'A', 0x1E};    // yellow on blue
+    text->at(80, 25) = {'Z', 0x4F};  // white on red, bottom right
+    text->at(40, 12) = {'B', 0xCA};  // blinking light green on red
+    text->at(41, 12) = {'C', 0x7C};  // background uses only bits 4-6
+    std::vector<std::uint32_t> out(640 * 400);
+    for (bool visible : {true, false}) {
+        plat::renderText(*text, visible, out.data());
+        EXPECT_EQ(cellPixels(out, 1, 1), expectedCell('A', 0xFFFF55, 0x0000AA));
+        EXPECT_EQ(cellPixels(out, 80, 25), expectedCell('Z', 0xFFFFFF, 0xAA0000));
+        EXPECT_EQ(cellPixels(out, 41, 12), expectedCell('C', 0xFF5555, 0xAAAAAA));
+        EXPECT_EQ(cellPixels(out, 40, 12), visible ? expectedCell('B', 0x55FF55, 0xAA0000) : expectedCell(' ', 0, 0xAA0000))
+            << "blink phase " << visible;
+        EXPECT_EQ(cellPixels(out, 2, 1), expectedCell(' ', 0xAAAAAA, 0)) << "a default cell is blank black";
+    }
+}
+
+TEST(Render, ScreenPicksTheVisibleModeAndItsSize) {
+    auto screen = std::make_unique<plat::Screen>();
+    screen->graphics.set(5, 450, 14);
+    screen->text.at(1, 1) = {219, 0x02};
+    std::vector<std::uint32_t> out;
+    int w = 0, h = 0;
+    screen->mode = plat::DisplayMode::Graphics;
+    plat::renderScreen(*screen, true, out, w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    ASSERT_EQ(out.size(), 640u * 480u);
+    EXPECT_EQ(out[450 * 640 + 5], 0xFFFF55u);
+    screen->mode = plat::DisplayMode::Text;
+    plat::renderScreen(*screen, true, out, w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 400);
+    ASSERT_EQ(out.size(), 640u * 400u);
+    EXPECT_EQ(out[0], 0x00AA00u) << "the full block in green";
+    EXPECT_EQ(out[399 * 640 + 639], 0u);
+}
+
+}  // namespace
