@@ -21,9 +21,14 @@ void Babble::run() {
         drawMenu();
         menuKey = ReadKey();
         switch (menuKey) {
-            case kGenerate: generatePhrase(); break;
-            case kOptions: askPartsCount(); break;
-            default: break;  // Esc leaves the loop; every other code only redraws
+            case kGenerate:
+                generatePhrase();
+                break;
+            case kOptions:
+                askPartsCount();
+                break;
+            default:
+                break;  // Esc leaves the loop; every other code only redraws
         }
     } while (menuKey != kEsc);
     Halt(0);

@@ -1,12 +1,13 @@
 // babble's menu, number prompt and phrases, on the program object and end to
 // end through the replay core.
+#include "babble/babble.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "babble/babble.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "tools/replay_core.h"
@@ -91,8 +92,8 @@ void expectPiecesFromTop(const plat::Screen& screen, const std::vector<Piece>& p
 }
 
 void expectMenu(const plat::Screen& screen) {
-    const std::vector<std::string> lines = {"",          "[g] - genegate", "", "[o] - options", "",
-                                            "[esc] - exit", "",               "by jk.Tarvolm"};
+    const std::vector<std::string> lines = {"", "[g] - genegate", "", "[o] - options",
+                                            "", "[esc] - exit",   "", "by jk.Tarvolm"};
     for (int row = 1; row <= plat::kTextRows; ++row) {
         const std::string expected = row <= 8 ? lines[static_cast<std::size_t>(row - 1)] : "";
         EXPECT_EQ(rowText(screen, row), expected) << "row " << row;
@@ -131,10 +132,10 @@ TEST(BabbleMenu, OnlyEscInTheMenuEndsTheProgram) {
     const Case cases[] = {
         {"{esc}", 0},
         {"x{esc}", 0},
-        {"{code 0}{esc}", 0},           // a scan code of 27 acts as Esc
+        {"{code 0}{esc}", 0},                // a scan code of 27 acts as Esc
         {"g{esc}", replay::kStoppedStatus},  // Esc after a phrase only returns to the menu
         {"g{esc}{esc}", 0},
-        {"g{code 0}{esc}", 0},          // the 0 leaves the phrase, its scan code is the menu key
+        {"g{code 0}{esc}", 0},  // the 0 leaves the phrase, its scan code is the menu key
         {"o3{enter}g{esc}{esc}", 0},
     };
     for (const Case& c : cases) {
@@ -175,8 +176,8 @@ TEST(BabblePrompt, KeepsTheLow16BitsOfTheNumber) {
         std::int16_t parts;
     };
     const Case cases[] = {
-        {"5{enter}", 5},           {"-3{enter}", -3},         {"32767{enter}", 32767},
-        {"70000{enter}", 4464},    {"40000{enter}", -25536},  {"{enter}   {enter}  8{enter}", 8},
+        {"5{enter}", 5},        {"-3{enter}", -3},        {"32767{enter}", 32767},
+        {"70000{enter}", 4464}, {"40000{enter}", -25536}, {"{enter}   {enter}  8{enter}", 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
