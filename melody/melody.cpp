@@ -47,16 +47,24 @@ void Melody::drawMainMenu() {
     ClrScr();
     TextColor(static_cast<u8>(Random(15) + 1));
     WriteLn();
-    for (const char* line : kBanner) WriteLn(line);
+    for (const char* line : kBanner) {
+        WriteLn(line);
+    }
     TextColor(15);
-    for (int i = 0; i < 4; ++i) WriteLn();
+    for (int i = 0; i < 4; ++i) {
+        WriteLn();
+    }
     bool first = true;
     for (const char* item : kMenuItems) {
-        if (!first) WriteLn();  // the empty line between two items
+        if (!first) {
+            WriteLn();  // the empty line between two items
+        }
         first = false;
         WriteLn(item);
     }
-    for (int i = 0; i < 7; ++i) WriteLn();
+    for (int i = 0; i < 7; ++i) {
+        WriteLn();
+    }
     // No line break after the signature: one would scroll the screen.
     Write(kSignature);
 }
@@ -66,33 +74,41 @@ void Melody::mainMenu() {
         drawMainMenu();
         Delay(kMenuPollDelay);
         lastKey = 0;
-        if (KeyPressed()) lastKey = ReadKey();
-        if (lastKey == kKeyG || lastKey == kKeyN || lastKey == kKeyP || lastKey == kEsc || lastKey == kKeyE) break;
+        if (KeyPressed()) {
+            lastKey = ReadKey();
+        }
+        if (lastKey == kKeyG || lastKey == kKeyN || lastKey == kKeyP || lastKey == kEsc || lastKey == kKeyE) {
+            break;
+        }
     }
 
     switch (lastKey) {
-    case kKeyG:
-        generateMelody();
-        break;
-    case kKeyE:
-        if (pitches[1] == unsetMark) pitches[1] = 0;
-        editSettings();
-        break;
-    case kKeyP:
-        if (pitches[1] == unsetMark) {
-            pitches[1] = 0;
+        case kKeyG:
+            generateMelody();
+            break;
+        case kKeyE:
+            if (pitches[1] == unsetMark) {
+                pitches[1] = 0;
+            }
+            editSettings();
+            break;
+        case kKeyP:
+            if (pitches[1] == unsetMark) {
+                pitches[1] = 0;
+                askOptions();
+            } else {
+                drawMelody();
+                playMelody();
+            }
+            break;
+        case kKeyN:
+            if (pitches[1] == unsetMark) {
+                pitches[1] = 0;
+            }
             askOptions();
-        } else {
-            drawMelody();
-            playMelody();
-        }
-        break;
-    case kKeyN:
-        if (pitches[1] == unsetMark) pitches[1] = 0;
-        askOptions();
-        break;
-    default:  // Esc: the main loop ends
-        break;
+            break;
+        default:  // Esc: the main loop ends
+            break;
     }
 }
 

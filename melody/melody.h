@@ -66,7 +66,7 @@ public:
     std::int16_t replayIndex = 0;
     std::int16_t lastKey = 0;
     std::int16_t noteIndex = 0;
-    std::int16_t plainer = 0;  // entered, shown and edited; playback does not use it
+    std::int16_t plainer = 0;       // entered, shown and edited; playback does not use it
     std::int16_t nosoundPoint = 0;  // a note whose base pitch is below it is a rest
     std::int16_t frequency = 0;
     std::int32_t maxDelay = 0;  // bound of drawn note lengths

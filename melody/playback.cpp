@@ -39,7 +39,7 @@ void Melody::generateMelody() {
 
 void Melody::drawMelody() {
     // Shifts are uniform over -upandow .. upandow-1; the bound 2*upandow wraps to 16 bits.
-    const std::uint16_t shiftBound = plat::wrapU16(2 * static_cast<std::int32_t>(upandow));
+    const std::uint16_t shiftBound = plat::wrapU16(2 * static_cast<std::int64_t>(upandow));
     for (int r = 1; r <= replays; ++r) {
         replayIndex = plat::wrap16(r);
         shifts[r] = plat::wrap16(static_cast<std::int32_t>(Random(shiftBound)) - upandow);
@@ -57,12 +57,16 @@ void Melody::drawMelody() {
 bool Melody::playNote() {
     const std::int16_t pitch = pitches[static_cast<std::size_t>(noteIndex)];
     frequency = plat::wrap16(static_cast<std::int32_t>(pitch) + shifts[static_cast<std::size_t>(replayIndex)]);
-    if (frequency <= 0 || pitch < nosoundPoint) frequency = kRestFrequency;
+    if (frequency <= 0 || pitch < nosoundPoint) {
+        frequency = kRestFrequency;
+    }
     Sound(plat::wrapU16(frequency));
     Delay(durations[static_cast<std::size_t>(noteIndex)]);
     NoSound();
     // One key at most per note; only Esc means anything here.
-    if (KeyPressed() && ReadKey() == kEsc) return false;
+    if (KeyPressed() && ReadKey() == kEsc) {
+        return false;
+    }
     return true;
 }
 
@@ -79,14 +83,18 @@ void Melody::playMelody() {
             replayIndex = plat::wrap16(r);
             for (int n = 1; n <= notesPerReplay; ++n) {
                 noteIndex = plat::wrap16(n);
-                if (!playNote()) return;
+                if (!playNote()) {
+                    return;
+                }
             }
         }
         ClrScr();
         Write("[P]lay again");
         WriteLn();
         lastKey = ReadKey();
-        if (lastKey != kKeyPlayAgain) return;
+        if (lastKey != kKeyPlayAgain) {
+            return;
+        }
     }
 }
 

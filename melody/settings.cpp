@@ -66,43 +66,43 @@ void Melody::editSettings() {
         lastKey = ReadKey();
         // A setting's prompt replaces the whole screen; white is still the colour.
         switch (lastKey) {
-        case 'v':
-            ClrScr();
-            Write("Max volume = ");
-            ReadLn(maxVolume);
-            break;
-        case 'r':
-            ClrScr();
-            Write("Replays = ");
-            ReadLn(replays);
-            break;
-        case 'n':
-            ClrScr();
-            Write("Notes = ");
-            ReadLn(notesPerReplay);
-            break;
-        case 'd':
-            ClrScr();
-            Write("Delay = ");
-            ReadLn(maxDelay);
-            break;
-        case 's':
-            ClrScr();
-            Write("Nosound point = ");
-            ReadLn(nosoundPoint);
-            break;
-        case 'p':
-            ClrScr();
-            Write("Plainer(tm) = ");
-            ReadLn(plainer);
-            break;
-        case 'u':
-            ClrScr();
-            Write("Upandow(tm) = ");
-            ReadLn(upandow);
-            break;
-        default:  // any other key only redraws
-            break;
+            case 'v':
+                ClrScr();
+                Write("Max volume = ");
+                ReadLn(maxVolume);
+                break;
+            case 'r':
+                ClrScr();
+                Write("Replays = ");
+                ReadLn(replays);
+                break;
+            case 'n':
+                ClrScr();
+                Write("Notes = ");
+                ReadLn(notesPerReplay);
+                break;
+            case 'd':
+                ClrScr();
+                Write("Delay = ");
+                ReadLn(maxDelay);
+                break;
+            case 's':
+                ClrScr();
+                Write("Nosound point = ");
+                ReadLn(nosoundPoint);
+                break;
+            case 'p':
+                ClrScr();
+                Write("Plainer(tm) = ");
+                ReadLn(plainer);
+                break;
+            case 'u':
+                ClrScr();
+                Write("Upandow(tm) = ");
+                ReadLn(upandow);
+                break;
+            default:  // any other key only redraws
+                break;
         }
     } while (lastKey != kKeyExit);
 }

@@ -78,7 +78,9 @@ struct Rig {
         }
         return -1;
     }
-    int run() { return call([this] { program.run(); }); }
+    int run() {
+        return call([this] { program.run(); });
+    }
 
     std::vector<Tone> tones() const { return parseTones(soundLog.str()); }
 

@@ -13,6 +13,9 @@ namespace {
 using melody::unsetMark;
 using melody_test::Rig;
 
+// Characters per row of an attribute dump: 80 digits and a line break.
+constexpr std::size_t kDumpRow = 81;
+
 constexpr const char* kMenuScreen =
     "\n"
     "|\\  /|   /\\   | |\\  |     |\\  /| |--- |\\  | |  |\n"
@@ -32,13 +35,13 @@ TEST(MainMenu, ScreenHasBannerItemsAndSignatureWithoutScrolling) {
     EXPECT_EQ(run.status, replay::kStoppedStatus);
     EXPECT_EQ(run.text, kMenuScreen);
     // The banner has one colour from 1 to 15; the rest is white.
-    const int banner = std::stoi(run.attributes.substr(81, 1), nullptr, 16);
+    const int banner = std::stoi(run.attributes.substr(kDumpRow, 1), nullptr, 16);
     EXPECT_GE(banner, 1);
     EXPECT_LE(banner, 15);
     const std::string rows = run.attributes;
-    EXPECT_EQ(rows.substr(81, 48), std::string(48, rows[81]));
-    EXPECT_EQ(rows.substr(8 * 81, 10), "ffffffffff");       // "[p] - play"
-    EXPECT_EQ(rows.substr(24 * 81 + 65, 13), std::string(13, 'f'));  // the signature
+    EXPECT_EQ(rows.substr(kDumpRow, 48), std::string(48, rows[kDumpRow]));
+    EXPECT_EQ(rows.substr(8 * kDumpRow, 10), "ffffffffff");                // "[p] - play"
+    EXPECT_EQ(rows.substr(24 * kDumpRow + 65, 13), std::string(13, 'f'));  // the signature
 }
 
 TEST(MainMenu, BannerTakesANewColourAtEveryRedraw) {
@@ -48,7 +51,7 @@ TEST(MainMenu, BannerTakesANewColourAtEveryRedraw) {
     for (int redraw = 0; redraw < 20; ++redraw) {
         const replay::Run run = replay::runInMemory("melody", "", 50000ull * redraw + 10);
         ASSERT_EQ(run.text, kMenuScreen);
-        const char c = run.attributes[81];
+        const char c = run.attributes[kDumpRow];
         ASSERT_NE(c, '0');
         colours.insert(c);
     }
@@ -129,7 +132,9 @@ TEST(Options, SevenPromptsOnePerRowThenOneMoreLine) {
         "Upandow(tm) (from 0 to oo): 12 34",
         "",
     };
-    for (int r = 1; r <= 11; ++r) EXPECT_EQ(rig.row(r), expected[static_cast<std::size_t>(r - 1)]) << "row " << r;
+    for (int r = 1; r <= 11; ++r) {
+        EXPECT_EQ(rig.row(r), expected[static_cast<std::size_t>(r - 1)]) << "row " << r;
+    }
     const melody::Melody& m = rig.program;
     EXPECT_EQ(m.maxVolume, 1);
     EXPECT_EQ(m.replays, 2);
@@ -191,7 +196,7 @@ TEST(Settings, RightAfterStartShowsZerosAndPlainer10000) {
               "[e] - exit to main menu\n"
               "\n\n\n\n\n\n\n");
     EXPECT_EQ(run.attributes.substr(0, 8), "99999999");
-    EXPECT_EQ(run.attributes.substr(3 * 81, 31), std::string(31, 'f'));
+    EXPECT_EQ(run.attributes.substr(3 * kDumpRow, 31), std::string(31, 'f'));
 }
 
 TEST(Settings, ShowsWrappedVolumeAndThirtyTwoBitDelay) {
@@ -218,9 +223,10 @@ TEST(Settings, EachKeyOpensItsOwnPromptAndChangesOnlyItsSetting) {
         std::size_t setting;  // index in settingsOf
     };
     const Case cases[] = {
-        {"v", "Max volume =", 0},   {"r", "Replays =", 1},     {"n", "Notes =", 2},
-        {"d", "Delay =", 3},        {"s", "Nosound point =", 4}, {"p", "Plainer(tm) =", 5},
-        {"u", "Upandow(tm) =", 6},  {"{ctrl-left}", "Nosound point =", 4},  // scan code 115 acts as 's'
+        {"v", "Max volume =", 0},    {"r", "Replays =", 1},
+        {"n", "Notes =", 2},         {"d", "Delay =", 3},
+        {"s", "Nosound point =", 4}, {"p", "Plainer(tm) =", 5},
+        {"u", "Upandow(tm) =", 6},   {"{ctrl-left}", "Nosound point =", 4},  // scan code 115 acts as 's'
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -18,8 +18,8 @@ using melody_test::Tone;
 using melody_test::tonesOf;
 
 // Puts notes and replay shifts into the lists (entries from 1).
-void setMelody(melody::Melody& m, const std::vector<std::int16_t>& pitches,
-               const std::vector<std::uint16_t>& durations, const std::vector<std::int16_t>& shifts) {
+void setMelody(melody::Melody& m, const std::vector<std::int16_t>& pitches, const std::vector<std::uint16_t>& durations,
+               const std::vector<std::int16_t>& shifts) {
     m.notesPerReplay = static_cast<std::int16_t>(pitches.size());
     m.replays = static_cast<std::int16_t>(shifts.size());
     std::copy(pitches.begin(), pitches.end(), m.pitches.begin() + 1);
@@ -84,14 +84,15 @@ TEST(PlayMelody, EscStopsAfterTheNoteItCameInWithoutPlayAgain) {
 }
 
 TEST(PlayMelody, OtherKeysWhilePlayingAreDroppedOnePerNote) {
-    // 'x' and the 0 of F1 are dropped after notes 1 and 2, F1's scan code after
-    // note 3; the play-again screen then gets 'q', not one of them.
-    Rig rig("{wait 500}x{f1}{wait 50000}q");
+    // All four keys wait from 500 on. One is read after each note: 'x', the 0
+    // of F1 and F1's scan code are dropped, and the Esc after note 4 stops.
+    Rig rig("{wait 500}x{f1}{esc}");
     melody::Melody& m = rig.program;
     setMelody(m, {200, 300, 400}, {1000, 1000, 1000}, {0, 0});
+    m.lastKey = 'p';
     EXPECT_EQ(rig.call([&] { m.playMelody(); }), -1);
-    EXPECT_EQ(rig.tones().size(), 6u);
-    EXPECT_EQ(m.lastKey, 'q');
+    EXPECT_EQ(rig.tones(), tonesOf({{1000, 200}, {1000, 300}, {1000, 400}, {1000, 200}}, 0));
+    EXPECT_EQ(m.lastKey, 'p');
 }
 
 TEST(PlayMelody, PlayAgainRepeatsTheSameListsAndOtherKeysReturn) {
@@ -160,15 +161,13 @@ TEST(PlayMelody, CountsAboveFiftyPlayEveryNote) {
 TEST(DrawMelody, NoteLengthsFollowMaxDelayWithWrapAround) {
     struct Case {
         std::int32_t maxDelay;
-        std::uint16_t longest;       // lengths lie in 10000..longest
-        int wrappedLongest;          // and in 0..wrappedLongest; -1 for none
+        std::uint16_t longest;  // lengths lie in 10000..longest
+        int wrappedLongest;     // and in 0..wrappedLongest; -1 for none
     };
     const Case cases[] = {
-        {10000, 10000, -1},
-        {30000, 29999, -1},
-        {5000, 65535, 4999},   // bound 60536
-        {0, 65535, -1},        // bound 55536
-        {70000, 65535, 4463},  // bound 60000
+        {10000, 10000, -1},   {30000, 29999, -1}, {5000, 65535, 4999},  // bound 60536
+        {0, 65535, -1},                                                 // bound 55536
+        {70000, 65535, 4463},                                           // bound 60000
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maxDelay);
@@ -286,7 +285,9 @@ std::uint64_t seedForNoNotes() {
         plat::HeadlessBackend backend;
         plat::Platform platform(backend);
         platform.seedRandom(seed);
-        if (platform.Random(50) == 0) return seed;
+        if (platform.Random(50) == 0) {
+            return seed;
+        }
     }
 }
 
@@ -347,11 +348,14 @@ TEST(MelodyProgram, PlaysTheDrawnListsThenEscAtPlayAgainEnds) {
 }
 
 TEST(MelodyProgram, EscWhilePlayingGoesBackToTheMenu) {
-    Rig rig("n300{enter}3{enter}4{enter}10000{enter}0{enter}0{enter}0{enter}{enter}p{wait 115000}{esc}{wait 500000}{esc}");
+    Rig rig(
+        "n300{enter}3{enter}4{enter}10000{enter}0{enter}0{enter}0{enter}{enter}p{wait 115000}{esc}{wait 500000}{esc}");
     EXPECT_EQ(rig.run(), 0);
     // Playing starts at 100000 with notes of 10000: the Esc at 115000 stops it after the second note.
     EXPECT_LE(rig.tones().size(), 2u);
-    for (const Tone& t : rig.tones()) EXPECT_LE(t.end, 120000u);
+    for (const Tone& t : rig.tones()) {
+        EXPECT_LE(t.end, 120000u);
+    }
     // The menu came back and polled on until the second Esc.
     EXPECT_EQ(rig.row(9), "[p] - play");
     EXPECT_EQ(rig.backend.now(), 620000u);
