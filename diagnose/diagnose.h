@@ -10,10 +10,10 @@ namespace diagnose {
 
 class Diagnose : public plat::ProgramBase {
 public:
-    static constexpr std::uint8_t kPromptColor = 12;   // light red
-    static constexpr std::uint8_t kValueColor = 8;     // dark grey: values and running total
-    static constexpr std::uint8_t kEchoColor = 10;     // light green
-    static constexpr std::uint8_t kResultColor = 14;   // yellow
+    static constexpr std::uint8_t kPromptColor = 12;  // light red
+    static constexpr std::uint8_t kValueColor = 8;    // dark grey: values and running total
+    static constexpr std::uint8_t kEchoColor = 10;    // light green
+    static constexpr std::uint8_t kResultColor = 14;  // yellow
     static constexpr std::int32_t kEnter = 13;
     static constexpr std::int32_t kEscape = 27;
     static constexpr std::int32_t kLastRow = 25;
@@ -41,10 +41,10 @@ public:
     // The sum's low 16 bits are 666.
     static bool isBeast(std::int32_t sum);
 
-    std::int32_t nameSum = 0;      // letter values of the name so far, wrapping at 32 bits
-    std::int32_t rowCounter = 0;   // row of the last key's echo, 0 before the first
-    std::int32_t keyCode = 0;      // last key, an upper-case letter folded to lower case
-    bool wasUpperCase = false;     // the last key was A-Z
+    std::int32_t nameSum = 0;     // letter values of the name so far, wrapping at 32 bits
+    std::int32_t rowCounter = 0;  // row of the last key's echo, 0 before the first
+    std::int32_t keyCode = 0;     // last key, an upper-case letter folded to lower case
+    bool wasUpperCase = false;    // the last key was A-Z
 };
 
 }  // namespace diagnose

@@ -21,8 +21,8 @@ void Spiral::start() {
 void Spiral::drawFrame() {
     ClearDevice();
     for (pointIndex = 1; pointIndex <= kPointsPerFrame; ++pointIndex) {
-        // The first point of a frame joins on from the last point of the frame
-        // before, but no line is drawn to it.
+        // At a frame's first point the previous point is the last one of the
+        // frame before; no line joins the two.
         previousX = pointX;
         previousY = pointY;
         angle = plat::wrap32(std::int64_t{angle} + kDegreesPerPoint);
@@ -31,8 +31,8 @@ void Spiral::drawFrame() {
         pointX = plat::wrap16(static_cast<std::int64_t>(std::trunc(std::cos(radians) * pointIndex)));
         pointY = plat::wrap16(static_cast<std::int64_t>(std::trunc(std::sin(radians) * pointIndex)));
         if (pointIndex != 1) {
-            Line(plat::wrap16(pointX + kCentreX), plat::wrap16(pointY + kCentreY),
-                 plat::wrap16(previousX + kCentreX), plat::wrap16(previousY + kCentreY));
+            Line(plat::wrap16(pointX + kCentreX), plat::wrap16(pointY + kCentreY), plat::wrap16(previousX + kCentreX),
+                 plat::wrap16(previousY + kCentreY));
         }
     }
 }

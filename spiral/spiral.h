@@ -14,9 +14,9 @@ public:
     static constexpr std::int16_t kCentreY = 240;
     static constexpr std::int16_t kPointsPerFrame = 480;
     static constexpr std::int32_t kDegreesPerPoint = 12;
-    static constexpr std::int32_t kDegreesPerFrame = 10;   // turned back after each frame
+    static constexpr std::int32_t kDegreesPerFrame = 10;  // turned back after each frame
     static constexpr std::uint16_t kFrameDelay = 4000;
-    static constexpr std::uint16_t kLineColor = 10;        // light green
+    static constexpr std::uint16_t kLineColor = 10;  // light green
     static constexpr std::uint16_t kEscape = 27;
 
     explicit Spiral(plat::Platform& platform) : plat::ProgramBase(platform) {}

@@ -1,12 +1,14 @@
 // The name-number diagnosis, run end to end from key scripts and, for the
 // arithmetic near the 32-bit limit, on the program object.
+#include "diagnose/diagnose.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
-#include "diagnose/diagnose.h"
 #include "platform/headless/headless_backend.h"
 #include "tools/replay_core.h"
 
@@ -76,14 +78,13 @@ TEST(DiagnoseName, UpperCaseLettersEchoAsTypedAndCountAsLowerCase) {
 TEST(DiagnoseName, NonLettersTakeARowWithoutValue) {
     struct Case {
         const char* keys;
-        const char* row2;   // what row 2 shows
+        const char* row2;  // what row 2 shows
         const char* row3;
         std::int32_t sum;
     } cases[] = {
-        {"a b", "", "b 2", 3},        // the blank echoes as a blank
-        {"a{bs}b", "", "b 2", 3},     // Backspace at column 1 moves nothing and erases nothing
-        {"a7b", "7", "b 2", 3},
-        {"a?b", "?", "b 2", 3},
+        {"a b", "", "b 2", 3},     // the blank echoes as a blank
+        {"a{bs}b", "", "b 2", 3},  // Backspace at column 1 moves nothing and erases nothing
+        {"a7b", "7", "b 2", 3},        {"a?b", "?", "b 2", 3},
         {"a{esc}b", "\x1b", "b 2", 3},  // Esc while typing is an ordinary key
     };
     for (const Case& c : cases) {
@@ -132,6 +133,8 @@ struct Diagnosis {
     const char* verdict;
 };
 
+void PrintTo(const Diagnosis& d, std::ostream* out) { *out << '"' << d.keys << "\" -> " << d.sum; }
+
 class DiagnoseResult : public testing::TestWithParam<Diagnosis> {};
 
 TEST_P(DiagnoseResult, ShowsSumAndDiagnosisInYellowOverTheName) {
@@ -148,13 +151,13 @@ TEST_P(DiagnoseResult, ShowsSumAndDiagnosisInYellowOverTheName) {
     EXPECT_EQ(spanColour(run.screen, 11, 9, static_cast<int>(std::string(d.verdict).size())), kYellow);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DiagnoseResult,
-    testing::Values(Diagnosis{"abc", "6", "homo sapiens"}, Diagnosis{"ZZZXF", "666", "APOCALYPSYSE BEAST!!!"},
-                    Diagnosis{"zzzxf", "666", "APOCALYPSYSE BEAST!!!"}, Diagnosis{"", "0", "homo sapiens"},
-                    Diagnosis{"zzzxg", "667", "homo sapiens"},
-                    // 389 z and "pb": 66130 + 70 + 2 = 66202 = 666 + 65536
-                    Diagnosis{std::string(389, 'z') + "pb", "66202", "APOCALYPSYSE BEAST!!!"}));
+INSTANTIATE_TEST_SUITE_P(Names, DiagnoseResult,
+                         testing::Values(Diagnosis{"abc", "6", "homo sapiens"},
+                                         Diagnosis{"ZZZXF", "666", "APOCALYPSYSE BEAST!!!"},
+                                         Diagnosis{"zzzxf", "666", "APOCALYPSYSE BEAST!!!"},
+                                         Diagnosis{"", "0", "homo sapiens"}, Diagnosis{"zzzxg", "667", "homo sapiens"},
+                                         // 389 z and "pb": 66130 + 70 + 2 = 66202 = 666 + 65536
+                                         Diagnosis{std::string(389, 'z') + "pb", "66202", "APOCALYPSYSE BEAST!!!"}));
 
 TEST(DiagnoseResult, EnterAsFirstKeyClearsThePrompt) {
     const replay::Run run = runKeys("{enter}");
@@ -175,9 +178,9 @@ TEST(DiagnoseResult, OtherKeysChangeNothingEnterStartsANameEscEnds) {
     EXPECT_EQ(rowText(again.screen, 2), "");
     EXPECT_EQ(colourAt(again.screen, 1, 1), kLightRed);
 
-    // The new name counts from zero.
-    const replay::Run second = runKeys("abc{enter}{enter}b{enter}");
-    EXPECT_EQ(rowText(second.screen, 1, 10), "your number=2");
+    // The new name counts from zero and starts again on row 1.
+    const replay::Run second = runKeys("abc{enter}{enter}b");
+    EXPECT_EQ(rowText(second.screen, 1), "b 2      your number=2");
 
     EXPECT_EQ(runKeys("abc{enter}x{esc}").status, 0);
     EXPECT_EQ(runKeys("{enter}{esc}").status, 0);
@@ -185,11 +188,12 @@ TEST(DiagnoseResult, OtherKeysChangeNothingEnterStartsANameEscEnds) {
 
 TEST(DiagnoseValues, LetterValuesFollowTheTable) {
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
-    const std::int32_t values[] = {1,  2,  3,  4,  5,  6,  7,   8,   9,   10,  20,  30,  40,
+    const std::int32_t values[] = {1,  2,  3,  4,  5,  6,   7,   8,   9,   10,  20,  30,  40,
                                    50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170};
     for (std::size_t i = 0; i < letters.size(); ++i)
         EXPECT_EQ(Diagnose::letterValue(letters[i]), values[i]) << letters[i];
-    for (std::int32_t code : std::initializer_list<std::int32_t>{0, 13, 32, '0', '9', 'A', 'Z', '@', '[', '`', '{', 127, 128, 255})
+    for (std::int32_t code :
+         std::initializer_list<std::int32_t>{0, 13, 32, '0', '9', 'A', 'Z', '@', '[', '`', '{', 127, 128, 255})
         EXPECT_EQ(Diagnose::letterValue(code), 0) << code;
 }
 

@@ -1,15 +1,17 @@
 // The spiral demo: its frames against the spiral's formula, the turn from
 // frame to frame, the keys of the frame loop and the end of the run.
+#include "spiral/spiral.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <string>
 
 #include "platform/headless/headless_backend.h"
-#include "spiral/spiral.h"
 #include "tools/replay_core.h"
 
 namespace {
@@ -152,8 +154,10 @@ TEST_F(SpiralFrame, AngleWrapsAsTwosComplement) {
 
 struct KeyCase {
     const char* keys;
-    int frames;   // frames drawn until the loop ends
+    int frames;  // frames drawn until the loop ends
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << '"' << c.keys << "\" -> " << c.frames << " frames"; }
 
 class SpiralKeys : public testing::TestWithParam<KeyCase> {};
 
