@@ -36,8 +36,12 @@ public:
     virtual void delay(std::uint32_t units) = 0;
 
     // Takes in whatever input has arrived and presents the screen if due,
-    // without waiting.
+    // without waiting (KeyPressed).
     virtual void poll() = 0;
+
+    // Takes in whatever input has arrived, without presenting: console output
+    // checks for Ctrl-Break this way, and a screen half written must not show.
+    virtual void pollInput() { poll(); }
 
     // Blocks until the keyboard buffer holds a key or a break is requested,
     // presenting the screen first. May end the program (throw ProgramEnd).

@@ -243,7 +243,11 @@ void Platform::scrollUp() {
 
 void Platform::checkBreak() {
     // Console output looks at the keyboard too, as a PC's does for Ctrl-Break.
-    backend_.poll();
+    backend_.pollInput();
+    breakIfRequested();
+}
+
+void Platform::breakIfRequested() {
     if (input_.breakRequested) doBreak();
 }
 
@@ -257,13 +261,15 @@ void Platform::doBreak() {
 }
 
 bool Platform::KeyPressed() {
-    checkBreak();
+    backend_.poll();
+    breakIfRequested();
     return !input_.keys.empty();
 }
 
 std::uint8_t Platform::takeKey() {
     for (;;) {
-        checkBreak();
+        backend_.poll();
+        breakIfRequested();
         if (!input_.keys.empty()) return input_.keys.pop();
         backend_.waitForInput();
     }

@@ -119,7 +119,8 @@ private:
     void newLine();
     void scrollUp();
 
-    void checkBreak();
+    void checkBreak();        // takes in input first, without presenting
+    void breakIfRequested();
     [[noreturn]] void doBreak();
     std::uint8_t takeKey();  // waits for and reads one code, breaking on Ctrl-Break
 

@@ -40,6 +40,7 @@ public:
     bool graphicsAvailable() override { return graphicsAvailable_; }
     void delay(std::uint32_t units) override;
     void poll() override;
+    void pollInput() override { admitArrived(); }
     void waitForInput() override;
     std::uint64_t now() override { return clock_; }
     void speaker(std::uint16_t hz) override;
