@@ -7,11 +7,11 @@ using plat::wrap16;
 
 namespace {
 
-constexpr std::uint16_t kKeyUp = 72;     // the up arrow's scan code, also 'H'
-constexpr std::uint16_t kKeyDown = 80;   // the down arrow's scan code, also 'P'
+constexpr std::uint16_t kKeyUp = 72;    // the up arrow's scan code, also 'H'
+constexpr std::uint16_t kKeyDown = 80;  // the down arrow's scan code, also 'P'
 constexpr std::uint16_t kKeySpace = 32;
 constexpr std::uint16_t kKeyEnter = 13;
-constexpr std::uint16_t kKeyPause = 112; // 'p', also Alt+F9's scan code
+constexpr std::uint16_t kKeyPause = 112;  // 'p', also Alt+F9's scan code
 constexpr std::uint16_t kKeyEsc = 27;
 
 }  // namespace

@@ -41,16 +41,16 @@ void Skylaro::mainMenu() {
         OutTextXY(200, 260, "[Esc] exit                ");
         state.key = ReadKey();
         switch (state.key) {
-        case 27:
-            Halt(0);  // graphics stays open
-        case 111:
-            options();
-            break;
-        case 115:
-            startGame();
-            break;
-        default:
-            break;
+            case 27:
+                Halt(0);  // graphics stays open
+            case 111:
+                options();
+                break;
+            case 115:
+                startGame();
+                break;
+            default:
+                break;
         }
     }
 }

@@ -1,8 +1,7 @@
 // The player's and the enemy planes, drawn relative to their anchors, and the
 // black shapes that erase them.
-#include "skylaro/game.h"
 
-#include <span>
+#include "skylaro/game.h"
 
 namespace skylaro {
 
@@ -21,9 +20,8 @@ constexpr Segment kPlayerSecondary[] = {
 };
 
 constexpr Segment kPlayerPrimary[] = {
-    {-29, -2, -7, -2},  {-30, -1, -3, -1},  {-29, 0, 0, 0},     {-25, -3, -30, -3},
-    {-27, -4, -30, -4}, {-29, -5, -31, -5}, {-12, 1, -23, 1},   {-16, 2, -24, 2},
-    {-20, 3, -25, 3},   {-26, 1, -30, 1},   {-28, 2, -31, 2},
+    {-29, -2, -7, -2}, {-30, -1, -3, -1}, {-29, 0, 0, 0},   {-25, -3, -30, -3}, {-27, -4, -30, -4}, {-29, -5, -31, -5},
+    {-12, 1, -23, 1},  {-16, 2, -24, 2},  {-20, 3, -25, 3}, {-26, 1, -30, 1},   {-28, 2, -31, 2},
 };
 
 constexpr Segment kPlayerCockpit[] = {
@@ -38,9 +36,8 @@ constexpr Segment kPlayerFlame[] = {
 };
 
 constexpr Segment kEnemyOutline[] = {
-    {0, 3, 10, 1},   {-2, -3, 8, -2},  {8, -2, 10, 1},   {0, 3, 7, 5},
-    {-2, -3, 5, -5}, {7, 5, 15, 6},    {5, -5, 13, -6},  {15, 6, 20, 6},
-    {13, -6, 18, -6}, {21, 6, 21, 2},  {18, -6, 20, -4}, {20, -4, 21, 2},
+    {0, 3, 10, 1},   {-2, -3, 8, -2}, {8, -2, 10, 1},   {0, 3, 7, 5},   {-2, -3, 5, -5},  {7, 5, 15, 6},
+    {5, -5, 13, -6}, {15, 6, 20, 6},  {13, -6, 18, -6}, {21, 6, 21, 2}, {18, -6, 20, -4}, {20, -4, 21, 2},
 };
 
 }  // namespace
@@ -48,7 +45,8 @@ constexpr Segment kEnemyOutline[] = {
 void Skylaro::drawPlayerPlane(std::int16_t px, std::int16_t py) {
     // Segments are drawn in table order; later ones paint over earlier ones.
     auto draw = [&](const auto& table) {
-        for (const Segment& s : table) Line(wrap16(px + s.dx1), wrap16(py + s.dy1), wrap16(px + s.dx2), wrap16(py + s.dy2));
+        for (const Segment& s : table)
+            Line(wrap16(px + s.dx1), wrap16(py + s.dy1), wrap16(px + s.dx2), wrap16(py + s.dy2));
     };
     SetColor(settings.secondaryColor);
     draw(kPlayerSecondary);

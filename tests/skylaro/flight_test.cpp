@@ -2,6 +2,7 @@
 // bounce, the crash band, the keys of play and the pause.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "play_fixture.h"
@@ -33,6 +34,12 @@ struct GravityCase {
     std::int16_t velocityAfter;
 };
 
+// Names each case in test listings by its values.
+void PrintTo(const GravityCase& c, std::ostream* os) {
+    *os << "gravity " << c.gravity << ", lightness " << c.lightness << ", frames " << c.frames << ", velocityAfter "
+        << c.velocityAfter;
+}
+
 class GravityTicks : public ::testing::TestWithParam<GravityCase> {};
 
 TEST_P(GravityTicks, AddGravityOverTenEveryLightnessPlusOneFrames) {
@@ -47,14 +54,14 @@ TEST_P(GravityTicks, AddGravityOverTenEveryLightnessPlusOneFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GravityTicks,
-                         ::testing::Values(GravityCase{10, 1, 5, 2},    // frames 2 and 4
-                                           GravityCase{10, 0, 5, 5},    // every frame
-                                           GravityCase{10, 3, 7, 1},    // frame 4 only
-                                           GravityCase{10, 3, 8, 2},    // frames 4 and 8
-                                           GravityCase{5, 0, 6, 0},     // 5 / 10 adds nothing
-                                           GravityCase{19, 0, 3, 3},    // truncated to 1
-                                           GravityCase{25, 0, 2, 4},    // truncated to 2
-                                           GravityCase{-9, 0, 4, 0},    // toward zero
+                         ::testing::Values(GravityCase{10, 1, 5, 2},  // frames 2 and 4
+                                           GravityCase{10, 0, 5, 5},  // every frame
+                                           GravityCase{10, 3, 7, 1},  // frame 4 only
+                                           GravityCase{10, 3, 8, 2},  // frames 4 and 8
+                                           GravityCase{5, 0, 6, 0},   // 5 / 10 adds nothing
+                                           GravityCase{19, 0, 3, 3},  // truncated to 1
+                                           GravityCase{25, 0, 2, 4},  // truncated to 2
+                                           GravityCase{-9, 0, 4, 0},  // toward zero
                                            GravityCase{-10, 0, 3, -3}));
 
 TEST(Flight, ACounterAboveLightnessWrapsBeforeTheNextTick) {
@@ -71,6 +78,10 @@ struct PlainerCase {
     std::int16_t velocity, lightness;
     std::vector<int> velocities;  // after each frame
 };
+
+void PrintTo(const PlainerCase& c, std::ostream* os) {
+    *os << "velocity " << c.velocity << ", lightness " << c.lightness;
+}
 
 class Plainer : public ::testing::TestWithParam<PlainerCase> {};
 
@@ -90,15 +101,18 @@ TEST_P(Plainer, MovesTheSpeedTowardZeroByLightnessBeforeTheMove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Plainer,
-                         ::testing::Values(PlainerCase{5, 2, {3, 1, -1, 1}},
-                                           PlainerCase{-5, 2, {-3, -1, 1, -1}},
-                                           PlainerCase{0, 2, {0, 0}},
-                                           PlainerCase{1, 5, {-4, 1, -4}}));  // overshoot
+                         ::testing::Values(PlainerCase{5, 2, {3, 1, -1, 1}}, PlainerCase{-5, 2, {-3, -1, 1, -1}},
+                                           PlainerCase{0, 2, {0, 0}}, PlainerCase{1, 5, {-4, 1, -4}}));  // overshoot
 
 struct BounceCase {
     std::int16_t py, velocity;
     std::int16_t pyAfter, velocityAfter;
 };
+
+void PrintTo(const BounceCase& c, std::ostream* os) {
+    *os << "py " << c.py << ", velocity " << c.velocity << ", pyAfter " << c.pyAfter << ", velocityAfter "
+        << c.velocityAfter;
+}
 
 class Jumpers : public ::testing::TestWithParam<BounceCase> {};
 
@@ -114,18 +128,21 @@ TEST_P(Jumpers, BounceOffFloorAndCeilingWithoutACrash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Jumpers,
-                         ::testing::Values(BounceCase{440, 9, 445, -4},   // 449: halved and reversed
-                                           BounceCase{440, 7, 445, -3},   // exactly 447
-                                           BounceCase{440, 6, 446, 6},    // 446 stays
-                                           BounceCase{450, -3, 445, 1},   // 447 reached moving up
-                                           BounceCase{40, -7, 35, 7},     // exactly 33: reversed in full
-                                           BounceCase{40, -20, 35, 20},
-                                           BounceCase{40, -6, 34, -6}));  // 34 stays
+                         ::testing::Values(BounceCase{440, 9, 445, -4},  // 449: halved and reversed
+                                           BounceCase{440, 7, 445, -3},  // exactly 447
+                                           BounceCase{440, 6, 446, 6},   // 446 stays
+                                           BounceCase{450, -3, 445, 1},  // 447 reached moving up
+                                           BounceCase{40, -7, 35, 7},    // exactly 33: reversed in full
+                                           BounceCase{40, -20, 35, 20}, BounceCase{40, -6, 34, -6}));  // 34 stays
 
 struct BandCase {
     std::int16_t py, velocity;
     bool crash;
 };
+
+void PrintTo(const BandCase& c, std::ostream* os) {
+    *os << "py " << c.py << ", velocity " << c.velocity << ", crash " << c.crash;
+}
 
 class CrashBand : public ::testing::TestWithParam<BandCase> {};
 
@@ -141,8 +158,8 @@ TEST_P(CrashBand, OnlyLeavingThirtyThreeToFourFortySevenCrashes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CrashBand,
-                         ::testing::Values(BandCase{40, -7, false}, BandCase{40, -8, true},
-                                           BandCase{440, 7, false}, BandCase{440, 8, true}));
+                         ::testing::Values(BandCase{40, -7, false}, BandCase{40, -8, true}, BandCase{440, 7, false},
+                                           BandCase{440, 8, true}));
 
 TEST(Flight, APlaneCrashedBeyondTheBandAlsoExplodesAtTheLeftEdge) {
     Play p;
@@ -160,6 +177,10 @@ struct KeyCase {
     std::int16_t velocityAfter;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << "script " << c.script << ", frames " << c.frames << ", velocityAfter " << c.velocityAfter;
+}
+
 class PlayKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(PlayKeys, SteerByCodeOneCodePerFrame) {
@@ -174,8 +195,8 @@ TEST_P(PlayKeys, SteerByCodeOneCodePerFrame) {
 INSTANTIATE_TEST_SUITE_P(Cases, PlayKeys,
                          ::testing::Values(KeyCase{"H", 1, -9}, KeyCase{"P", 1, 9},
                                            KeyCase{"{up}", 1, 0},  // the 0 of the extended key
-                                           KeyCase{"{up}", 2, -9}, KeyCase{"{down}", 2, 9},
-                                           KeyCase{"h", 1, 0}, KeyCase{"p{esc}{esc}p", 1, 0}));
+                                           KeyCase{"{up}", 2, -9}, KeyCase{"{down}", 2, 9}, KeyCase{"h", 1, 0},
+                                           KeyCase{"p{esc}{esc}p", 1, 0}));
 
 TEST(Flight, SpaceLaunchesTheRocketAndEnterStartsABurst) {
     Play p;
