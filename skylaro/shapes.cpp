@@ -1,6 +1,8 @@
 // The player's and the enemy planes, drawn relative to their anchors, and the
 // black shapes that erase them.
 
+#include <span>
+
 #include "skylaro/game.h"
 
 namespace skylaro {
@@ -40,39 +42,21 @@ constexpr Segment kEnemyOutline[] = {
     {5, -5, 13, -6}, {15, 6, 20, 6},  {13, -6, 18, -6}, {21, 6, 21, 2}, {18, -6, 20, -4}, {20, -4, 21, 2},
 };
 
+constexpr int kPlayerElements = 20;
+constexpr int kEnemyElements = 13;
+
 }  // namespace
 
-void Skylaro::drawPlayerPlane(std::int16_t px, std::int16_t py) {
-    // Segments are drawn in table order; later ones paint over earlier ones.
-    auto draw = [&](const auto& table) {
-        for (const Segment& s : table)
-            Line(wrap16(px + s.dx1), wrap16(py + s.dy1), wrap16(px + s.dx2), wrap16(py + s.dy2));
-    };
-    SetColor(settings.secondaryColor);
-    draw(kPlayerSecondary);
-    SetColor(settings.primaryColor);
-    draw(kPlayerPrimary);
-    SetColor(settings.cockpitColor);
-    draw(kPlayerCockpit);
-    SetColor(settings.flameColor);
-    draw(kPlayerFlame);
-    PutPixel(wrap16(px - 30), py, 14);
-    PutPixel(wrap16(px - 31), py, 14);
-}
+void Skylaro::drawPlayerPlane(std::int16_t px, std::int16_t py) { drawPlayerElements(px, py, 1, kPlayerElements); }
 
-void Skylaro::drawEnemyPlane(std::int16_t ex, std::int16_t ey) {
-    SetColor(settings.enemyPrimaryColor);
-    for (const Segment& s : kEnemyOutline)
-        Line(wrap16(ex + s.dx1), wrap16(ey + s.dy1), wrap16(ex + s.dx2), wrap16(ey + s.dy2));
-    // The cockpit: the whole small ellipse but for one degree.
-    SetColor(settings.enemySecondaryColor);
-    Ellipse(wrap16(ex + 13), wrap16(ey - 2), 4, 3, 4, 2);
-}
+void Skylaro::drawEnemyPlane(std::int16_t ex, std::int16_t ey) { drawEnemyElements(ex, ey, 1, kEnemyElements); }
 
-// The same shapes element by element, for the colour previews, which draw
-// them in groups between their labels. Player: lines 1-18 are the four role
-// tables in order, 19 and 20 the yellow pixels; enemy: lines 1-12, cockpit 13.
-// The drawing colour is set at the first element of each role in the range.
+// The shapes element by element, in drawing order; later elements paint over
+// earlier ones. The colour previews draw them in groups between their labels.
+// Player: lines 1-18 are the four role tables in order, 19 and 20 the yellow
+// pixels; enemy: lines 1-12, the cockpit 13 (the whole small ellipse but for
+// one degree). The drawing colour is set at the first element of each role in
+// the range.
 void Skylaro::drawPlayerElements(std::int16_t px, std::int16_t py, int first, int last) {
     struct Role {
         std::span<const Segment> lines;
