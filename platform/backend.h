@@ -41,7 +41,7 @@ public:
 
     // Takes in whatever input has arrived, without presenting: console output
     // checks for Ctrl-Break this way, and a screen half written must not show.
-    virtual void pollInput() { poll(); }
+    virtual void pollInput() = 0;
 
     // Blocks until the keyboard buffer holds a key or a break is requested,
     // presenting the screen first. May end the program (throw ProgramEnd).

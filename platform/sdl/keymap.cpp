@@ -23,11 +23,16 @@ KeyAction altCharacter(char32_t symbol) {
     if (symbol >= 'a' && symbol <= 'z') return scan(kLetterScanCodes[symbol - 'a']);
     if (symbol >= '1' && symbol <= '9') return scan(static_cast<std::uint8_t>(120 + (symbol - '1')));
     switch (symbol) {
-        case '0': return scan(129);
-        case '-': return scan(130);
-        case '=': return scan(131);
-        case ' ': return code(32);
-        default: return KeyAction::none();
+        case '0':
+            return scan(129);
+        case '-':
+            return scan(130);
+        case '=':
+            return scan(131);
+        case ' ':
+            return code(32);
+        default:
+            return KeyAction::none();
     }
 }
 
@@ -35,14 +40,22 @@ KeyAction ctrlCharacter(char32_t symbol) {
     if (symbol == 'c') return KeyAction::of(Kind::Break);  // no Pause key on most laptops
     if (symbol >= 'a' && symbol <= 'z') return code(static_cast<std::uint8_t>(symbol - 'a' + 1));
     switch (symbol) {
-        case '[': return code(27);
-        case '\\': return code(28);
-        case ']': return code(29);
-        case '6': return code(30);
-        case '-': return code(31);
-        case '2': return scan(3);
-        case ' ': return code(32);
-        default: return KeyAction::none();
+        case '[':
+            return code(27);
+        case '\\':
+            return code(28);
+        case ']':
+            return code(29);
+        case '6':
+            return code(30);
+        case '-':
+            return code(31);
+        case '2':
+            return scan(3);
+        case ' ':
+            return code(32);
+        default:
+            return KeyAction::none();
     }
 }
 
@@ -70,36 +83,60 @@ KeyAction functionKey(int index, Modifiers mods) {  // index 0 for F1
 
 KeyAction translateKey(HostKey key, char32_t symbol, Modifiers mods) {
     switch (key) {
-        case HostKey::Character: return character(symbol, mods);
-        case HostKey::Space: return character(' ', mods);
+        case HostKey::Character:
+            return character(symbol, mods);
+        case HostKey::Space:
+            return character(' ', mods);
         case HostKey::Enter:
             if (mods.alt) return KeyAction::of(Kind::ToggleFullscreen);
             return code(mods.ctrl ? 10 : 13);
-        case HostKey::Escape: return mods.alt ? KeyAction::none() : code(27);
+        case HostKey::Escape:
+            return mods.alt ? KeyAction::none() : code(27);
         case HostKey::Backspace:
             if (mods.alt) return KeyAction::none();
             return code(mods.ctrl ? 127 : 8);
         case HostKey::Tab:
             if (mods.alt || mods.ctrl) return KeyAction::none();
             return mods.shift ? scan(15) : code(9);
-        case HostKey::Home: return cursorKey(71, 119, mods);
-        case HostKey::Up: return cursorKey(72, 0, mods);
-        case HostKey::PageUp: return cursorKey(73, 132, mods);
-        case HostKey::Left: return cursorKey(75, 115, mods);
-        case HostKey::Right: return cursorKey(77, 116, mods);
-        case HostKey::End: return cursorKey(79, 117, mods);
-        case HostKey::Down: return cursorKey(80, 0, mods);
-        case HostKey::PageDown: return cursorKey(81, 118, mods);
-        case HostKey::Insert: return cursorKey(82, 0, mods);
-        case HostKey::Delete: return cursorKey(83, 0, mods);
-        case HostKey::F1: case HostKey::F2: case HostKey::F3: case HostKey::F4: case HostKey::F5:
-        case HostKey::F6: case HostKey::F7: case HostKey::F8: case HostKey::F9: case HostKey::F10:
+        case HostKey::Home:
+            return cursorKey(71, 119, mods);
+        case HostKey::Up:
+            return cursorKey(72, 0, mods);
+        case HostKey::PageUp:
+            return cursorKey(73, 132, mods);
+        case HostKey::Left:
+            return cursorKey(75, 115, mods);
+        case HostKey::Right:
+            return cursorKey(77, 116, mods);
+        case HostKey::End:
+            return cursorKey(79, 117, mods);
+        case HostKey::Down:
+            return cursorKey(80, 0, mods);
+        case HostKey::PageDown:
+            return cursorKey(81, 118, mods);
+        case HostKey::Insert:
+            return cursorKey(82, 0, mods);
+        case HostKey::Delete:
+            return cursorKey(83, 0, mods);
+        case HostKey::F1:
+        case HostKey::F2:
+        case HostKey::F3:
+        case HostKey::F4:
+        case HostKey::F5:
+        case HostKey::F6:
+        case HostKey::F7:
+        case HostKey::F8:
+        case HostKey::F9:
+        case HostKey::F10:
             return functionKey(static_cast<int>(key) - static_cast<int>(HostKey::F1), mods);
-        case HostKey::F12: return KeyAction::of(Kind::Screenshot);
-        case HostKey::Pause: return mods.ctrl ? KeyAction::of(Kind::Break) : KeyAction::none();
+        case HostKey::F12:
+            return KeyAction::of(Kind::Screenshot);
+        case HostKey::Pause:
+            return mods.ctrl ? KeyAction::of(Kind::Break) : KeyAction::none();
         case HostKey::F11:
         case HostKey::KeypadCentre:
-        case HostKey::Other: return KeyAction::none();
+        case HostKey::Other:
+            return KeyAction::none();
     }
     return KeyAction::none();
 }

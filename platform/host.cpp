@@ -1,0 +1,26 @@
+#include "platform/host.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "platform/sdl/sdl_backend.h"
+#include "platform/terminal/terminal_backend.h"
+
+namespace plat {
+
+int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
+    const std::string name(programName);
+    try {
+        if (auto window = SdlBackend::open(programName)) return runProgram(*window, body);
+        // No display: text in the terminal; InitGraph fails, so a graphics
+        // program ends with the graphics error, shown there.
+        TerminalBackend terminal;
+        return runProgram(terminal, body);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
+        return 1;
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,41 @@
+#pragma once
+// When a Delay on a real clock ends. Shared by the window and terminal
+// backends; free of any host API so it can be driven by a simulated clock.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "platform/timing.h"
+
+namespace plat {
+
+class DelayDeadlines {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Duration = std::chrono::nanoseconds;
+
+    // A delay that starts within this long after the previous deadline
+    // continues from that deadline, so chained short delays do not drift.
+    static constexpr Duration kChainWindow = std::chrono::milliseconds(1);
+
+    // Real time of `units` delay units.
+    static Duration length(std::uint32_t units) {
+        return Duration(std::llround(static_cast<double>(units) * kDelayUnitMicroseconds * 1000.0));
+    }
+
+    // The deadline of a delay of `units` asked for at `now`: counted from the
+    // previous deadline when that passed less than kChainWindow ago, else from
+    // now, so after a key wait or a long drawing nothing runs fast to catch up.
+    Clock::time_point deadlineFor(Clock::time_point now, std::uint32_t units) {
+        Clock::time_point start = now;
+        if (previous_ && now - *previous_ < kChainWindow) start = *previous_;
+        previous_ = start + length(units);
+        return *previous_;
+    }
+
+private:
+    std::optional<Clock::time_point> previous_;
+};
+
+}  // namespace plat

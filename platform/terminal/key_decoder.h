@@ -1,0 +1,44 @@
+#pragma once
+// Turning the bytes a terminal sends into PC key codes: characters (UTF-8 to
+// the console's CP437), control codes, and the escape sequences of xterm,
+// the Linux console and rxvt for the cursor block, F1-F12 and their
+// modifiers. Ctrl+C (byte 3) is Ctrl-Break.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sdl/keymap.h"
+
+namespace plat {
+
+class TerminalKeyDecoder {
+public:
+    // lineFeedIsEnter: a line feed (and a CR LF pair) is Enter, as in text
+    // piped in; on a terminal in raw mode Enter sends CR and LF is Ctrl+Enter.
+    explicit TerminalKeyDecoder(bool lineFeedIsEnter) : lineFeedIsEnter_(lineFeedIsEnter) {}
+
+    // Decodes `bytes`; what they complete is appended to `out` (Deliver or
+    // Break actions). An escape sequence may stay open across calls.
+    void feed(std::string_view bytes, std::vector<keymap::KeyAction>& out);
+
+    // Whether an escape sequence or UTF-8 character has started and not ended.
+    bool pending() const { return !pending_.empty(); }
+
+    // Ends what is pending because no more bytes came in time (or input
+    // ended): a lone Esc is the Esc key, an incomplete sequence is dropped.
+    void flush(std::vector<keymap::KeyAction>& out);
+
+private:
+    void feedByte(std::uint8_t byte, std::vector<keymap::KeyAction>& out);
+    void plainByte(std::uint8_t byte, std::vector<keymap::KeyAction>& out);
+    bool escapeComplete() const;
+    void finishEscape(std::vector<keymap::KeyAction>& out);
+    static int utf8Length(std::uint8_t lead);
+
+    bool lineFeedIsEnter_;
+    bool lastWasCarriageReturn_ = false;
+    std::string pending_;  // an open escape sequence or UTF-8 character
+};
+
+}  // namespace plat

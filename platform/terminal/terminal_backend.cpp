@@ -1,0 +1,387 @@
+#include "platform/terminal/terminal_backend.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/cp437.h"
+#include "platform/platform.h"
+#include "platform/timing.h"
+
+namespace plat {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRefreshInterval = 16ms;
+constexpr auto kLongestSleep = 250ms;  // signals are looked at this often at least
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The terminal settings to put back, reachable from a crash handler and at
+// exit, where no destructor runs.
+struct SavedTerminal {
+    std::atomic<bool> active{false};
+    int fd = -1;
+    termios settings{};
+};
+SavedTerminal gSaved;
+struct sigaction gPreviousCrash[std::size(kCrashSignals)];
+struct sigaction gPreviousPipe;
+
+constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h\r\n";
+
+// Async-signal-safe: tcsetattr and write only.
+void restoreSavedTerminal() {
+    if (!gSaved.active.exchange(false)) return;
+    tcsetattr(gSaved.fd, TCSANOW, &gSaved.settings);
+}
+
+void onCrash(int signal) {
+    restoreSavedTerminal();
+    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kResetSequence, sizeof kResetSequence - 1);
+    // Hand the signal on to whoever had it before (a sanitizer's report, or the default).
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+        if (kCrashSignals[i] == signal) sigaction(signal, &gPreviousCrash[i], nullptr);
+    }
+    raise(signal);
+}
+
+void restoreAtExit() { restoreSavedTerminal(); }
+
+// Colour numbers in the PC's order (blue first) onto ANSI's (red first).
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string sgrOf(std::uint8_t attribute) {
+    const int foreground = attribute & 0x0F;
+    const int background = (attribute >> 4) & 0x07;
+    std::string s = "\x1b[0;";
+    s += std::to_string(foreground >= 8 ? 90 + kAnsiColour[foreground - 8] : 30 + kAnsiColour[foreground]);
+    s += ';';
+    s += std::to_string(40 + kAnsiColour[background]);
+    if (attribute & 0x80) s += ";5";
+    s += 'm';
+    return s;
+}
+
+std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H'; }
+
+std::string glyphOf(std::uint8_t code) {
+    const char32_t cp = cp437ToUnicode(code);
+    return cp == 0 ? std::string(" ") : utf8(cp);
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(int inputFd, int outputFd)
+    : in_(inputFd),
+      out_(outputFd),
+      inputIsTerminal_(isatty(inputFd) == 1),
+      outputIsTerminal_(isatty(outputFd) == 1),
+      decoder_(!inputIsTerminal_) {
+    // A reader that went away must not kill the program with the terminal still raw.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &gPreviousPipe);
+
+    if (inputIsTerminal_ && !gSaved.active) {
+        termios settings{};
+        if (tcgetattr(in_, &settings) == 0) {
+            gSaved.fd = in_;
+            gSaved.settings = settings;
+            termios raw = settings;
+            raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+            raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
+            raw.c_cc[VMIN] = 1;
+            raw.c_cc[VTIME] = 0;
+            if (tcsetattr(in_, TCSANOW, &raw) == 0) {
+                rawMode_ = true;
+                gSaved.active = true;
+                static bool atExitInstalled = false;
+                if (!atExitInstalled) {
+                    std::atexit(&restoreAtExit);
+                    atExitInstalled = true;
+                }
+                struct sigaction crash {};
+                crash.sa_handler = &onCrash;
+                sigemptyset(&crash.sa_mask);
+                crash.sa_flags = SA_RESETHAND;
+                for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+                    sigaction(kCrashSignals[i], &crash, &gPreviousCrash[i]);
+                }
+            }
+        }
+    }
+}
+
+TerminalBackend::~TerminalBackend() {
+    restoreTerminal();
+    sigaction(SIGPIPE, &gPreviousPipe, nullptr);
+}
+
+void TerminalBackend::restoreTerminal() {
+    if (restored_) return;
+    restored_ = true;
+    if (outputIsTerminal_ && screen_) {
+        // Leave the last screen in view and the shell's prompt below it.
+        const int lastRow = terminalRows_ > 0 ? std::min(kTextRows, terminalRows_) : kTextRows;
+        writeOut(moveTo(1, lastRow) + kResetSequence);
+    }
+    if (rawMode_) {
+        restoreSavedTerminal();
+        for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+            sigaction(kCrashSignals[i], &gPreviousCrash[i], nullptr);
+        rawMode_ = false;
+    }
+}
+
+void TerminalBackend::attach(const Screen& screen, InputSink& input) {
+    screen_ = &screen;
+    input_ = &input;
+    if (outputIsTerminal_) present(true);
+}
+
+// ---- Output ----
+
+void TerminalBackend::writeOut(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // output gone: nothing more to show
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void TerminalBackend::present(bool ignoreRateLimit) {
+    if (!outputIsTerminal_) return;
+    winsize size{};
+    int columns = kTextColumns;
+    int rows = kTextRows;
+    if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        columns = size.ws_col;
+        rows = size.ws_row;
+    }
+    const bool resized = columns != terminalColumns_ || rows != terminalRows_;
+    terminalColumns_ = columns;
+    terminalRows_ = rows;
+    const bool cursorMoved = screen_->cursorColumn != shownColumn_ || screen_->cursorRow != shownRow_;
+    if (!resized && !cursorMoved && screen_->generation == presentedGeneration_) return;
+    const auto t = Clock::now();
+    if (!ignoreRateLimit && !resized && t - lastPresent_ < kRefreshInterval) return;
+    draw(resized);
+    lastPresent_ = t;
+    presentedGeneration_ = screen_->generation;
+}
+
+void TerminalBackend::draw(bool full) {
+    std::string out;
+    if (full || shown_.empty()) {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        shown_.assign(screen_->text.cells.size(), TextCell{0, 0xFF});  // matches no real cell
+    }
+    int attribute = -1;
+    int nextColumn = -1;
+    int nextRow = -1;
+    const int rows = std::min(kTextRows, terminalRows_);
+    const int columns = std::min(kTextColumns, terminalColumns_);
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const auto index = static_cast<std::size_t>((row - 1) * kTextColumns + column - 1);
+            const TextCell& cell = screen_->text.cells[index];
+            if (cell == shown_[index]) continue;
+            if (column != nextColumn || row != nextRow) out += moveTo(column, row);
+            if (cell.attribute != attribute) {
+                out += sgrOf(cell.attribute);
+                attribute = cell.attribute;
+            }
+            out += glyphOf(cell.code);
+            shown_[index] = cell;
+            nextColumn = column + 1;
+            nextRow = row;
+        }
+    }
+    out += "\x1b[0m";
+    out += moveTo(screen_->cursorColumn, screen_->cursorRow);
+    out += "\x1b[?25h";
+    shownColumn_ = screen_->cursorColumn;
+    shownRow_ = screen_->cursorRow;
+    writeOut(out);
+}
+
+void TerminalBackend::printFinalScreen() {
+    // The screen as plain lines, up to the last one with anything on it.
+    std::vector<std::string> lines;
+    for (int row = 1; row <= kTextRows; ++row) {
+        std::string line;
+        std::size_t kept = 0;
+        for (int column = 1; column <= kTextColumns; ++column) {
+            const std::uint8_t code = screen_->text.at(column, row).code;
+            line += glyphOf(code);
+            if (code != ' ' && code != 0) kept = line.size();
+        }
+        line.resize(kept);
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::string out;
+    for (const auto& line : lines) out += line + '\n';
+    writeOut(out);
+}
+
+// ---- Input ----
+
+void TerminalBackend::readInput(Clock::time_point until, bool returnOnKey) {
+    for (;;) {
+        signals_.check(*input_);
+        const auto t = Clock::now();
+        auto wake = until;
+        if (decoder_.pending()) wake = std::min(wake, escapeStarted_ + kEscapeWait);
+        int timeoutMs = 0;
+        if (wake > t) {
+            const auto wait = std::min<Clock::duration>(wake - t, kLongestSleep);
+            timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+        }
+        // Keys still waiting for room in the buffer are read no further.
+        const bool readMore = !inputEnded_ && decoded_.empty();
+        pollfd fds[2] = {{readMore ? in_ : -1, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs);
+        std::vector<keymap::KeyAction> actions;
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char bytes[256];
+            const ssize_t n = read(in_, bytes, sizeof bytes);
+            if (n > 0) {
+                const bool wasPending = decoder_.pending();
+                decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), actions);
+                if (decoder_.pending() && !wasPending) escapeStarted_ = Clock::now();
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                inputEnded_ = true;
+                decoder_.flush(actions);
+            }
+        }
+        if (decoder_.pending() && Clock::now() - escapeStarted_ >= kEscapeWait) decoder_.flush(actions);
+        decoded_.insert(decoded_.end(), actions.begin(), actions.end());
+        admitKeys();
+        noteEndOfInput(returnOnKey);
+        if (returnOnKey && (!input_->keys.empty() || input_->breakRequested)) return;
+        if (Clock::now() >= until) return;
+    }
+}
+
+void TerminalBackend::admitKeys() {
+    while (!decoded_.empty()) {
+        const auto action = decoded_.front();
+        if (action.kind == keymap::KeyAction::Kind::Break) {
+            // From a keyboard a break comes at once, as Ctrl-Break does on a
+            // PC; from a file it comes after the keys before it were read.
+            if (!inputIsTerminal_ && !input_->keys.empty()) break;
+            input_->breakRequested = true;
+            decoded_.pop_front();
+            continue;
+        }
+        if (input_->keys.push(action.key)) {
+            decoded_.pop_front();
+            continue;
+        }
+        // Full. Keys typed at a keyboard are dropped with a beep, as on a PC;
+        // keys read from a file wait for room.
+        if (!inputIsTerminal_) break;
+        decoded_.pop_front();
+        beep();
+    }
+}
+
+void TerminalBackend::noteEndOfInput(bool waitingForKey) {
+    if (!inputEnded_ || !decoded_.empty() || !input_->keys.empty()) return;
+    // No key can come any more. A program waiting for one breaks at once;
+    // one that only polls gets a moment to show its screen first.
+    const auto t = Clock::now();
+    if (!inputEndSeen_) inputEndSeen_ = t;
+    if (waitingForKey || t - *inputEndSeen_ >= kGraceAfterInputEnds) input_->breakRequested = true;
+}
+
+void TerminalBackend::delay(std::uint32_t units) {
+    const auto deadline = deadlines_.deadlineFor(Clock::now(), units);
+    for (;;) {
+        present(false);
+        const auto t = Clock::now();
+        if (t >= deadline) break;
+        // Wake for the refresh when a change is still to be shown.
+        auto wake = deadline;
+        if (outputIsTerminal_ && screen_->generation != presentedGeneration_) {
+            wake = std::min(wake, lastPresent_ + kRefreshInterval);
+        }
+        if (wake - t < 2ms) {
+            std::this_thread::sleep_until(wake);  // poll() counts whole milliseconds
+        } else {
+            readInput(wake, false);  // keys typed meanwhile go into the buffer
+        }
+    }
+    readInput(Clock::now(), false);
+}
+
+void TerminalBackend::poll() {
+    readInput(Clock::now(), false);
+    present(false);
+}
+
+void TerminalBackend::pollInput() { readInput(Clock::now(), false); }
+
+void TerminalBackend::waitForInput() {
+    present(true);
+    for (;;) {
+        readInput(Clock::now() + kLongestSleep, true);
+        if (!input_->keys.empty() || input_->breakRequested) return;
+        present(true);
+    }
+}
+
+std::uint64_t TerminalBackend::now() {
+    const auto elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start_).count();
+    return static_cast<std::uint64_t>(elapsed / kDelayUnitMicroseconds);
+}
+
+std::uint64_t TerminalBackend::seedClock() {
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+// ---- Sound ----
+
+SpeakerAudio& TerminalBackend::audio() {
+    // Opened on first use: text programs that never sound need no audio device.
+    if (!audio_) audio_ = std::make_unique<SpeakerAudio>();
+    return *audio_;
+}
+
+void TerminalBackend::speaker(std::uint16_t hz) {
+    if (hz == 0 && !audio_) return;
+    audio().tone(hz == 0 ? 0.0 : speakerFrequencyHz(hz));
+}
+
+void TerminalBackend::beep() {
+    if (audio().available()) {
+        audio().beep();
+    } else if (outputIsTerminal_) {
+        writeOut("\a");
+    }
+}
+
+void TerminalBackend::finished(int /*exitCode*/) {
+    if (audio_) audio_->tone(0);
+    if (outputIsTerminal_) {
+        present(true);
+    } else if (screen_) {
+        printFinalScreen();
+    }
+    restoreTerminal();
+}
+
+}  // namespace plat

@@ -1,0 +1,319 @@
+// The window backend for real: a program in an SDL window under Xvfb, keys
+// sent through the X server, the picture grabbed back, sound written by SDL's
+// disk audio driver. Skipped where xvfb-run, xdotool or ImageMagick's import
+// are missing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "platform/cp437.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/palette.h"
+#include "platform/platform.h"
+#include "platform/render.h"
+#include "platform/timing.h"
+#include "probes.h"
+#include "signal_analysis.h"
+
+namespace {
+
+using e2e::RgbImage;
+
+class Window : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"xvfb-run", "xdotool", "import"}) {
+            if (!e2e::haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+        }
+        ASSERT_FALSE(dir.path().empty());
+    }
+
+    // The window's size, from `xdotool getwindowgeometry --shell` output saved as geometry.
+    void readGeometry(int& width, int& height) {
+        std::istringstream in(dir.read("geometry"));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
+            if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
+        }
+    }
+
+    std::string log() { return dir.read("script.log") + dir.read("program.log"); }
+
+    e2e::ScratchDir dir;
+};
+
+// The picture probe on the headless backend, stopped at its first (no keys)
+// or second (one key) ReadKey.
+plat::Screen headlessPicture(const std::string& keys) {
+    plat::HeadlessBackend backend;
+    backend.addKeys(keys);
+    plat::Platform platform(backend);
+    plat::runProgram(platform, [](plat::Platform& p) { probes::picture(p); });
+    return platform.screen();
+}
+
+// The largest difference of one colour channel between two pixels.
+int channelDistance(std::uint32_t a, std::uint32_t b) {
+    int worst = 0;
+    for (int shift : {16, 8, 0}) {
+        worst =
+            std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    }
+    return worst;
+}
+
+// A 640x400 text picture as a window of `height` lines shows it: enlarged
+// twice with nearest neighbours, then linearly to the window's height.
+std::uint32_t stretchedTextPixel(const std::vector<std::uint32_t>& text, int x, int y, int height) {
+    const int doubled = 2 * plat::kTextPixelHeight;
+    const double u = std::max(0.0, (y + 0.5) * doubled / height - 0.5);
+    const int u0 = static_cast<int>(u);
+    const int u1 = std::min(u0 + 1, doubled - 1);
+    const double f = u - u0;
+    const std::uint32_t a = text[static_cast<std::size_t>((u0 / 2) * plat::kTextPixelWidth + x)];
+    const std::uint32_t b = text[static_cast<std::size_t>((u1 / 2) * plat::kTextPixelWidth + x)];
+    std::uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+        const double v = ((a >> shift) & 0xFF) * (1 - f) + ((b >> shift) & 0xFF) * f;
+        out |= static_cast<std::uint32_t>(std::lround(v)) << shift;
+    }
+    return out;
+}
+
+// The pixels (x, y) of a 640x480 window grab that differ from the text
+// screen as shown stretched, in either blink phase, by more than rounding.
+std::vector<std::pair<int, int>> textMismatches(const RgbImage& window, const plat::TextScreen& text) {
+    std::vector<std::uint32_t> shown(plat::kTextPixelWidth * plat::kTextPixelHeight);
+    std::vector<std::uint32_t> hidden(shown.size());
+    plat::renderText(text, true, shown.data());
+    plat::renderText(text, false, hidden.data());
+    std::vector<std::pair<int, int>> wrong;
+    for (int y = 0; y < window.height; ++y) {
+        for (int x = 0; x < window.width; ++x) {
+            const std::uint32_t got = window.at(x, y);
+            const int distance = std::min(channelDistance(got, stretchedTextPixel(shown, x, y, window.height)),
+                                          channelDistance(got, stretchedTextPixel(hidden, x, y, window.height)));
+            if (distance > 8) wrong.emplace_back(x, y);
+        }
+    }
+    return wrong;
+}
+
+int litPixels(const RgbImage& image) {
+    int lit = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) lit += image.at(x, y) != 0;
+    }
+    return lit;
+}
+
+TEST_F(Window, ShowsWhatTheHeadlessRendererDraws) {
+    const std::string title = "probe-picture";
+    const std::string script = "export SUITE_HOST_PROBE=picture SUITE_HOST_PROBE_TITLE=" + title +
+                               " SUITE_HOST_PROBE_OUT=$PWD/stage\n" + e2e::startWindowed("\"$EXE\"", title) +
+                               "xdotool getwindowgeometry --shell \"$WID\" > geometry\n" +
+                               e2e::waitForFile("stage.text") + "sleep 0.5\n" + e2e::grab("text.rgb") +
+                               "xdotool key space\n" + e2e::waitForFile("stage.graphics") + "sleep 0.5\n" +
+                               e2e::grab("graphics.rgb") + "xdotool key space\nwait $PID\necho $? > status\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("status"), "0\n") << log();
+
+    int width = 0, height = 0;
+    readGeometry(width, height);
+    // The window opens at a whole multiple of 640x480; on this screen, 1:1.
+    ASSERT_EQ(width * 3, height * 4);
+    ASSERT_EQ(width % plat::kScreenWidth, 0);
+    const int scale = width / plat::kScreenWidth;
+
+    // Graphics mode at a whole multiple: every pixel exactly as rendered.
+    const RgbImage graphics = e2e::readRgb(dir.read("graphics.rgb"), width, height);
+    ASSERT_EQ(graphics.width, width) << "no graphics grab";
+    const plat::Screen graphicsScreen = headlessPicture("x");
+    ASSERT_EQ(graphicsScreen.mode, plat::DisplayMode::Graphics);
+    std::vector<std::uint32_t> expected(plat::kScreenWidth * plat::kScreenHeight);
+    plat::renderGraphics(graphicsScreen.graphics, expected.data());
+    int wrongPixels = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (graphics.at(x, y) != expected[static_cast<std::size_t>((y / scale) * plat::kScreenWidth + x / scale)]) {
+                ++wrongPixels;
+            }
+        }
+    }
+    EXPECT_EQ(wrongPixels, 0);
+
+    // Text mode fills the same 4:3 window: its 400 lines are enlarged twice
+    // and then smoothly to 480. A blinking cell may be in either phase; the
+    // cursor's cell is left out.
+    ASSERT_EQ(scale, 1) << "the text comparison models a 640x480 window";
+    const RgbImage text = e2e::readRgb(dir.read("text.rgb"), width, height);
+    ASSERT_EQ(text.width, width) << "no text grab";
+    const plat::Screen textScreen = headlessPicture("");
+    ASSERT_EQ(textScreen.mode, plat::DisplayMode::Text);
+    const auto wrong = textMismatches(text, textScreen.text);
+    int wrongOutsideCursor = 0;
+    for (const auto& [x, y] : wrong) {
+        if (x / 8 + 1 != textScreen.cursorColumn ||
+            std::abs(y * plat::kTextRows / height + 1 - textScreen.cursorRow) > 1) {
+            ++wrongOutsideCursor;
+        }
+    }
+    EXPECT_EQ(wrongOutsideCursor, 0);
+    EXPECT_GT(litPixels(text), 2000);
+}
+
+TEST_F(Window, KeysArriveAsAPcKeyboardGivesThem) {
+    const std::string title = "probe-keys";
+    // An older screenshot of the same name must survive the F12 below.
+    { std::ofstream(dir.file(title + "-001.png")) << "older"; }
+    // The probe sleeps in a Delay for the first second: the first keys are
+    // typed into that and must wait in the buffer.
+    const std::string script =
+        "export SUITE_HOST_PROBE=keys SUITE_HOST_PROBE_TITLE=" + title +
+        " SUITE_HOST_PROBE_OUT=$PWD/codes SUITE_HOST_PROBE_DELAY=500000\n" + e2e::startWindowed("\"$EXE\"", title) +
+        "xdotool key --delay 40 a shift+a ctrl+a alt+x Up ctrl+Left F1 shift+F1 alt+F9 F11 Return\n"
+        "xdotool key --delay 40 ctrl+Return BackSpace ctrl+BackSpace Tab shift+Tab bracketleft F12 ctrl+c\n"
+        "wait $PID\necho $? > status\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+
+    // Ctrl+C is a Ctrl-Break: no code, the program ends with 255.
+    EXPECT_EQ(dir.read("status"), "255\n") << log();
+    EXPECT_EQ(dir.read("codes"), "97 65 1 0 45 0 72 0 115 0 59 0 84 0 112 13 10 8 127 9 0 15 91 ") << log();
+
+    // F12 saved the screen under the next free name and said where.
+    EXPECT_EQ(dir.read(title + "-001.png"), "older");
+    const std::string png = dir.read(title + "-002.png");
+    ASSERT_GT(png.size(), 8u) << log();
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_NE(dir.read("program.log").find(title + "-002.png"), std::string::npos) << log();
+}
+
+TEST_F(Window, ClosingItEndsTheProgramAsABreakDoes) {
+    const std::string title = "probe-close";
+    const std::string script = "export SUITE_HOST_PROBE_TITLE=" + title + "\n" +
+                               e2e::startWindowed("SUITE_HOST_PROBE=keys \"$EXE\"", title) +
+                               "SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW=$WID \"$EXE\"\n"
+                               "wait $PID\necho $? > status\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("status"), "255\n") << log();
+}
+
+TEST_F(Window, SpeakerToneReachesTheSoundOutput) {
+    const std::string title = "probe-tone";
+    const std::string script =
+        "export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$PWD/audio.raw\n"
+        "SUITE_HOST_PROBE=tone SUITE_HOST_PROBE_TITLE=" +
+        title + " \"$EXE\" > program.log 2>&1\necho $? > status\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("status"), "0\n") << log();
+
+    // Signed 16-bit mono samples at 48 kHz.
+    const std::string raw = dir.read("audio.raw");
+    std::vector<float> samples(raw.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        std::int16_t s;
+        std::memcpy(&s, raw.data() + 2 * i, 2);
+        samples[i] = static_cast<float>(s) / 32768.0f;
+    }
+    constexpr int kRate = 48000;
+    // Where the tone sounds: blocks of 10 ms with any level.
+    std::size_t first = samples.size(), last = 0;
+    for (std::size_t block = 0; block + 480 <= samples.size(); block += 480) {
+        float level = 0;
+        for (std::size_t i = block; i < block + 480; ++i) level = std::max(level, std::fabs(samples[i]));
+        if (level > 0.02f) {
+            first = std::min(first, block);
+            last = block + 480;
+        }
+    }
+    ASSERT_LT(first, last) << "no tone in " << samples.size() << " samples";
+    // One second of Delay(50000)s, give or take the 10 ms blocks, the filters'
+    // ring-down and the disk output's pacing, which lags a little under load.
+    EXPECT_NEAR(static_cast<double>(last - first) / kRate, 1.0, 0.1);
+    const std::vector<float> steady(samples.begin() + static_cast<std::ptrdiff_t>(first + kRate / 10),
+                                    samples.begin() + static_cast<std::ptrdiff_t>(last - kRate / 10));
+    const double expected = plat::speakerFrequencyHz(440);
+    EXPECT_NEAR(signal_analysis::pitchHz(steady, kRate), expected, expected * 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+// A text screen from the replay tool's text and colour dumps (black
+// background, nothing blinking: enough for a program that uses neither).
+plat::TextScreen textFromDumps(const std::string& textDump, const std::string& colourDump) {
+    std::map<char32_t, std::uint8_t> codeOf;
+    for (int c = 255; c >= 0; --c)
+        codeOf[plat::cp437ToUnicode(static_cast<std::uint8_t>(c))] = static_cast<std::uint8_t>(c);
+    plat::TextScreen screen;
+    std::istringstream texts(textDump), colours(colourDump);
+    std::string line, colourLine;
+    for (int row = 1; row <= plat::kTextRows && std::getline(texts, line) && std::getline(colours, colourLine); ++row) {
+        std::u32string decoded;
+        for (std::size_t i = 0; i < line.size();) {
+            const auto lead = static_cast<unsigned char>(line[i]);
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+            for (int k = 1; k < length && i + static_cast<std::size_t>(k) < line.size(); ++k) {
+                cp = (cp << 6) | (static_cast<unsigned char>(line[i + static_cast<std::size_t>(k)]) & 0x3F);
+            }
+            decoded.push_back(cp);
+            i += static_cast<std::size_t>(length);
+        }
+        for (int column = 1; column <= plat::kTextColumns; ++column) {
+            auto& cell = screen.at(column, row);
+            const auto index = static_cast<std::size_t>(column - 1);
+            cell.code = index < decoded.size() ? codeOf[decoded[index]] : ' ';
+            const char hex = index < colourLine.size() ? colourLine[index] : '7';
+            cell.attribute = static_cast<std::uint8_t>(std::stoi(std::string(1, hex), nullptr, 16));
+        }
+    }
+    return screen;
+}
+
+TEST_F(Window, AProgramShowsWhatItsReplayShows) {
+    const std::string program = e2e::programPath("diagnose");
+    const std::string replay = e2e::programPath("replay");
+    if (program.empty() || replay.empty()) GTEST_SKIP() << "diagnose or replay is not built";
+    const std::string script = "'" + replay +
+                               "' diagnose --keys 'Hello{enter}' --text-out replay.txt --attr-out replay.attr\n" +
+                               e2e::startWindowed("'" + program + "'", "diagnose") +
+                               "xdotool getwindowgeometry --shell \"$WID\" > geometry\n"
+                               "xdotool type --delay 40 Hello\nxdotool key Return\nsleep 1\n" +
+                               e2e::grab("window.rgb") + "xdotool key Escape\nwait $PID\necho $? > status\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("status"), "0\n") << log();
+    int width = 0, height = 0;
+    readGeometry(width, height);
+    ASSERT_EQ(width, plat::kScreenWidth);
+    const RgbImage window = e2e::readRgb(dir.read("window.rgb"), width, height);
+    ASSERT_EQ(window.width, width) << "no grab";
+
+    const plat::TextScreen expected = textFromDumps(dir.read("replay.txt"), dir.read("replay.attr"));
+    ASSERT_NE(dir.read("replay.txt").find("homo sapiens"), std::string::npos) << dir.read("replay.txt");
+    // Everything matches but the blinking cursor, which lies within one cell.
+    const auto wrong = textMismatches(window, expected);
+    int left = width, right = -1, top = height, bottom = -1;
+    for (const auto& [x, y] : wrong) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    EXPECT_TRUE(wrong.empty() || (right - left < 8 && bottom - top < 20))
+        << wrong.size() << " pixels differ between (" << left << "," << top << ") and (" << right << "," << bottom
+        << ")";
+    EXPECT_GT(litPixels(window), 1000);
+}
+
+}  // namespace
