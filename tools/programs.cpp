@@ -4,21 +4,11 @@
 #include "tools/demo_program.h"
 #include "tools/replay_core.h"
 
-#if SUITE_HAVE_SKYLARO
 #include "skylaro/game.h"
-#endif
-#if SUITE_HAVE_SPIRAL
 #include "spiral/spiral.h"
-#endif
-#if SUITE_HAVE_MELODY
 #include "melody/melody.h"
-#endif
-#if SUITE_HAVE_BABBLE
 #include "babble/babble.h"
-#endif
-#if SUITE_HAVE_DIAGNOSE
 #include "diagnose/diagnose.h"
-#endif
 
 namespace replay {
 namespace {
@@ -31,21 +21,11 @@ ProgramFactory factoryOf() {
 const std::map<std::string, ProgramFactory>& registry() {
     static const std::map<std::string, ProgramFactory> programs = {
         {"demo", factoryOf<DemoProgram>()},
-#if SUITE_HAVE_SKYLARO
         {"skylaro", factoryOf<skylaro::Skylaro>()},
-#endif
-#if SUITE_HAVE_SPIRAL
         {"spiral", factoryOf<spiral::Spiral>()},
-#endif
-#if SUITE_HAVE_MELODY
         {"melody", factoryOf<melody::Melody>()},
-#endif
-#if SUITE_HAVE_BABBLE
         {"babble", factoryOf<babble::Babble>()},
-#endif
-#if SUITE_HAVE_DIAGNOSE
         {"diagnose", factoryOf<diagnose::Diagnose>()},
-#endif
     };
     return programs;
 }
