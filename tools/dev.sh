@@ -49,7 +49,9 @@ case "${1:-}" in
   sanitize)
     install_missing
     build sanitize
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    # The slow unwinder follows leak stacks through system libraries built
+    # without frame pointers, so the suppressions can match their frames.
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
       ctest --test-dir build-sanitize --output-on-failure -j "$(jobs)"
