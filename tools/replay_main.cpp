@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    const replay::Run run = replay::runWithSoundStream(*factory, keys, until, soundFile.is_open() ? &soundFile : nullptr);
+    // Without --sound-out the speaker log goes nowhere rather than piling up in memory.
+    std::ostream discard(nullptr);
+    const replay::Run run = replay::runWithSoundStream(*factory, keys, until, soundFile.is_open() ? &soundFile : &discard);
 
     bool ok = true;
     if (options.count("--text-out")) ok &= writeFile(options["--text-out"], run.text.data(), run.text.size());
