@@ -32,6 +32,8 @@ public:
     // Takes the next code: a character, or 0 and then the scan code.
     // Only call when !empty().
     std::uint8_t pop();
+    // The last code taken was an extended key's 0; its scan code comes next.
+    bool scanPending() const { return scanPending_; }
 
     void clear();
 

@@ -307,7 +307,9 @@ void Platform::typeLine(bool& typedDuringThisRead, std::vector<EchoPosition>& ec
     for (;;) {
         const std::uint8_t c = takeKey();
         if (c == 0) {
-            takeKey();  // an extended key: its scan code is no character
+            // An extended key: its scan code is no character. A bare 0 is
+            // just a key the editor ignores.
+            if (input_.keys.scanPending()) takeKey();
             continue;
         }
         if (c == 13) {

@@ -111,12 +111,13 @@ TEST_F(LineInput, BackspaceAndEscEditTheLine) {
 }
 
 TEST_F(LineInput, ExtendedKeysAndControlCodesAreIgnoredWhole) {
-    // The up arrow's scan code 72 would be an 'H'; F1's 59 a ';'.
-    backend.addKeys("1{up}{f1}{code 1}{code 10}2{enter}");
+    // The up arrow's scan code 72 would be an 'H'; F1's 59 a ';'. A bare
+    // code 0 has no scan code behind it, so the key after it still counts.
+    backend.addKeys("1{up}{f1}{code 0}2{code 1}{code 10}3{enter}");
     std::int16_t v = 0;
     platform.ReadLn(v);
-    EXPECT_EQ(v, 12);
-    EXPECT_EQ(row(1), "12");
+    EXPECT_EQ(v, 123);
+    EXPECT_EQ(row(1), "123");
 }
 
 TEST_F(LineInput, ALineHoldsAtMost126Characters) {
