@@ -6,6 +6,9 @@ namespace plat {
 
 namespace {
 constexpr std::uint64_t kDefaultRunAfterLastKey = 10'000'000;
+
+// Sums of script times stop at the clock's end instead of wrapping.
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 }
 
 HeadlessBackend::HeadlessBackend(std::vector<ScriptedKey> script, std::optional<std::uint64_t> limit)
@@ -15,7 +18,7 @@ HeadlessBackend::HeadlessBackend(std::vector<ScriptedKey> script, std::optional<
 
 void HeadlessBackend::addKeys(const std::string& script) {
     for (auto k : parseKeyScript(script)) {
-        k.arrival += clock_;
+        k.arrival = saturatingAdd(k.arrival, clock_);
         addKey(k);
     }
 }
@@ -28,7 +31,7 @@ void HeadlessBackend::addKey(const ScriptedKey& k) {
 }
 
 std::uint64_t HeadlessBackend::limit() const {
-    return limit_ ? *limit_ : lastArrival_ + kDefaultRunAfterLastKey;
+    return limit_ ? *limit_ : saturatingAdd(lastArrival_, kDefaultRunAfterLastKey);
 }
 
 void HeadlessBackend::attach(const Screen& /*screen*/, InputSink& input) { input_ = &input; }
@@ -57,7 +60,16 @@ void HeadlessBackend::advanceTo(std::uint64_t time) {
     admitArrived();
 }
 
-void HeadlessBackend::delay(std::uint32_t units) { advanceTo(clock_ + units); }
+void HeadlessBackend::delay(std::uint32_t units) {
+    // A delay that would pass the limit (or the clock's end) stops the run there.
+    const std::uint64_t end = limit();
+    if (clock_ > end || units > end - clock_) {
+        clock_ = std::max(clock_, end);
+        admitArrived();
+        throw ProgramEnd{kStopped};
+    }
+    advanceTo(clock_ + units);
+}
 
 void HeadlessBackend::poll() { admitArrived(); }
 

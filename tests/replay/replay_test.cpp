@@ -61,6 +61,13 @@ TEST(Replay, StopsWith124WhenTheKeysRunOutOrAtTheLimit) {
     EXPECT_EQ(limited.sound, "0 440\n");  // the silence would come at 1000
 }
 
+TEST(Replay, WaitsAtTheEndOfTheClockDoNotWrapAround) {
+    // The default limit would wrap past the largest time; it stops there instead.
+    const replay::Run run = replay::runInMemory("demo", "{wait 18446744073709551615}5{enter}{esc}");
+    EXPECT_EQ(run.status, replay::kStoppedStatus);
+    EXPECT_EQ(run.clock, UINT64_MAX);
+}
+
 TEST(Replay, TextDumpMapsCodesThroughTheCharacterSet) {
     plat::Screen screen;
     screen.text.at(1, 1).code = 1;

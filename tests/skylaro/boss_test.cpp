@@ -41,6 +41,24 @@ TEST(Boss, ArrivesAtAMultipleOfFifteenAndFreezesTheField) {
     EXPECT_EQ(p.count(596, 215, 606, 215, 14), 11);
 }
 
+TEST(Boss, MovesAndShootsWithoutLeavingATrail) {
+    Play p;  // plane at 240
+    p.setBoss(3, 300);
+    p.frames(10);
+    const int by = p.state.posY[kBoss];
+    ASSERT_EQ(by, 290);
+    ASSERT_EQ(p.state.posX[kUpperShot], 530);
+    // Nothing of the earlier pictures above or below the boss...
+    EXPECT_EQ(p.nonBlack(560, 31, 639, by - 31), 0);
+    EXPECT_EQ(p.nonBlack(560, by + 31, 639, 449), 0);
+    EXPECT_GT(p.count(580, by - 30, 639, by + 30, 3), 0);
+    // ...and of the shots only their lines at their places now.
+    const int upperY = p.state.posY[kUpperShot], lowerY = p.state.posY[kLowerShot];
+    EXPECT_EQ(p.count(530, upperY, 540, upperY, 14), 11);
+    EXPECT_EQ(p.count(530, lowerY, 540, lowerY, 14), 11);
+    EXPECT_EQ(p.nonBlack(100, 31, 579, 449), upperY == lowerY ? 11 : 22);
+}
+
 struct RhythmCase {
     bool minigunKill;
     bool bossComes;

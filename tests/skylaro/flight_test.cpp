@@ -198,6 +198,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayKeys,
                                            KeyCase{"{up}", 2, -9}, KeyCase{"{down}", 2, 9}, KeyCase{"h", 1, 0},
                                            KeyCase{"p{esc}{esc}p", 1, 0}));
 
+TEST(Flight, TheMovingPlaneLeavesNoTrail) {
+    Play p;
+    for (const std::int16_t v : {-3, 3}) {
+        p.state.velocity = v;
+        p.frames(6);
+        const int py = p.state.posY[kPlayer];
+        ASSERT_EQ(py, v < 0 ? 222 : 240);
+        // Only this frame's picture, rows py - 5 to py + 3, is left.
+        EXPECT_EQ(p.nonBlack(0, 31, 45, py - 6), 0) << "velocity " << v;
+        EXPECT_EQ(p.nonBlack(0, py + 4, 45, 449), 0) << "velocity " << v;
+        EXPECT_GT(p.count(0, py - 5, 36, py + 3, 8), 0);
+    }
+}
+
 TEST(Flight, SpaceLaunchesTheRocketAndEnterStartsABurst) {
     Play p;
     p.keys(" ");

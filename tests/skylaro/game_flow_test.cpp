@@ -74,6 +74,51 @@ TEST(StartUp, GivesTheSettingsTheirDefaultsAndOpensGraphics) {
     EXPECT_TRUE(p.platform.graphicsOpen());
 }
 
+// A game that ends with Esc in its first frame, started at `startTime` so
+// that each start draws its own random numbers; the state when it stopped
+// on the game-over screen.
+skylaro::GameState firstFrameOfAGame(std::uint64_t startTime) {
+    Play p;
+    p.platform.Delay(static_cast<std::uint16_t>(startTime));
+    p.keys("{esc}");
+    try {
+        p.game.startGame();
+    } catch (const plat::ProgramEnd& end) {
+        EXPECT_EQ(end.exitCode, plat::HeadlessBackend::kStopped);
+    }
+    return p.state;
+}
+
+TEST(StartGame, PlacesThePlaneBlocksAndEnemiesForTheFirstFrame) {
+    const skylaro::GameState s = firstFrameOfAGame(0);
+    EXPECT_EQ(s.posX[kPlayer], 36);
+    EXPECT_EQ(s.posY[kPlayer], 312);  // from 320 at -8
+    EXPECT_EQ(s.velocity, -8);
+    EXPECT_EQ(s.posX[kBlockA], 639);  // entered at once from -21
+    EXPECT_EQ(s.score, 2);            // the fixture's 1 and block A's point
+    EXPECT_EQ(s.posX[kBlockB], 319);
+    EXPECT_EQ(s.posX[kEnemyA], 699);
+    EXPECT_EQ(s.posX[kEnemyB], 699);
+    EXPECT_EQ(s.bossHealth, 10);
+
+    // Enemy A's first height comes from Random(340) as every later one does,
+    // enemy B's from Random(329): at most 428.
+    int lowestA = 1000, highestA = -1000, lowestB = 1000, highestB = -1000;
+    for (std::uint64_t t = 0; t < 600; ++t) {
+        const skylaro::GameState g = firstFrameOfAGame(t * 7);
+        lowestA = std::min<int>(lowestA, g.posY[kEnemyA]);
+        highestA = std::max<int>(highestA, g.posY[kEnemyA]);
+        lowestB = std::min<int>(lowestB, g.posY[kEnemyB]);
+        highestB = std::max<int>(highestB, g.posY[kEnemyB]);
+    }
+    EXPECT_GE(lowestA, 100);
+    EXPECT_GT(highestA, 428);
+    EXPECT_LE(highestA, 439);
+    EXPECT_GE(lowestB, 100);
+    EXPECT_GE(highestB, 420);
+    EXPECT_LE(highestB, 428);
+}
+
 TEST(MainMenu, ShowsItsSixLinesInLightGreen) {
     const replay::Run run = replay::runInMemory("skylaro", "");
     EXPECT_EQ(run.status, replay::kStoppedStatus);

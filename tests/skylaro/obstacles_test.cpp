@@ -180,6 +180,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, EnemyPassesEdge,
                          ::testing::Values(EdgeCase{kEnemyA, 1, 701}, EdgeCase{kEnemyB, 2, 351},
                                            EdgeCase{kEnemyA, 7, 101}, EdgeCase{kEnemyB, 7, 101}));
 
+TEST(Blocks, MoveWithoutLeavingATrail) {
+    Play p;
+    p.state.level = 2;
+    p.state.posX[kBlockB] = 400;
+    p.state.posY[kBlockB] = 240;
+    p.state.blockHalfHeight[1] = 30;
+    p.frames(10);
+    ASSERT_EQ(p.state.posX[kBlockB], 380);
+    // The outline at its place, hollow, and nothing where it was before.
+    EXPECT_EQ(p.count(380, 210, 384, 270, 14), 5 + 5 + 59 + 59);
+    EXPECT_EQ(p.nonBlack(381, 211, 383, 269), 0);
+    EXPECT_EQ(p.nonBlack(385, 200, 420, 280), 0);
+}
+
 TEST(Enemies, MoveWithoutLeavingATrail) {
     Play p;
     p.state.level = 2;

@@ -54,6 +54,21 @@ TEST(Rocket, PastSevenFortyItStopsAndParksBehindThePlane) {
     EXPECT_EQ(p.state.posY[kRocket], 240);
 }
 
+TEST(Rocket, InLevelFlightLeavesNothingBehindItsPicture) {
+    Play p;
+    p.state.rocketFlying = true;
+    p.state.posX[kRocket] = 300;
+    p.state.posY[kRocket] = 240;
+    p.frames(3);
+    ASSERT_EQ(p.state.posX[kRocket], 399);
+    // The pictures at 333 and 366 are gone, trail and head alike.
+    EXPECT_EQ(p.nonBlack(40, 238, 298, 246), 0);
+    EXPECT_EQ(p.nonBlack(299, 243, 398, 243), 0);
+    EXPECT_EQ(p.count(299, 244, 398, 245, 15) + p.count(299, 244, 398, 245, 0), 100 * 2);
+    EXPECT_GT(p.count(299, 244, 398, 245, 15), 0);
+    EXPECT_EQ(p.pixel(399, 243), 2);
+}
+
 TEST(Rocket, SinksByTheLaunchSpeedPlusTwoAndExplodesLeavingTheBand) {
     Play p;
     p.setPlayer(300, -20);
