@@ -92,11 +92,9 @@ public:
 
     // ---- For backends, tools and tests ----
     const Screen& screen() const { return screen_; }
-    Screen& screenForTest() { return screen_; }
     const DrawState& drawState() const { return draw_; }
     std::uint8_t textAttribute() const { return attribute_; }
     std::uint16_t soundingHz() const { return soundingHz_; }
-    Backend& backend() { return backend_; }
     // Seeds the random generator directly (Randomize seeds from the clock).
     void seedRandom(std::uint64_t seed) { randomState_ = seed; }
     // Tells the backend the program ended (it silences the speaker).

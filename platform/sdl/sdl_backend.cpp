@@ -269,14 +269,9 @@ std::string SdlBackend::rendererName() const {
 
 // ---- Time ----
 
-std::uint64_t SdlBackend::now() {
-    const auto elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start_).count();
-    return static_cast<std::uint64_t>(elapsed / kDelayUnitMicroseconds);
-}
+std::uint64_t SdlBackend::now() { return unitsSince(start_); }
 
-std::uint64_t SdlBackend::seedClock() {
-    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-}
+std::uint64_t SdlBackend::seedClock() { return timeOfDaySeed(); }
 
 void SdlBackend::delay(std::uint32_t units) {
     const auto deadline = deadlines_.deadlineFor(Clock::now(), units);

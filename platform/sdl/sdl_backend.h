@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/sdl/delay_clock.h"
+#include "platform/delay_clock.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/speaker_audio.h"
 #include "platform/terminal/host_signals.h"

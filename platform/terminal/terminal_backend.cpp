@@ -344,14 +344,9 @@ void TerminalBackend::waitForInput() {
     }
 }
 
-std::uint64_t TerminalBackend::now() {
-    const auto elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start_).count();
-    return static_cast<std::uint64_t>(elapsed / kDelayUnitMicroseconds);
-}
+std::uint64_t TerminalBackend::now() { return unitsSince(start_); }
 
-std::uint64_t TerminalBackend::seedClock() {
-    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-}
+std::uint64_t TerminalBackend::seedClock() { return timeOfDaySeed(); }
 
 // ---- Sound ----
 

@@ -1,6 +1,7 @@
 #pragma once
-// When a Delay on a real clock ends. Shared by the window and terminal
-// backends; free of any host API so it can be driven by a simulated clock.
+// Real time on the real backends (window and terminal): when a Delay ends,
+// the delay-unit clock and Randomize's seed. Free of any host API, so the
+// deadline rule can be driven by a simulated clock.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,17 @@
 #include "platform/timing.h"
 
 namespace plat {
+
+// Delay units of real time passed since `start`.
+inline std::uint64_t unitsSince(std::chrono::steady_clock::time_point start) {
+    const auto elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    return static_cast<std::uint64_t>(elapsed / kDelayUnitMicroseconds);
+}
+
+// The time of day, as Randomize's seed on a real host.
+inline std::uint64_t timeOfDaySeed() {
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
 
 class DelayDeadlines {
 public:
