@@ -1,5 +1,5 @@
 #include "diagnose/diagnose.h"
-#include "platform/host.h"
+#include "platform/launcher/launcher.h"
 
 int main() {
     return plat::runMain("diagnose", [](plat::Platform& p) { diagnose::Diagnose(p).run(); });

@@ -1,5 +1,5 @@
 #include "melody/melody.h"
-#include "platform/host.h"
+#include "platform/launcher/launcher.h"
 
 int main() {
     return plat::runMain("melody", [](plat::Platform& p) { melody::Melody(p).run(); });

@@ -18,6 +18,13 @@ struct InputSink {
     bool breakRequested = false;  // Ctrl-Break seen; the next console read or write breaks
 };
 
+// Whether a pump of input may also present the screen.
+enum class Present {
+    IfDue,  // show the screen if it changed and a frame is due (KeyPressed)
+    Never,  // only take in input: console output checks for Ctrl-Break this way,
+            // and a screen half written must not show
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -28,42 +35,35 @@ public:
 
     // Whether graphics mode can be shown (false without a display). InitGraph
     // fails when this is false.
-    virtual bool graphicsAvailable() = 0;
+    virtual bool canShowGraphics() = 0;
 
     // Waits `units` delay units, taking in keys meanwhile and presenting the
     // screen. May end the program (throw ProgramEnd), e.g. on a closed window
     // or when a scripted run reaches its time limit.
     virtual void delay(std::uint32_t units) = 0;
 
-    // Takes in whatever input has arrived and presents the screen if due,
-    // without waiting (KeyPressed).
-    virtual void poll() = 0;
-
-    // Takes in whatever input has arrived, without presenting: console output
-    // checks for Ctrl-Break this way, and a screen half written must not show.
-    virtual void pollInput() = 0;
+    // Takes in whatever input has arrived, without waiting, and presents the
+    // screen when `present` allows it.
+    virtual void pumpInput(Present present) = 0;
 
     // Blocks until the keyboard buffer holds a key or a break is requested,
     // presenting the screen first. May end the program (throw ProgramEnd).
     virtual void waitForInput() = 0;
 
-    // The clock, in delay units since the program's start.
-    virtual std::uint64_t now() = 0;
-
     // The seed Randomize takes: the time of day on real hosts; headless runs
-    // keep the default (their virtual clock), so a scripted run repeats exactly.
-    virtual std::uint64_t seedClock() { return now(); }
+    // take their virtual clock, so a scripted run repeats exactly.
+    virtual std::uint64_t randomSeed() = 0;
 
-    // The speaker: tone of `hz` (the argument of Sound, > 18) or 0 for silence.
-    // Called only when the tone changes.
-    virtual void speaker(std::uint16_t hz) = 0;
+    // Sets the speaker to a tone of `hz` (the argument of Sound, > 18) or to
+    // silence for 0. Called only when the tone changes.
+    virtual void setSpeakerTone(std::uint16_t hz) = 0;
 
-    // A short beep (console bell, keyboard buffer overflow).
+    // Sounds a short beep (console bell, keyboard buffer overflow).
     virtual void beep() = 0;
 
-    // The program has ended with this exit code: silence the speaker (however
-    // the program ended) and show the final screen if the host keeps one.
-    virtual void finished(int exitCode) = 0;
+    // Ends the program with this exit code: silences the speaker (however the
+    // program ended) and shows the final screen if the host keeps one.
+    virtual void endProgram(int exitCode) = 0;
 };
 
 }  // namespace plat

@@ -78,7 +78,7 @@ void Platform::requireGraphics() {
 }
 
 void Platform::InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view /*path*/) {
-    if (!backend_.graphicsAvailable()) return;
+    if (!backend_.canShowGraphics()) return;
     driver = kDetectedDriver;
     mode = kDetectedMode;
     graphicsOpen_ = true;
@@ -243,7 +243,7 @@ void Platform::scrollUp() {
 
 void Platform::checkBreak() {
     // Console output looks at the keyboard too, as a PC's does for Ctrl-Break.
-    backend_.pollInput();
+    backend_.pumpInput(Present::Never);
     breakIfRequested();
 }
 
@@ -261,14 +261,14 @@ void Platform::doBreak() {
 }
 
 bool Platform::KeyPressed() {
-    backend_.poll();
+    backend_.pumpInput(Present::IfDue);
     breakIfRequested();
     return !input_.keys.empty();
 }
 
 std::uint8_t Platform::takeKey() {
     for (;;) {
-        backend_.poll();
+        backend_.pumpInput(Present::IfDue);
         breakIfRequested();
         if (!input_.keys.empty()) return input_.keys.pop();
         backend_.waitForInput();
@@ -412,13 +412,13 @@ void Platform::Delay(std::uint16_t units) {
 void Platform::Sound(std::uint16_t hz) {
     if (hz <= 18 || hz == soundingHz_) return;
     soundingHz_ = hz;
-    backend_.speaker(hz);
+    backend_.setSpeakerTone(hz);
 }
 
 void Platform::NoSound() {
     if (soundingHz_ == 0) return;
     soundingHz_ = 0;
-    backend_.speaker(0);
+    backend_.setSpeakerTone(0);
 }
 
 std::uint16_t Platform::Random(std::uint16_t bound) {
@@ -431,13 +431,13 @@ std::uint16_t Platform::Random(std::uint16_t bound) {
     }
 }
 
-void Platform::Randomize() { randomState_ = backend_.seedClock(); }
+void Platform::Randomize() { randomState_ = backend_.randomSeed(); }
 
 void Platform::Halt(int exitCode) { throw ProgramEnd{exitCode}; }
 
 void Platform::finish(int exitCode) {
     soundingHz_ = 0;
-    backend_.finished(exitCode);  // silences the speaker
+    backend_.endProgram(exitCode);  // silences the speaker
 }
 
 int runProgram(Backend& backend, const std::function<void(Platform&)>& body) {

@@ -1,4 +1,4 @@
-#include "platform/host.h"
+#include "platform/launcher/launcher.h"
 #include "skylaro/game.h"
 
 int main() {

@@ -71,7 +71,7 @@ void HeadlessBackend::delay(std::uint32_t units) {
     advanceTo(clock_ + units);
 }
 
-void HeadlessBackend::poll() { admitArrived(); }
+void HeadlessBackend::pumpInput(Present /*present*/) { admitArrived(); }
 
 void HeadlessBackend::waitForInput() {
     for (;;) {
@@ -85,7 +85,7 @@ void HeadlessBackend::waitForInput() {
     }
 }
 
-void HeadlessBackend::speaker(std::uint16_t hz) {
+void HeadlessBackend::setSpeakerTone(std::uint16_t hz) {
     if (soundLog_) *soundLog_ << clock_ << ' ' << hz << '\n';
 }
 

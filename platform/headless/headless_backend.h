@@ -33,20 +33,22 @@ public:
     // Where speaker changes go as "TIME HZ" lines; nullptr for none.
     void setSoundLog(std::ostream* log) { soundLog_ = log; }
 
+    // The virtual clock, in delay units since the program's start.
+    std::uint64_t now() const { return clock_; }
+
     std::size_t pendingKeys() const { return script_.size() + breaks_.size(); }
     int beeps() const { return beeps_; }
 
     void attach(const Screen& screen, InputSink& input) override;
-    bool graphicsAvailable() override { return graphicsAvailable_; }
+    bool canShowGraphics() override { return graphicsAvailable_; }
     void delay(std::uint32_t units) override;
-    void poll() override;
-    void pollInput() override { admitArrived(); }
+    void pumpInput(Present present) override;
     void waitForInput() override;
-    std::uint64_t now() override { return clock_; }
-    void speaker(std::uint16_t hz) override;
+    std::uint64_t randomSeed() override { return clock_; }
+    void setSpeakerTone(std::uint16_t hz) override;
     void beep() override { ++beeps_; }
     // Nothing sounds here; the log holds only the program's own speaker calls.
-    void finished(int /*exitCode*/) override {}
+    void endProgram(int /*exitCode*/) override {}
 
     // The time limit in force: the one set, or the last key's arrival plus
     // 10,000,000 units.

@@ -269,9 +269,7 @@ std::string SdlBackend::rendererName() const {
 
 // ---- Time ----
 
-std::uint64_t SdlBackend::now() { return unitsSince(start_); }
-
-std::uint64_t SdlBackend::seedClock() { return timeOfDaySeed(); }
+std::uint64_t SdlBackend::randomSeed() { return timeOfDaySeed(); }
 
 void SdlBackend::delay(std::uint32_t units) {
     const auto deadline = deadlines_.deadlineFor(Clock::now(), units);
@@ -284,12 +282,10 @@ void SdlBackend::delay(std::uint32_t units) {
     }
 }
 
-void SdlBackend::poll() {
+void SdlBackend::pumpInput(Present present) {
     pumpEvents();
-    presentIfDue(Clock::now(), false);
+    if (present == Present::IfDue) presentIfDue(Clock::now(), false);
 }
-
-void SdlBackend::pollInput() { pumpEvents(); }
 
 void SdlBackend::waitForInput() {
     pumpEvents();
@@ -403,12 +399,12 @@ void SdlBackend::pushKey(Key key) {
 
 // ---- Sound ----
 
-void SdlBackend::speaker(std::uint16_t hz) { audio_.tone(hz == 0 ? 0.0 : speakerFrequencyHz(hz)); }
+void SdlBackend::setSpeakerTone(std::uint16_t hz) { audio_.setTone(hz == 0 ? 0.0 : speakerFrequencyHz(hz)); }
 
 void SdlBackend::beep() { audio_.beep(); }
 
-void SdlBackend::finished(int /*exitCode*/) {
-    audio_.tone(0);
+void SdlBackend::endProgram(int /*exitCode*/) {
+    audio_.setTone(0);
     if (screen_) presentIfDue(Clock::now(), true);
 }
 

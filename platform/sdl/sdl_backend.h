@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/delay_clock.h"
-#include "platform/sdl/keymap.h"
+#include "platform/host/delay_clock.h"
+#include "platform/host/keymap.h"
 #include "platform/sdl/speaker_audio.h"
-#include "platform/terminal/host_signals.h"
+#include "platform/host/host_signals.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -36,16 +36,14 @@ public:
     SdlBackend& operator=(const SdlBackend&) = delete;
 
     void attach(const Screen& screen, InputSink& input) override;
-    bool graphicsAvailable() override { return true; }
+    bool canShowGraphics() override { return true; }
     void delay(std::uint32_t units) override;
-    void poll() override;
-    void pollInput() override;
+    void pumpInput(Present present) override;
     void waitForInput() override;
-    std::uint64_t now() override;
-    std::uint64_t seedClock() override;
-    void speaker(std::uint16_t hz) override;
+    std::uint64_t randomSeed() override;
+    void setSpeakerTone(std::uint16_t hz) override;
     void beep() override;
-    void finished(int exitCode) override;
+    void endProgram(int exitCode) override;
 
     // Renders and shows the screen at once, changed or not (start-up, and
     // for measuring what a present costs).

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "platform/sdl/speaker_synth.h"
+#include "platform/host/speaker_synth.h"
 #include "platform/timing.h"
 
 namespace plat {
@@ -110,7 +110,7 @@ SpeakerAudio::~SpeakerAudio() {
 
 bool SpeakerAudio::available() const { return device_ != nullptr; }
 
-void SpeakerAudio::tone(double frequencyHz) {
+void SpeakerAudio::setTone(double frequencyHz) {
     if (!device_) return;
     std::lock_guard lock(device_->mutex);
     device_->synth.setTone(device_->timeline.sampleAt(AudioTimeline::Clock::now()), frequencyHz);

@@ -1,27 +1,27 @@
 #pragma once
-// The speaker on the host's sound output. Used by the window and the terminal
-// backend alike; without an audio device it stays silent and costs nothing.
+// The speaker on SDL's audio device. The window backend owns one; the
+// terminal backend gets one through the sound-output interface. Without an
+// audio device it stays silent and costs nothing.
 #include <cstdint>
 #include <memory>
 
+#include "platform/host/sound_output.h"
+
 namespace plat {
 
-class SpeakerAudio {
+class SpeakerAudio final : public SoundOutput {
 public:
     // Opens the default audio device (48 kHz, small buffers for a quick start
     // of each tone). Whether it succeeded shows in available().
     SpeakerAudio();
-    ~SpeakerAudio();
+    ~SpeakerAudio() override;
     SpeakerAudio(const SpeakerAudio&) = delete;
     SpeakerAudio& operator=(const SpeakerAudio&) = delete;
 
-    bool available() const;
+    bool available() const override;
 
-    // The speaker sounds `frequencyHz` from now on, or is silent for 0.
-    void tone(double frequencyHz);
-
-    // The console's short beep, over whatever tone sounds.
-    void beep();
+    void setTone(double frequencyHz) override;
+    void beep() override;
 
 private:
     struct Device;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sdl/keymap.h"
+#include "platform/host/keymap.h"
 
 namespace plat {
 

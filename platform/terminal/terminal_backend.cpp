@@ -81,8 +81,9 @@ std::string glyphOf(std::uint8_t code) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(int inputFd, int outputFd)
-    : in_(inputFd),
+TerminalBackend::TerminalBackend(SoundOutputFactory openSound, int inputFd, int outputFd)
+    : openSound_(std::move(openSound)),
+      in_(inputFd),
       out_(outputFd),
       inputIsTerminal_(isatty(inputFd) == 1),
       outputIsTerminal_(isatty(outputFd) == 1),
@@ -328,12 +329,10 @@ void TerminalBackend::delay(std::uint32_t units) {
     readInput(Clock::now(), false);
 }
 
-void TerminalBackend::poll() {
+void TerminalBackend::pumpInput(Present present) {
     readInput(Clock::now(), false);
-    present(false);
+    if (present == Present::IfDue) this->present(false);
 }
-
-void TerminalBackend::pollInput() { readInput(Clock::now(), false); }
 
 void TerminalBackend::waitForInput() {
     present(true);
@@ -344,21 +343,20 @@ void TerminalBackend::waitForInput() {
     }
 }
 
-std::uint64_t TerminalBackend::now() { return unitsSince(start_); }
-
-std::uint64_t TerminalBackend::seedClock() { return timeOfDaySeed(); }
+std::uint64_t TerminalBackend::randomSeed() { return timeOfDaySeed(); }
 
 // ---- Sound ----
 
-SpeakerAudio& TerminalBackend::audio() {
+SoundOutput& TerminalBackend::audio() {
     // Opened on first use: text programs that never sound need no audio device.
-    if (!audio_) audio_ = std::make_unique<SpeakerAudio>();
+    if (!audio_) audio_ = openSound_ ? openSound_() : nullptr;
+    if (!audio_) audio_ = std::make_unique<SilentOutput>();
     return *audio_;
 }
 
-void TerminalBackend::speaker(std::uint16_t hz) {
+void TerminalBackend::setSpeakerTone(std::uint16_t hz) {
     if (hz == 0 && !audio_) return;
-    audio().tone(hz == 0 ? 0.0 : speakerFrequencyHz(hz));
+    audio().setTone(hz == 0 ? 0.0 : speakerFrequencyHz(hz));
 }
 
 void TerminalBackend::beep() {
@@ -369,8 +367,8 @@ void TerminalBackend::beep() {
     }
 }
 
-void TerminalBackend::finished(int /*exitCode*/) {
-    if (audio_) audio_->tone(0);
+void TerminalBackend::endProgram(int /*exitCode*/) {
+    if (audio_) audio_->setTone(0);
     if (outputIsTerminal_) {
         present(true);
     } else if (screen_) {

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/delay_clock.h"
-#include "platform/sdl/speaker_audio.h"
-#include "platform/terminal/host_signals.h"
+#include "platform/host/delay_clock.h"
+#include "platform/host/host_signals.h"
+#include "platform/host/sound_output.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace plat {
@@ -40,22 +40,22 @@ public:
     // ended and its keys are used up gets this long before the break.
     static constexpr auto kGraceAfterInputEnds = std::chrono::seconds(1);
 
-    TerminalBackend(int inputFd = 0, int outputFd = 1);
+    // `openSound` opens the sound output when the program first sounds (none:
+    // silence); keys come from `inputFd`, the picture goes to `outputFd`.
+    explicit TerminalBackend(SoundOutputFactory openSound = {}, int inputFd = 0, int outputFd = 1);
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
     void attach(const Screen& screen, InputSink& input) override;
-    bool graphicsAvailable() override { return false; }
+    bool canShowGraphics() override { return false; }
     void delay(std::uint32_t units) override;
-    void poll() override;
-    void pollInput() override;
+    void pumpInput(Present present) override;
     void waitForInput() override;
-    std::uint64_t now() override;
-    std::uint64_t seedClock() override;
-    void speaker(std::uint16_t hz) override;
+    std::uint64_t randomSeed() override;
+    void setSpeakerTone(std::uint16_t hz) override;
     void beep() override;
-    void finished(int exitCode) override;
+    void endProgram(int exitCode) override;
 
 private:
     // Takes in input until `until` (not waiting if that has passed), or
@@ -68,8 +68,9 @@ private:
     void printFinalScreen();
     void restoreTerminal();
     void writeOut(const std::string& bytes);
-    SpeakerAudio& audio();
+    SoundOutput& audio();
 
+    SoundOutputFactory openSound_;
     int in_;
     int out_;
     bool inputIsTerminal_;
@@ -95,7 +96,7 @@ private:
 
     Clock::time_point start_ = Clock::now();
     DelayDeadlines deadlines_;
-    std::unique_ptr<SpeakerAudio> audio_;
+    std::unique_ptr<SoundOutput> audio_;
     HostSignals signals_;
 };
 

@@ -1,6 +1,6 @@
 // When a Delay on the real clock ends: chained delays do not drift, and
 // after a long gap nothing runs fast to catch up.
-#include "platform/delay_clock.h"
+#include "platform/host/delay_clock.h"
 
 #include <gtest/gtest.h>
 

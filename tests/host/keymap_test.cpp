@@ -1,5 +1,5 @@
 // Host key presses to PC key codes, as the basic keyboard read delivers them.
-#include "platform/sdl/keymap.h"
+#include "platform/host/keymap.h"
 
 #include <gtest/gtest.h>
 

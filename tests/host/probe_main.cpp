@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/launcher/launcher.h"
 #include "platform/sdl/sdl_backend.h"
 #include "probes.h"
 

@@ -1,6 +1,6 @@
 // The speaker model: pitch, phase across changes, band-limiting, level,
 // event order, and the mapping of the program's clock onto samples.
-#include "platform/sdl/speaker_synth.h"
+#include "platform/host/speaker_synth.h"
 
 #include <gtest/gtest.h>
 

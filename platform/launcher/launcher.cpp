@@ -1,10 +1,11 @@
-#include "platform/host.h"
+#include "platform/launcher/launcher.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/speaker_audio.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace plat {
@@ -15,7 +16,7 @@ int runMain(std::string_view programName, const std::function<void(Platform&)>& 
         if (auto window = SdlBackend::open(programName)) return runProgram(*window, body);
         // No display: text in the terminal; InitGraph fails, so a graphics
         // program ends with the graphics error, shown there.
-        TerminalBackend terminal;
+        TerminalBackend terminal([] { return std::make_unique<SpeakerAudio>(); });
         return runProgram(terminal, body);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());

@@ -1,4 +1,4 @@
-#include "platform/sdl/keymap.h"
+#include "platform/host/keymap.h"
 
 #include <array>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "platform/terminal/host_signals.h"
+#include "platform/host/host_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
