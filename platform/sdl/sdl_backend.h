@@ -6,17 +6,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
-#include "platform/host/keymap.h"
-#include "platform/sdl/speaker_audio.h"
 #include "platform/host/host_signals.h"
+#include "platform/sdl/sdl_presenter.h"
+#include "platform/sdl/speaker_audio.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 struct SDL_KeyboardEvent;
 
@@ -60,39 +57,17 @@ private:
     void handleKeyDown(const SDL_KeyboardEvent& key);
     void handleText(const char* text);
     void pushKey(Key key);
-    void saveScreenshot();
     void toggleFullscreen();
 
-    bool blinkVisible(Clock::time_point t) const;
-    bool cursorVisible(Clock::time_point t) const;
-    bool needsPresent(Clock::time_point t) const;
-    void presentIfDue(Clock::time_point t, bool ignoreRateLimit);
     Clock::time_point nextWake(Clock::time_point t) const;
     void sleepUntil(Clock::time_point wake);
-    void drawCursor(std::uint32_t* pixels, int pitchPixels);
 
     std::string title_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;  // the screen at 1:1, streaming
-    SDL_Texture* scaled_ = nullptr;   // the screen at a whole multiple, for the smooth last step
-    int scaledWidth_ = 0;
-    int scaledHeight_ = 0;
+    std::unique_ptr<SdlPresenter> presenter_;
 
     const Screen* screen_ = nullptr;
     InputSink* input_ = nullptr;
-    std::vector<std::uint32_t> pixels_;  // for a texture whose rows are not packed
-
-    Clock::time_point start_ = Clock::now();
-    Clock::duration refreshInterval_ = std::chrono::microseconds(16667);
-    Clock::time_point lastPresent_{};
-    std::uint64_t presentedGeneration_ = ~std::uint64_t{0};
-    bool presentedBlink_ = true;
-    bool presentedCursor_ = true;
-    DisplayMode presentedMode_ = DisplayMode::Text;
-    bool screenHasBlink_ = false;
-    std::uint64_t blinkScannedGeneration_ = ~std::uint64_t{0};
-    bool redrawNeeded_ = true;
     bool dropNextText_ = false;  // the last key press decided its code itself
 
     DelayDeadlines deadlines_;
