@@ -5,8 +5,13 @@
 #include <vector>
 
 namespace plat {
+namespace {
 
-bool writePng(const std::string& path, const std::uint32_t* pixels, int width, int height, std::string* error) {
+// Converts the pixels to RGB rows and hands them to `write` (one of
+// png_image_write_to_file or _to_stdio).
+template <typename Write>
+bool writeRgb(const std::uint32_t* pixels, int width, int height, std::string* error, const std::string& name,
+              Write write) {
     if (width <= 0 || height <= 0 || pixels == nullptr) {
         if (error) *error = "no picture to write";
         return false;
@@ -22,10 +27,29 @@ bool writePng(const std::string& path, const std::uint32_t* pixels, int width, i
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
-    if (!ok && error) *error = "cannot write " + path + ": " + image.message;
+    const bool ok = write(image, rgb.data(), width * 3) != 0;
+    if (!ok && error)
+        *error = name.empty() ? std::string(image.message) : "cannot write " + name + ": " + image.message;
     png_image_free(&image);
     return ok;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, const std::uint32_t* pixels, int width, int height, std::string* error) {
+    return writeRgb(pixels, width, height, error, path, [&](png_image& image, const void* rgb, int stride) {
+        return png_image_write_to_file(&image, path.c_str(), 0, rgb, stride, nullptr);
+    });
+}
+
+bool writePng(std::FILE* file, const std::uint32_t* pixels, int width, int height, std::string* error) {
+    if (!file) {
+        if (error) *error = "no file to write to";
+        return false;
+    }
+    return writeRgb(pixels, width, height, error, {}, [&](png_image& image, const void* rgb, int stride) {
+        return png_image_write_to_stdio(&image, file, 0, rgb, stride, nullptr);
+    });
 }
 
 }  // namespace plat
