@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -24,8 +23,7 @@ struct CorpusScript {
 };
 
 std::vector<CorpusScript> loadCorpus() {
-    const char* source = std::getenv("SUITE_SOURCE_DIR");
-    const std::filesystem::path dir = std::filesystem::path(source ? source : ".") / "tests" / "corpus";
+    const std::filesystem::path dir = std::filesystem::path(SUITE_SOURCE_DIR) / "tests" / "corpus";
     std::vector<CorpusScript> scripts;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().extension() != ".keys") continue;
