@@ -1,6 +1,7 @@
 #pragma once
 // Bitmap fonts for the 256 character codes (CP437), generated at build time
-// from Debian's font packages: the 8x16 console font and the 8x8 graphics font.
+// from Debian's VGA-style console fonts: the 8x16 console font and the 8x8
+// graphics font, each glyph using the whole 8-pixel width of its cell.
 #include <cstdint>
 
 namespace plat {

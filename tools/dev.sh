@@ -7,11 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Debian packages the build, the fonts and the window tests need.
+# console-setup-linux brings the VGA-style console fonts; it pulls in
+# keyboard-configuration, which installs without questions here, keeps an
+# existing /etc/default/keyboard and otherwise writes the default (us, pc105).
 PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev
-  unifont fonts-spleen
+  unifont console-setup-linux
   xvfb xauth xdotool imagemagick x11-utils sox
 )
 
@@ -25,7 +28,8 @@ install_missing() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "Installing: ${missing[*]}"
   $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  # env passes the setting through sudo, which would otherwise drop it.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 jobs() { local n; n=$(nproc); [ "$n" -gt 8 ] && n=8; echo "$n"; }

@@ -1,26 +1,42 @@
-# Font data of the platform, generated at build time from Debian's font
-# packages (unifont, fonts-spleen) by platform_fontgen, a host tool.
+# Font data of the platform, generated at build time by platform_fontgen, a
+# host tool, from Debian's font packages: the VGA-style console fonts of
+# console-setup-linux, with GNU Unifont (unifont) for the few codes they lack.
 # Defines PLATFORM_FONT_SOURCES: the generated source implementing platform/fonts.h.
 
 set(PLATFORM_UNIFONT_HEX "/usr/share/unifont/unifont.hex" CACHE FILEPATH
-    "GNU Unifont hex file: source of the 8x16 console font (Debian package unifont)")
-set(PLATFORM_SPLEEN_PSF "/usr/share/consolefonts/spleen-5x8.psfu.gz" CACHE FILEPATH
-    "Spleen 5x8 PSF2 console font: source of the 8x8 graphics font (Debian package fonts-spleen)")
+    "GNU Unifont hex file: glyphs for codes the console fonts lack (Debian package unifont)")
+set(PLATFORM_CONSOLE_FONT_DIR "/usr/share/consolefonts" CACHE PATH
+    "Folder of the VGA-style PSF console fonts (Debian package console-setup-linux)")
+# Earlier files win. For the 8x8 font the files drawn like the PC's 8x8 ROM
+# font come first; the others share one 8x8 design that fills in the rest.
+# The 8x16 files share one design.
+set(PLATFORM_CONSOLE_FONTS
+    FullGreek-VGA8 Uni2-VGA8 Uni1-VGA8 Lat15-VGA8
+    FullGreek-VGA16 Uni2-VGA16 Lat15-VGA16
+    CACHE STRING "Console fonts (names in PLATFORM_CONSOLE_FONT_DIR without .psf.gz), earlier first")
 
 if(NOT EXISTS "${PLATFORM_UNIFONT_HEX}")
   message(FATAL_ERROR "Font source ${PLATFORM_UNIFONT_HEX} not found: install the package unifont "
                       "or set PLATFORM_UNIFONT_HEX")
 endif()
-if(NOT EXISTS "${PLATFORM_SPLEEN_PSF}")
-  message(FATAL_ERROR "Font source ${PLATFORM_SPLEEN_PSF} not found: install the package fonts-spleen "
-                      "or set PLATFORM_SPLEEN_PSF")
-endif()
+set(platform_console_font_files "")
+foreach(name ${PLATFORM_CONSOLE_FONTS})
+  set(file "${PLATFORM_CONSOLE_FONT_DIR}/${name}.psf.gz")
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "Font source ${file} not found: install the package console-setup-linux "
+                        "or set PLATFORM_CONSOLE_FONT_DIR")
+  endif()
+  list(APPEND platform_console_font_files "${file}")
+endforeach()
 find_package(ZLIB)
 if(NOT ZLIB_FOUND)
-  message(FATAL_ERROR "zlib not found: install the package zlib1g-dev (needed to read ${PLATFORM_SPLEEN_PSF})")
+  message(FATAL_ERROR "zlib not found: install the package zlib1g-dev (needed to read the .psf.gz fonts)")
 endif()
 
-add_executable(platform_fontgen ${CMAKE_CURRENT_LIST_DIR}/fontgen.cpp ${CMAKE_CURRENT_LIST_DIR}/../cp437.cpp)
+add_executable(platform_fontgen
+  ${CMAKE_CURRENT_LIST_DIR}/fontgen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/font_build.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../cp437.cpp)
 target_include_directories(platform_fontgen PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
 target_link_libraries(platform_fontgen PRIVATE ZLIB::ZLIB)
 # A plain host tool whatever the build flavour (no sanitizers at generation
@@ -32,9 +48,13 @@ set_target_properties(platform_fontgen PROPERTIES
 
 add_custom_command(
   OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/font_data.cpp
-  COMMAND platform_fontgen ${PLATFORM_UNIFONT_HEX} ${PLATFORM_SPLEEN_PSF} ${CMAKE_CURRENT_BINARY_DIR}/font_data.cpp
-  DEPENDS platform_fontgen ${PLATFORM_UNIFONT_HEX} ${PLATFORM_SPLEEN_PSF}
+  COMMAND platform_fontgen ${PLATFORM_UNIFONT_HEX} ${platform_console_font_files} ${CMAKE_CURRENT_BINARY_DIR}/font_data.cpp
+  DEPENDS platform_fontgen ${PLATFORM_UNIFONT_HEX} ${platform_console_font_files}
   COMMENT "Generating the bitmap fonts"
   VERBATIM)
 
 set(PLATFORM_FONT_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/font_data.cpp)
+
+# The font reading and glyph choice, for the tests (built like the rest of the suite).
+add_library(platform_fontkit STATIC ${CMAKE_CURRENT_LIST_DIR}/font_build.cpp ${CMAKE_CURRENT_LIST_DIR}/../cp437.cpp)
+target_include_directories(platform_fontkit PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../..)

@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/fonts.h"
@@ -28,27 +29,68 @@ std::string glyphKey(const Font& f, std::uint8_t code) {
     return std::string(reinterpret_cast<const char*>(f.glyph(code)), static_cast<std::size_t>(f.rows));
 }
 
-TEST(Fonts, PrintableGlyphsAreDrawnAndDistinctAndBlanksAreBlank) {
+TEST(Fonts, EveryCodeHasItsOwnDrawnGlyphAndBlanksAreBlank) {
+    // Distinct glyphs for all drawn codes also catch stand-ins: a font file
+    // that lists a double-line corner under its single-line glyph, or one
+    // that draws a letter with another code's glyph.
     for (const Font& f : kFonts) {
         std::set<std::string> seen;
-        for (int code = 33; code <= 126; ++code) {
+        for (int code = 1; code <= 254; ++code) {
+            if (code == 32) continue;
             EXPECT_FALSE(inkRows(f, static_cast<std::uint8_t>(code)).empty()) << f.name << " code " << code;
-            seen.insert(glyphKey(f, static_cast<std::uint8_t>(code)));
+            EXPECT_TRUE(seen.insert(glyphKey(f, static_cast<std::uint8_t>(code))).second)
+                << f.name << ": code " << code << " repeats an earlier code's glyph";
         }
-        EXPECT_EQ(seen.size(), 94u) << f.name << ": every printable character has its own glyph";
-        for (int code = 128; code <= 254; ++code)
-            EXPECT_FALSE(inkRows(f, static_cast<std::uint8_t>(code)).empty()) << f.name << " code " << code;
         for (std::uint8_t code : {0, 32, 255}) EXPECT_TRUE(inkRows(f, code).empty()) << f.name << " code " << int(code);
+    }
+}
+
+// Widths of the runs of set pixels in the rows of a glyph.
+std::vector<int> runWidths(const Font& f, std::uint8_t code) {
+    std::vector<int> widths;
+    for (int r = 0; r < f.rows; ++r) {
+        int run = 0;
+        for (int c = 0; c <= 8; ++c) {
+            if (c < 8 && (f.glyph(code)[r] & (0x80 >> c))) {
+                ++run;
+            } else if (run) {
+                widths.push_back(run);
+                run = 0;
+            }
+        }
+    }
+    return widths;
+}
+
+TEST(Fonts, LettersHaveThePcsHeavyStrokesAcrossTheCell) {
+    for (const Font& f : kFonts) {
+        // Strokes two pixels wide: a thin font has one-pixel runs nearly everywhere.
+        int runs = 0, thin = 0;
+        for (int code = 'A'; code <= 'Z'; ++code)
+            for (int w : runWidths(f, static_cast<std::uint8_t>(code))) {
+                ++runs;
+                thin += w == 1;
+            }
+        EXPECT_LT(thin * 10, runs) << f.name << ": " << thin << " of " << runs << " runs in capitals are one pixel wide";
+        // Capitals use seven of the eight columns, leaving the last as the gap.
+        for (char ch : std::string("KMNWX")) {
+            std::uint8_t cols = 0;
+            for (int r = 0; r < f.rows; ++r) cols |= f.glyph(static_cast<std::uint8_t>(ch))[r];
+            EXPECT_EQ(cols, 0xFE) << f.name << " '" << ch << "'";
+        }
     }
 }
 
 TEST(Fonts, GlyphsSitTheRightWayUp) {
     for (const Font& f : kFonts) {
         const int mid = f.rows / 2;
-        // Capitals stand in the middle of the cell, with space above and below.
+        // Capitals stand on the middle rows and leave the last rows to
+        // descenders ('p' reaches below 'A'); in the 8x8 font they start at
+        // the top row, as the PC's did.
         const auto a = inkRows(f, 'A');
-        EXPECT_GT(*a.begin(), 0) << f.name;
+        EXPECT_EQ(*a.begin(), f.rows == 8 ? 0 : 2) << f.name;
         EXPECT_LT(*a.rbegin(), f.rows - 1) << f.name;
+        EXPECT_GT(*inkRows(f, 'p').rbegin(), *a.rbegin()) << f.name;
         EXPECT_TRUE(a.count(mid - 1) && a.count(mid)) << f.name;
         // The underscore lies below the middle, the caret above it.
         EXPECT_GT(*inkRows(f, '_').begin(), mid) << f.name;
@@ -66,11 +108,17 @@ TEST(Fonts, GlyphsSitTheRightWayUp) {
         }
         EXPECT_GT(left, right) << f.name;
     }
-    // The console font's full block and box lines fill the cell so they join up.
-    for (int r = 0; r < 16; ++r) EXPECT_EQ(plat::glyph8x16(219)[r], 0xFF) << "row " << r;
-    EXPECT_EQ(inkRows(kFonts[1], 196).size(), 1u);
-    for (int r = 0; r < 16; ++r) EXPECT_TRUE(plat::glyph8x16(196)[r] == 0 || plat::glyph8x16(196)[r] == 0xFF);
-    for (int r = 0; r < 16; ++r) EXPECT_EQ(plat::glyph8x16(179)[r], plat::glyph8x16(179)[0]) << "vertical line, row " << r;
+    // The full block and the box lines fill the cell so that they join up.
+    for (const Font& f : kFonts) {
+        for (int r = 0; r < f.rows; ++r) {
+            EXPECT_EQ(f.glyph(219)[r], 0xFF) << f.name << " full block, row " << r;
+            EXPECT_TRUE(f.glyph(196)[r] == 0 || f.glyph(196)[r] == 0xFF) << f.name << " horizontal line, row " << r;
+            EXPECT_EQ(f.glyph(179)[r], f.glyph(179)[0]) << f.name << " vertical line, row " << r;
+            EXPECT_NE(f.glyph(197)[r], 0) << f.name << " cross, row " << r;
+        }
+        EXPECT_EQ(inkRows(f, 196).size(), 1u) << f.name;
+        EXPECT_EQ(__builtin_popcount(f.glyph(179)[0]), 2) << f.name << ": a two-pixel vertical line";
+    }
 }
 
 TEST(Cp437, MapsEveryCodeToItsOwnCodePoint) {
