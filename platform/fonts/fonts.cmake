@@ -7,13 +7,13 @@ set(PLATFORM_UNIFONT_HEX "/usr/share/unifont/unifont.hex" CACHE FILEPATH
     "GNU Unifont hex file: glyphs for codes the console fonts lack (Debian package unifont)")
 set(PLATFORM_CONSOLE_FONT_DIR "/usr/share/consolefonts" CACHE PATH
     "Folder of the VGA-style PSF console fonts (Debian package console-setup-linux)")
-# Earlier files win. For the 8x8 font the files drawn like the PC's 8x8 ROM
-# font come first; the others share one 8x8 design that fills in the rest.
-# The 8x16 files share one design.
+# The console fonts, earlier files first (names in PLATFORM_CONSOLE_FONT_DIR
+# without .psf.gz). All of these share one design per size; console-setup's
+# other 8-row files (Lat2, Arabic, Lat38, Lat7, Hebrew, CyrKoi) draw another
+# and list some of its glyphs under the wrong code points.
 set(PLATFORM_CONSOLE_FONTS
     FullGreek-VGA8 Uni2-VGA8 Uni1-VGA8 Lat15-VGA8
-    FullGreek-VGA16 Uni2-VGA16 Lat15-VGA16
-    CACHE STRING "Console fonts (names in PLATFORM_CONSOLE_FONT_DIR without .psf.gz), earlier first")
+    FullGreek-VGA16 Uni2-VGA16 Lat15-VGA16)
 
 if(NOT EXISTS "${PLATFORM_UNIFONT_HEX}")
   message(FATAL_ERROR "Font source ${PLATFORM_UNIFONT_HEX} not found: install the package unifont "
