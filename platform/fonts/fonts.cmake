@@ -8,9 +8,9 @@ set(PLATFORM_UNIFONT_HEX "/usr/share/unifont/unifont.hex" CACHE FILEPATH
 set(PLATFORM_CONSOLE_FONT_DIR "/usr/share/consolefonts" CACHE PATH
     "Folder of the VGA-style PSF console fonts (Debian package console-setup-linux)")
 # The console fonts, earlier files first (names in PLATFORM_CONSOLE_FONT_DIR
-# without .psf.gz). All of these share one design per size; console-setup's
-# other 8-row files (Lat2, Arabic, Lat38, Lat7, Hebrew, CyrKoi) draw another
-# and list some of its glyphs under the wrong code points.
+# without .psf.gz). These share one design per size. console-setup's other
+# 8-row files draw other designs, and some list wrong glyphs (Lat2-VGA8 has
+# œ and Œ under ½ and ¼).
 set(PLATFORM_CONSOLE_FONTS
     FullGreek-VGA8 Uni2-VGA8 Uni1-VGA8 Lat15-VGA8
     FullGreek-VGA16 Uni2-VGA16 Lat15-VGA16)
