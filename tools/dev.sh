@@ -3,10 +3,12 @@
 #   bash tools/dev.sh run [PROGRAM]   install what is missing, build, run a program (default skylaro)
 #   bash tools/dev.sh test            install what is missing, build, run every test
 #   bash tools/dev.sh sanitize        the same tests in an address + undefined-behaviour sanitizer build
+#   bash tools/dev.sh package         install what is missing, build, make the Debian package in build/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Debian packages the build, the fonts and the window tests need.
+# Debian packages the build, the fonts, the window tests and the Debian
+# package (and its checks) need.
 # console-setup-linux brings the VGA-style console fonts; it pulls in
 # keyboard-configuration, which installs without questions here, keeps an
 # existing /etc/default/keyboard and otherwise writes the default (us, pc105).
@@ -16,6 +18,7 @@ PACKAGES=(
   libsdl2-dev libpng-dev zlib1g-dev
   unifont console-setup-linux
   xvfb xauth xdotool imagemagick x11-utils sox
+  dpkg-dev file gzip lintian desktop-file-utils man-db
 )
 
 install_missing() {
@@ -60,8 +63,14 @@ case "${1:-}" in
     LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
       ctest --test-dir build-sanitize --output-on-failure -j "$(jobs)"
     ;;
+  package)
+    install_missing
+    build default
+    (cd build && cpack -G DEB)
+    ls build/*.deb
+    ;;
   *)
-    echo "usage: bash tools/dev.sh run [PROGRAM] | test | sanitize" >&2
+    echo "usage: bash tools/dev.sh run [PROGRAM] | test | sanitize | package" >&2
     exit 2
     ;;
 esac
