@@ -37,7 +37,10 @@ root=$work/root
 
 the_deb() {
   local debs=("$work"/out/*.deb)
-  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no single package in $work/out" >&2; exit 1; }
+  if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "FAIL: no single package in $work/out" >&2
+    exit 1
+  fi
   echo "${debs[0]}"
 }
 
@@ -128,7 +131,7 @@ case "$step" in
       warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
       [ -z "$warnings" ] || fail "$name's manual page: $warnings"
       text=$(LC_ALL=C MANWIDTH=80 man -l "$page" 2>/dev/null)
-      grep -q "^NAME" <<<"$text" && grep -q "^ *$name  *- " <<<"$text" || fail "$name's manual page has no NAME line"
+      grep -q "^ *$name  *- " <<<"$text" || fail "$name's manual page has no NAME line"
       grep -q "^EXIT STATUS" <<<"$text" || fail "$name's manual page has no EXIT STATUS"
     done
     for p in "${PROGRAMS[@]}"; do
@@ -147,6 +150,7 @@ case "$step" in
     for c in 'ZZZXF\n\033|APOCALYPSYSE BEAST!!!|0' 'ZZZXF\n\033|your number=666|0' \
              'abc\n\033|homo sapiens|0' 'abc|your number=6|255'; do
       IFS='|' read -r keys expected status <<<"$c"
+      # shellcheck disable=SC2059  # the keys are a printf format
       out=$(printf "$keys" | timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$diagnose")
       got=$?
       [ "$got" = "$status" ] || fail "keys '$keys': exit status $got, not $status"
@@ -193,7 +197,7 @@ echo \$? > status
 EOF
     # Parallel tests: look for a free display from a number of this process's own.
     display=$((200 + ($$ % 700) * 4))
-    for attempt in 1 2 3; do
+    for _ in 1 2 3; do
       timeout 60 xvfb-run -a -n "$display" -s '-screen 0 1280x1024x24' bash "$session/session.sh" > "$session/xvfb.log" 2>&1
       grep -q "Xvfb failed to start" "$session/xvfb.log" || break
     done
