@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Debian packages the build, the fonts and the window tests need.
+# Debian packages the build, the fonts, the window and the terminal tests need.
 # console-setup-linux brings the VGA-style console fonts; it pulls in
 # keyboard-configuration, which installs without questions here, keeps an
 # existing /etc/default/keyboard and otherwise writes the default (us, pc105).
@@ -15,7 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev
   unifont console-setup-linux
-  xvfb xauth xdotool imagemagick x11-utils sox
+  xvfb xauth xdotool imagemagick x11-utils sox tmux
 )
 
 install_missing() {

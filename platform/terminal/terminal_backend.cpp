@@ -206,6 +206,12 @@ void TerminalBackend::readInput(Clock::time_point until, ReturnOn returnOn) {
         }
         if (events.resumed || events.resized) return;  // the caller presents
         const bool returnOnKey = returnOn == ReturnOn::Key;
+        // What is already known may end the wait before any sleep (keys
+        // that found room, an input that has ended).
+        admitKeys();
+        noteEndOfInput(returnOnKey);
+        if (returnOnKey && (!input_->keys.empty() || input_->breakRequested)) return;
+        if (returnOn == ReturnOn::Break && input_->breakRequested) return;
         const auto t = Clock::now();
         auto wake = until;
         if (decoder_.pending()) wake = std::min(wake, escapeStarted_ + kEscapeWait);
