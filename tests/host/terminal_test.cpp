@@ -234,7 +234,9 @@ public:
     // as a job of its own, which can stop; when it does, the script saves
     // the settings in `during`, waits for a file `go` and brings it back
     // with fg. The program's process id is in `pid`.
-    void start(const std::string& name, const std::string& program, int columns, int rows, bool jobControl = false) {
+    // `then`: bash lines run after the program, before `after` is saved.
+    void start(const std::string& name, const std::string& program, int columns, int rows, bool jobControl = false,
+               const std::string& then = "") {
         std::filesystem::create_directory(dir_.file(name));
         std::ofstream script(dir_.file(name + "/run.sh"));
         script << "cd '" << dir_.file(name) << "'\nulimit -c 0\n"
@@ -248,7 +250,7 @@ public:
                       "  fg > /dev/null; st=$?\n"
                       "fi\n";
         }
-        script << "stty -g > after\necho $st > status\nprintf 'PROMPT$ '\nexec sleep 600\n";
+        script << then << "stty -g > after\necho $st > status\nprintf 'PROMPT$ '\nexec sleep 600\n";
         script.close();
         run("new-session -d -s " + name + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
             " \"bash --norc --noprofile '" + dir_.file(name + "/run.sh") + "'\"");
@@ -413,6 +415,86 @@ TEST_F(TerminalInTmux, StopPutsTheTerminalBackAndContinueTakesItAgainAndRedraws)
     ASSERT_TRUE(ends("job"));
     EXPECT_EQ(tmux.file("job", "status"), "0\n");
     EXPECT_EQ(tmux.file("job", "after"), tmux.file("job", "before"));
+}
+
+TEST_F(TerminalInTmux, PastedKeysAllArriveAndPasteModeEndsWithTheProgram) {
+    // After the program, the shell reads a line: pasted into it, it must
+    // come without the brackets of a paste.
+    tmux.start("paste", "diagnose", 80, 25, false, "printf 'READ> '; IFS= read -r line; printf %s \"$line\" > line\n");
+    ASSERT_TRUE(shows("paste", kPrompt));
+    // 40 keys at once, more than the 15 the keyboard buffer holds: typed
+    // keys that find it full are dropped, pasted ones wait for room.
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzabcdefghijklmn";
+    ASSERT_EQ(letters.size(), 40u);
+    tmux.run("set-buffer -b keys -- " + letters);
+    tmux.run("paste-buffer -p -d -b keys -t paste");
+    ASSERT_TRUE(shows("paste", "your number=1770"));  // 1575 for a-z, 195 for a-n
+    tmux.run("send-keys -t paste Enter");
+    ASSERT_TRUE(shows("paste", "homo sapiens"));
+    EXPECT_NE(tmux.screenText("paste").find("your number=1770"), std::string::npos) << tmux.screenText("paste");
+    tmux.run("send-keys -t paste Escape");
+    ASSERT_TRUE(shows("paste", "READ>"));  // the shell's turn
+    tmux.run("set-buffer -b shell -- hello");
+    tmux.run("paste-buffer -p -d -b shell -t paste");
+    tmux.run("send-keys -t paste Enter");
+    ASSERT_TRUE(ends("paste"));
+    EXPECT_EQ(tmux.file("paste", "status"), "0\n");
+    EXPECT_EQ(tmux.file("paste", "line"), "hello");
+}
+
+TEST_F(TerminalInTmux, AnEndedProgramLeavesItsWholeScreenAndThePromptBelowItsCursor) {
+    tmux.start("end", "diagnose", 80, 25);
+    ASSERT_TRUE(shows("end", kPrompt));
+    tmux.run("send-keys -t end a b c Enter");
+    ASSERT_TRUE(shows("end", "homo sapiens"));
+    tmux.run("send-keys -t end Escape");
+    ASSERT_TRUE(ends("end"));
+    ASSERT_TRUE(shows("end", "PROMPT$"));
+    EXPECT_EQ(tmux.file("end", "status"), "0\n");
+    // Nothing scrolled away: the first row is still the first, and the
+    // prompt is on the row after the one the program's cursor was on.
+    const std::vector<std::string> expected = {
+        "a 1      your number=6",
+        "b 2",
+        "c 3      press [Enter] to reenter or press [Esc] to exit",
+        "",
+        "",
+        "",
+        "         diagnosis:",
+        "",
+        "          homo sapiens",
+        "PROMPT$",
+    };
+    auto lines = tmux.screen("end");
+    ASSERT_EQ(lines.size(), 25u) << tmux.screenText("end");
+    for (std::size_t i = expected.size(); i < lines.size(); ++i) EXPECT_EQ(lines[i], "") << "row " << i + 1;
+    lines.resize(expected.size());
+    EXPECT_EQ(lines, expected) << tmux.screenText("end");
+}
+
+TEST_F(TerminalInTmux, ATooSmallTerminalIsToldTheSizeNeededAndTheProgramWaits) {
+    tmux.start("small", "diagnose", 60, 20);
+    tmux.start("broken", "diagnose", 60, 20);
+    ASSERT_TRUE(shows("small", "This needs a terminal of 80x25 or larger (now 60x20)"));
+    ASSERT_TRUE(shows("broken", "This needs a terminal of 80x25 or larger (now 60x20)"));
+    // Ctrl+C still breaks.
+    tmux.run("send-keys -t broken C-c");
+    // The program waits: keys typed meanwhile wait with it, so these do not
+    // end it yet (a program that went on would be gone at once).
+    tmux.run("send-keys -t small a Enter Escape");
+    tmux.run("resize-window -t small -x 70 -y 30");
+    ASSERT_TRUE(shows("small", "(now 70x30)"));
+    EXPECT_FALSE(tmux.has("small", "status")) << tmux.screenText("small");
+    tmux.run("resize-window -t small -x 80 -y 25");
+    ASSERT_TRUE(ends("small"));
+    EXPECT_EQ(tmux.file("small", "status"), "0\n");
+    const auto lines = tmux.screen("small");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "a 1      your number=1") << tmux.screenText("small");
+
+    ASSERT_TRUE(ends("broken"));
+    EXPECT_EQ(tmux.file("broken", "status"), "255\n");
+    EXPECT_EQ(tmux.file("broken", "after"), tmux.file("broken", "before"));
 }
 
 }  // namespace
