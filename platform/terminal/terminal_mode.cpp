@@ -1,8 +1,10 @@
 #include "platform/terminal/terminal_mode.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 
 namespace plat {
@@ -56,6 +58,12 @@ TerminalMode::~TerminalMode() {
 }
 
 void TerminalMode::take() {
+    // No signal handler may see raw mode set but not yet noted (it would
+    // leave the terminal raw), so none runs on this thread meanwhile.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     if (inputIsTerminal_ && !raw_.load()) {
         termios settings{};
         if (tcgetattr(in_, &settings) == 0) {
@@ -73,6 +81,7 @@ void TerminalMode::take() {
         paste_.store(true);
     }
     if (raw_.load() || outputIsTerminal_) taken_.store(true);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void TerminalMode::putBack() noexcept {

@@ -200,18 +200,28 @@ TEST(TerminalBackend, AClosedInputEndsTheProgramAsTheEndOfPipedInputDoes) {
     EXPECT_EQ(code, 255);
 }
 
-TEST(HostSignals, OnlyOneOwnsTheSignalsAtATime) {
+TEST(HostSignals, OnlyOneOwnsTheSignalsAndGivesThemUpWhenGone) {
+    struct sigaction before {};
+    sigaction(SIGQUIT, nullptr, &before);
+    int wakeFd = -1;
     {
         plat::HostSignals first;
         EXPECT_THROW(plat::HostSignals second, std::logic_error);
-        // Its wake-up pipe never takes a standard descriptor.
-        EXPECT_GT(first.wakeFd(), 2);
-        EXPECT_NE(fcntl(first.wakeFd(), F_GETFD) & FD_CLOEXEC, 0);
+        // Its wake-up pipe never takes a standard descriptor and is not inherited.
+        wakeFd = first.wakeFd();
+        EXPECT_GT(wakeFd, 2);
+        EXPECT_NE(fcntl(wakeFd, F_GETFD) & FD_CLOEXEC, 0);
+        struct sigaction during {};
+        sigaction(SIGQUIT, nullptr, &during);
+        if (before.sa_handler != SIG_IGN) {
+            EXPECT_NE(during.sa_handler, before.sa_handler);
+        }
     }
-    // Gone, it gives the signals up (handlers and pipe): a new one may be made.
-    struct sigaction now {};
-    sigaction(SIGQUIT, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    // Gone, it puts the handlers back and closes its pipe; a new one may be made.
+    struct sigaction after {};
+    sigaction(SIGQUIT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    EXPECT_EQ(fcntl(wakeFd, F_GETFD), -1);
     EXPECT_NO_THROW(plat::HostSignals again);
 }
 
