@@ -290,7 +290,8 @@ void TerminalBackend::delay(std::uint32_t units) {
         if (t >= deadline) break;
         // Wake for the refresh when a change is still to be shown.
         auto wake = deadline;
-        if (outputIsTerminal_ && screen_->generation != presentedGeneration_) {
+        const bool sizeMessageShown = messageColumns_ != 0;
+        if (outputIsTerminal_ && !sizeMessageShown && screen_->generation != presentedGeneration_) {
             wake = std::min(wake, lastPresent_ + kRefreshInterval);
         }
         if (wake - t < 2ms) {
