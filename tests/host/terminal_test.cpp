@@ -255,12 +255,12 @@ public:
                << "'\nst=$?\n";
         if (jobControl) {
             script << "if [ $st -eq 148 ]; then\n"
-                      "  stty -g > during\n"
+                      "  stty -g > during.new && mv during.new during\n"
                       "  until [ -e go ]; do sleep 0.02; done\n"
                       "  fg > /dev/null; st=$?\n"
                       "fi\n";
         }
-        script << then << "stty -g > after\necho $st > status\nprintf 'PROMPT$ '\nexec sleep 600\n";
+        script << then << "stty -g > after\necho $st > status.new && mv status.new status\nprintf 'PROMPT$ '\nexec sleep 600\n";
         script.close();
         run("new-session -d -s " + name + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
             " \"bash --norc --noprofile '" + dir_.file(name + "/run.sh") + "'\"");
