@@ -7,8 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Debian packages the build, the fonts, the window tests and the Debian
-# package (and its checks) need.
+# Debian packages the build, the fonts, the window and terminal tests and the
+# Debian package (and its checks) need.
 # console-setup-linux brings the VGA-style console fonts; it pulls in
 # keyboard-configuration, which installs without questions here, keeps an
 # existing /etc/default/keyboard and otherwise writes the default (us, pc105).
@@ -17,7 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev
   unifont console-setup-linux
-  xvfb xauth xdotool imagemagick x11-utils sox
+  xvfb xauth xdotool imagemagick x11-utils sox tmux
   dpkg-dev file gzip lintian desktop-file-utils man-db
 )
 

@@ -31,7 +31,7 @@ bool explicitlyRequested(const char* driver) {
 
 // ---- Opening ----
 
-std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title) {
+std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals& signals) {
     const bool displayNamed = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     const bool headlessAsked = explicitlyRequested("offscreen") || explicitlyRequested("dummy");
     if (!displayNamed && !headlessAsked) return nullptr;
@@ -44,12 +44,12 @@ std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    std::unique_ptr<SdlBackend> backend(new SdlBackend(std::string(title)));
+    std::unique_ptr<SdlBackend> backend(new SdlBackend(std::string(title), signals));
     if (!backend->createWindow()) return nullptr;
     return backend;
 }
 
-SdlBackend::SdlBackend(std::string title) : title_(std::move(title)) {}
+SdlBackend::SdlBackend(std::string title, HostSignals& signals) : title_(std::move(title)), signals_(signals) {}
 
 bool SdlBackend::createWindow() {
     // The window's natural size is the largest whole multiple of 640x480

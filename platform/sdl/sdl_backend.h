@@ -26,8 +26,9 @@ public:
     // Opens a window titled `title` (which also names its screenshots);
     // nullptr when there is no display to open it on. A display is one with a
     // real video driver: SDL's offscreen and dummy drivers count only when
-    // SDL_VIDEODRIVER asks for them.
-    static std::unique_ptr<SdlBackend> open(std::string_view title);
+    // SDL_VIDEODRIVER asks for them. `signals` are the host's, owned by the
+    // caller and outliving the backend.
+    static std::unique_ptr<SdlBackend> open(std::string_view title, HostSignals& signals);
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
@@ -49,7 +50,7 @@ public:
     std::string rendererName() const;
 
 private:
-    explicit SdlBackend(std::string title);
+    SdlBackend(std::string title, HostSignals& signals);
     bool createWindow();
 
     void pumpEvents();  // takes in all pending events; may throw ProgramEnd
@@ -72,7 +73,7 @@ private:
 
     DelayDeadlines deadlines_;
     SpeakerAudio audio_;
-    HostSignals signals_;
+    HostSignals& signals_;
 };
 
 }  // namespace plat

@@ -115,13 +115,24 @@ int TerminalKeyDecoder::utf8Length(std::uint8_t lead) {
     return 0;
 }
 
-void TerminalKeyDecoder::feed(std::string_view bytes, std::vector<KeyAction>& out) {
-    for (char c : bytes) feedByte(static_cast<std::uint8_t>(c), out);
+void TerminalKeyDecoder::deliver(std::vector<KeyAction>& actions, std::vector<DecodedKey>& out) const {
+    for (const KeyAction& action : actions) out.push_back(DecodedKey{action, inPaste_});
+    actions.clear();
 }
 
-void TerminalKeyDecoder::flush(std::vector<KeyAction>& out) {
-    if (pending_ == "\x1b") emitCode(27, out);
+void TerminalKeyDecoder::feed(std::string_view bytes, std::vector<DecodedKey>& out) {
+    std::vector<KeyAction> actions;
+    for (char c : bytes) {
+        feedByte(static_cast<std::uint8_t>(c), actions);
+        deliver(actions, out);  // the bytes that open and close a paste give no key
+    }
+}
+
+void TerminalKeyDecoder::flush(std::vector<DecodedKey>& out) {
+    std::vector<KeyAction> actions;
+    if (pending_ == "\x1b") emitCode(27, actions);
     pending_.clear();
+    deliver(actions, out);
 }
 
 void TerminalKeyDecoder::feedByte(std::uint8_t byte, std::vector<KeyAction>& out) {
@@ -157,6 +168,12 @@ void TerminalKeyDecoder::feedByte(std::uint8_t byte, std::vector<KeyAction>& out
             pending_.push_back(static_cast<char>(byte));
         } else if (byte == 0x1b) {
             emitCode(27, out);  // Esc pressed twice; the second one may start a sequence
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            // A control byte cannot follow Esc in a sequence: Esc was a key
+            // of its own, and so is this byte (Esc then Enter, Esc then Ctrl+C).
+            pending_.clear();
+            emitCode(27, out);
+            feedByte(byte, out);
         } else {
             pending_.clear();
             // Alt+key arrives as Esc followed by the key.
@@ -172,6 +189,13 @@ void TerminalKeyDecoder::feedByte(std::uint8_t byte, std::vector<KeyAction>& out
         return;
     }
 
+    if (byte < 0x20 || byte >= 0x7F) {
+        // Not part of a sequence: the unfinished one is dropped, as when no
+        // more bytes come, and this byte is taken afresh.
+        pending_.clear();
+        feedByte(byte, out);
+        return;
+    }
     pending_.push_back(static_cast<char>(byte));
     if (escapeComplete()) {
         finishEscape(out);
@@ -191,7 +215,7 @@ void TerminalKeyDecoder::plainByte(std::uint8_t byte, std::vector<KeyAction>& ou
             emitCode(13, out);
             return;
         case '\n':
-            if (!lineFeedIsEnter_) {
+            if (!lineFeedIsEnter_ && !inPaste_) {
                 emitCode(10, out);
             } else if (!afterCarriageReturn) {
                 emitCode(13, out);
@@ -255,6 +279,10 @@ void TerminalKeyDecoder::finishEscape(std::vector<KeyAction>& out) {
         return;
     }
     const Modifiers mods = modifiersOf(parameters.size() >= 2 ? parameters[1] : 1);
+    if (final == '~' && parameters.size() == 1 && (parameters[0] == 200 || parameters[0] == 201)) {
+        inPaste_ = parameters[0] == 200;  // a bracketed paste starts or ends
+        return;
+    }
     if (final == '~') {
         if (!parameters.empty()) emit(keymap::translateKey(tildeKey(parameters[0]), 0, mods), out);
         return;

@@ -6,11 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "platform/cp437.h"
@@ -24,38 +20,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kRefreshInterval = 16ms;
 constexpr auto kLongestSleep = 250ms;  // signals are looked at this often at least
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-// The terminal settings to put back, reachable from a crash handler and at
-// exit, where no destructor runs.
-struct SavedTerminal {
-    std::atomic<bool> active{false};
-    int fd = -1;
-    termios settings{};
-};
-SavedTerminal gSaved;
-struct sigaction gPreviousCrash[std::size(kCrashSignals)];
-struct sigaction gPreviousPipe;
-
-constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h\r\n";
-
-// Async-signal-safe: tcsetattr and write only.
-void restoreSavedTerminal() {
-    if (!gSaved.active.exchange(false)) return;
-    tcsetattr(gSaved.fd, TCSANOW, &gSaved.settings);
-}
-
-void onCrash(int signal) {
-    restoreSavedTerminal();
-    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kResetSequence, sizeof kResetSequence - 1);
-    // Hand the signal on to whoever had it before (a sanitizer's report, or the default).
-    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-        if (kCrashSignals[i] == signal) sigaction(signal, &gPreviousCrash[i], nullptr);
-    }
-    raise(signal);
-}
-
-void restoreAtExit() { restoreSavedTerminal(); }
 
 // Colour numbers in the PC's order (blue first) onto ANSI's (red first).
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -81,73 +45,25 @@ std::string glyphOf(std::uint8_t code) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(SoundOutputFactory openSound, int inputFd, int outputFd)
+TerminalBackend::TerminalBackend(HostSignals& signals, SoundOutputFactory openSound, int inputFd, int outputFd)
     : openSound_(std::move(openSound)),
       in_(inputFd),
       out_(outputFd),
       inputIsTerminal_(isatty(inputFd) == 1),
       outputIsTerminal_(isatty(outputFd) == 1),
-      decoder_(!inputIsTerminal_) {
-    // A reader that went away must not kill the program with the terminal still raw.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &gPreviousPipe);
-
-    if (inputIsTerminal_ && !gSaved.active) {
-        termios settings{};
-        if (tcgetattr(in_, &settings) == 0) {
-            gSaved.fd = in_;
-            gSaved.settings = settings;
-            termios raw = settings;
-            raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
-            raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
-            raw.c_cc[VMIN] = 1;
-            raw.c_cc[VTIME] = 0;
-            if (tcsetattr(in_, TCSANOW, &raw) == 0) {
-                rawMode_ = true;
-                gSaved.active = true;
-                static bool atExitInstalled = false;
-                if (!atExitInstalled) {
-                    std::atexit(&restoreAtExit);
-                    atExitInstalled = true;
-                }
-                struct sigaction crash {};
-                crash.sa_handler = &onCrash;
-                sigemptyset(&crash.sa_mask);
-                crash.sa_flags = SA_RESETHAND;
-                for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-                    sigaction(kCrashSignals[i], &crash, &gPreviousCrash[i]);
-                }
-            }
-        }
-    }
+      decoder_(!inputIsTerminal_),
+      signals_(signals),
+      mode_(signals, inputFd, outputFd, inputIsTerminal_, outputIsTerminal_) {
+    mode_.take();
 }
 
-TerminalBackend::~TerminalBackend() {
-    restoreTerminal();
-    sigaction(SIGPIPE, &gPreviousPipe, nullptr);
-}
-
-void TerminalBackend::restoreTerminal() {
-    if (restored_) return;
-    restored_ = true;
-    if (outputIsTerminal_ && screen_) {
-        // Leave the last screen in view and the shell's prompt below it.
-        const int lastRow = terminalRows_ > 0 ? std::min(kTextRows, terminalRows_) : kTextRows;
-        writeOut(moveTo(1, lastRow) + kResetSequence);
-    }
-    if (rawMode_) {
-        restoreSavedTerminal();
-        for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-            sigaction(kCrashSignals[i], &gPreviousCrash[i], nullptr);
-        rawMode_ = false;
-    }
-}
+TerminalBackend::~TerminalBackend() = default;
 
 void TerminalBackend::attach(const Screen& screen, InputSink& input) {
     screen_ = &screen;
     input_ = &input;
-    if (outputIsTerminal_) present(true);
+    // Before the program starts it cannot be ended: no waiting here.
+    if (outputIsTerminal_) present(true, false);
 }
 
 // ---- Output ----
@@ -162,30 +78,69 @@ void TerminalBackend::writeOut(const std::string& bytes) {
     }
 }
 
-void TerminalBackend::present(bool ignoreRateLimit) {
-    if (!outputIsTerminal_) return;
+bool TerminalBackend::terminalFits() {
     winsize size{};
-    int columns = kTextColumns;
-    int rows = kTextRows;
+    terminalColumns_ = kTextColumns;
+    terminalRows_ = kTextRows;
     if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        columns = size.ws_col;
-        rows = size.ws_row;
+        terminalColumns_ = size.ws_col;
+        terminalRows_ = size.ws_row;
+    }
+    return terminalColumns_ >= kTextColumns && terminalRows_ >= kTextRows;
+}
+
+void TerminalBackend::present(bool ignoreRateLimit, bool mayWait) {
+    if (!outputIsTerminal_) return;
+    const int columns = terminalColumns_;
+    const int rows = terminalRows_;
+    if (!terminalFits()) {
+        if (!mayWait) {
+            showSizeMessage();
+            return;
+        }
+        waitForRoom();
+        if (!terminalFits()) return;  // a break ended the wait
     }
     const bool resized = columns != terminalColumns_ || rows != terminalRows_;
-    terminalColumns_ = columns;
-    terminalRows_ = rows;
     const bool cursorMoved = screen_->cursorColumn != shownColumn_ || screen_->cursorRow != shownRow_;
-    if (!resized && !cursorMoved && screen_->generation == presentedGeneration_) return;
+    if (!resized && !redrawAll_ && !cursorMoved && screen_->generation == presentedGeneration_) return;
     const auto t = Clock::now();
-    if (!ignoreRateLimit && !resized && t - lastPresent_ < kRefreshInterval) return;
-    draw(resized);
+    if (!ignoreRateLimit && !resized && !redrawAll_ && t - lastPresent_ < kRefreshInterval) return;
+    draw(resized || redrawAll_);
     lastPresent_ = t;
     presentedGeneration_ = screen_->generation;
+}
+
+void TerminalBackend::waitForRoom() {
+    // The program waits here; keys typed meanwhile go into the buffer, and
+    // a break (or a signal that ends the program) ends the wait.
+    while (!terminalFits()) {
+        showSizeMessage();
+        if (input_->breakRequested) return;
+        readInput(Clock::now() + kLongestSleep, ReturnOn::Break);
+    }
+}
+
+void TerminalBackend::showSizeMessage() {
+    if (messageColumns_ == terminalColumns_ && messageRows_ == terminalRows_ && !redrawAll_) return;
+    std::string line = "This needs a terminal of " + std::to_string(kTextColumns) + "x" + std::to_string(kTextRows) +
+                       " or larger (now " + std::to_string(terminalColumns_) + "x" + std::to_string(terminalRows_) +
+                       ")";
+    if (line.size() > static_cast<std::size_t>(terminalColumns_))
+        line.resize(static_cast<std::size_t>(terminalColumns_));
+    writeOut("\x1b[0m\x1b[H\x1b[2J" + line);
+    messageColumns_ = terminalColumns_;
+    messageRows_ = terminalRows_;
+    redrawAll_ = false;
+    shown_.clear();  // the screen is to be drawn afresh once it fits
+    mode_.setCursorRow(1);
 }
 
 void TerminalBackend::draw(bool full) {
     std::string out;
     if (full || shown_.empty()) {
+        redrawAll_ = false;
+        messageColumns_ = messageRows_ = 0;
         out += "\x1b[0m\x1b[H\x1b[2J";
         shown_.assign(screen_->text.cells.size(), TextCell{0, 0xFF});  // matches no real cell
     }
@@ -216,6 +171,7 @@ void TerminalBackend::draw(bool full) {
     shownColumn_ = screen_->cursorColumn;
     shownRow_ = screen_->cursorRow;
     writeOut(out);
+    mode_.setCursorRow(shownRow_);
 }
 
 void TerminalBackend::printFinalScreen() {
@@ -240,9 +196,22 @@ void TerminalBackend::printFinalScreen() {
 
 // ---- Input ----
 
-void TerminalBackend::readInput(Clock::time_point until, bool returnOnKey) {
+void TerminalBackend::readInput(Clock::time_point until, ReturnOn returnOn) {
     for (;;) {
-        signals_.check(*input_);
+        const HostSignals::Events events = signals_.check(*input_);
+        if (events.resumed) {
+            // Back from a stop: the terminal was put back and may show anything.
+            mode_.take();
+            redrawAll_ = true;
+        }
+        if (events.resumed || events.resized) return;  // the caller presents
+        const bool returnOnKey = returnOn == ReturnOn::Key;
+        // What is already known may end the wait before any sleep (keys
+        // that found room, an input that has ended).
+        admitKeys();
+        noteEndOfInput(returnOnKey);
+        if (returnOnKey && (!input_->keys.empty() || input_->breakRequested)) return;
+        if (returnOn == ReturnOn::Break && input_->breakRequested) return;
         const auto t = Clock::now();
         auto wake = until;
         if (decoder_.pending()) wake = std::min(wake, escapeStarted_ + kEscapeWait);
@@ -255,8 +224,9 @@ void TerminalBackend::readInput(Clock::time_point until, bool returnOnKey) {
         const bool readMore = !inputEnded_ && decoded_.empty();
         pollfd fds[2] = {{readMore ? in_ : -1, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeoutMs);
-        std::vector<keymap::KeyAction> actions;
-        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        std::vector<DecodedKey> actions;
+        // A closed descriptor (POLLNVAL) or one that cannot be read ends the input.
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
             char bytes[256];
             const ssize_t n = read(in_, bytes, sizeof bytes);
             if (n > 0) {
@@ -273,17 +243,20 @@ void TerminalBackend::readInput(Clock::time_point until, bool returnOnKey) {
         admitKeys();
         noteEndOfInput(returnOnKey);
         if (returnOnKey && (!input_->keys.empty() || input_->breakRequested)) return;
+        if (returnOn == ReturnOn::Break && input_->breakRequested) return;
         if (Clock::now() >= until) return;
     }
 }
 
 void TerminalBackend::admitKeys() {
     while (!decoded_.empty()) {
-        const auto action = decoded_.front();
+        const auto [action, pasted] = decoded_.front();
+        // Keys typed one by one, from a keyboard; a file or a paste waits.
+        const bool typed = inputIsTerminal_ && !pasted;
         if (action.kind == keymap::KeyAction::Kind::Break) {
             // From a keyboard a break comes at once, as Ctrl-Break does on a
             // PC; from a file it comes after the keys before it were read.
-            if (!inputIsTerminal_ && !input_->keys.empty()) break;
+            if (!typed && !input_->keys.empty()) break;
             input_->breakRequested = true;
             decoded_.pop_front();
             continue;
@@ -293,8 +266,8 @@ void TerminalBackend::admitKeys() {
             continue;
         }
         // Full. Keys typed at a keyboard are dropped with a beep, as on a PC;
-        // keys read from a file wait for room.
-        if (!inputIsTerminal_) break;
+        // keys read from a file or pasted wait for room.
+        if (!typed) break;
         decoded_.pop_front();
         beep();
     }
@@ -317,27 +290,28 @@ void TerminalBackend::delay(std::uint32_t units) {
         if (t >= deadline) break;
         // Wake for the refresh when a change is still to be shown.
         auto wake = deadline;
-        if (outputIsTerminal_ && screen_->generation != presentedGeneration_) {
+        const bool sizeMessageShown = messageColumns_ != 0;
+        if (outputIsTerminal_ && !sizeMessageShown && screen_->generation != presentedGeneration_) {
             wake = std::min(wake, lastPresent_ + kRefreshInterval);
         }
         if (wake - t < 2ms) {
             std::this_thread::sleep_until(wake);  // poll() counts whole milliseconds
         } else {
-            readInput(wake, false);  // keys typed meanwhile go into the buffer
+            readInput(wake, ReturnOn::Time);  // keys typed meanwhile go into the buffer
         }
     }
-    readInput(Clock::now(), false);
+    readInput(Clock::now(), ReturnOn::Time);
 }
 
 void TerminalBackend::pumpInput(Present present) {
-    readInput(Clock::now(), false);
+    readInput(Clock::now(), ReturnOn::Time);
     if (present == Present::IfDue) this->present(false);
 }
 
 void TerminalBackend::waitForInput() {
     present(true);
     for (;;) {
-        readInput(Clock::now() + kLongestSleep, true);
+        readInput(Clock::now() + kLongestSleep, ReturnOn::Key);
         if (!input_->keys.empty() || input_->breakRequested) return;
         present(true);
     }
@@ -370,11 +344,12 @@ void TerminalBackend::beep() {
 void TerminalBackend::endProgram(int /*exitCode*/) {
     if (audio_) audio_->setTone(0);
     if (outputIsTerminal_) {
-        present(true);
+        present(true, false);
     } else if (screen_) {
         printFinalScreen();
     }
-    restoreTerminal();
+    // The screen stays; the shell's prompt comes on the row after the cursor.
+    mode_.leave();
 }
 
 }  // namespace plat

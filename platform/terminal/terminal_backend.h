@@ -5,12 +5,21 @@
 // There is no graphics: InitGraph fails.
 //
 // Standard input in a terminal is put in raw mode (no echo, no line editing,
-// Ctrl+C a byte rather than a signal) and put back however the program ends.
+// Ctrl+C a byte rather than a signal) and put back however the program ends
+// or stops (TerminalMode); after a stop it is taken again and the whole
+// screen redrawn. Keys typed one by one that find the keyboard buffer full
+// are dropped with a beep, as on a PC; pasted text waits for room.
 // Standard input that is not a terminal (a pipe, a file) is read as typed
-// keys, a line feed being Enter. When it ends and its keys are used up, that
+// keys, a line feed being Enter, waiting for room as pasted text does. When
+// it ends (or is closed, or cannot be read) and its keys are used up, that
 // is a Ctrl-Break once the program waits for a key (or a second later if it
 // only polls): it ends with "^C" and exit code 255 at its next console read
 // or write, so a program never waits forever on a closed input.
+//
+// A program that ends leaves its screen in view, the terminal's cursor on
+// the row after the program's cursor. A terminal smaller than 80x25 shows a
+// line saying the size needed instead, and the program waits until the
+// terminal is large enough (a break still ends it).
 //
 // Standard output that is not a terminal gets no live picture: when the
 // program ends, the final text screen is printed there as plain lines.
@@ -27,6 +36,7 @@
 #include "platform/host/host_signals.h"
 #include "platform/host/sound_output.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_mode.h"
 
 namespace plat {
 
@@ -40,9 +50,12 @@ public:
     // ended and its keys are used up gets this long before the break.
     static constexpr auto kGraceAfterInputEnds = std::chrono::seconds(1);
 
-    // `openSound` opens the sound output when the program first sounds (none:
-    // silence); keys come from `inputFd`, the picture goes to `outputFd`.
-    explicit TerminalBackend(SoundOutputFactory openSound = {}, int inputFd = 0, int outputFd = 1);
+    // `signals` are the host's, owned by the caller and outliving the
+    // backend. `openSound` opens the sound output when the program first
+    // sounds (none: silence); keys come from `inputFd`, the picture goes to
+    // `outputFd`.
+    explicit TerminalBackend(HostSignals& signals, SoundOutputFactory openSound = {}, int inputFd = 0,
+                             int outputFd = 1);
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -58,15 +71,21 @@ public:
     void endProgram(int exitCode) override;
 
 private:
-    // Takes in input until `until` (not waiting if that has passed), or
-    // until a key or break is in the buffer when returnOnKey.
-    void readInput(Clock::time_point until, bool returnOnKey);
+    enum class ReturnOn { Time, Key, Break };
+    // Takes in input until `until` (not waiting if that has passed), until a
+    // key or break is in the buffer (Key) or a break is requested (Break),
+    // or until the terminal was resized or continued after a stop.
+    void readInput(Clock::time_point until, ReturnOn returnOn);
     void admitKeys();
     void noteEndOfInput(bool waitingForKey);
-    void present(bool ignoreRateLimit);
+    // Shows the screen if it changed; a terminal too small for it gets the
+    // size message instead, and when mayWait the program waits there.
+    void present(bool ignoreRateLimit, bool mayWait = true);
+    void waitForRoom();
+    bool terminalFits();
+    void showSizeMessage();
     void draw(bool full);
     void printFinalScreen();
-    void restoreTerminal();
     void writeOut(const std::string& bytes);
     SoundOutput& audio();
 
@@ -75,15 +94,13 @@ private:
     int out_;
     bool inputIsTerminal_;
     bool outputIsTerminal_;
-    bool rawMode_ = false;
     bool inputEnded_ = false;
     std::optional<Clock::time_point> inputEndSeen_;  // when the last key from an ended input was taken
-    bool restored_ = false;
 
     const Screen* screen_ = nullptr;
     InputSink* input_ = nullptr;
     TerminalKeyDecoder decoder_;
-    std::deque<keymap::KeyAction> decoded_;  // keys read and not yet in the buffer
+    std::deque<DecodedKey> decoded_;  // keys read and not yet in the buffer
     Clock::time_point escapeStarted_{};
 
     std::vector<TextCell> shown_;  // what the terminal shows now
@@ -91,13 +108,17 @@ private:
     int shownRow_ = 0;
     int terminalColumns_ = 0;
     int terminalRows_ = 0;
+    bool redrawAll_ = false;  // what the terminal shows is not known (after a stop, or the size message)
+    int messageColumns_ = 0;  // the size the size message was shown for (0: not shown)
+    int messageRows_ = 0;
     std::uint64_t presentedGeneration_ = ~std::uint64_t{0};
     Clock::time_point lastPresent_{};
 
     Clock::time_point start_ = Clock::now();
     DelayDeadlines deadlines_;
     std::unique_ptr<SoundOutput> audio_;
-    HostSignals signals_;
+    HostSignals& signals_;
+    TerminalMode mode_;
 };
 
 }  // namespace plat

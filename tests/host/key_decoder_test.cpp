@@ -8,6 +8,7 @@
 
 namespace {
 
+using plat::DecodedKey;
 using plat::TerminalKeyDecoder;
 using plat::keymap::KeyAction;
 
@@ -15,9 +16,9 @@ constexpr int kBreak = -1;
 
 // The codes a program would read (0 and the scan code for an extended key),
 // with kBreak for a Ctrl-Break.
-std::vector<int> codesOf(const std::vector<KeyAction>& actions) {
+std::vector<int> codesOf(const std::vector<DecodedKey>& keys) {
     std::vector<int> codes;
-    for (const auto& a : actions) {
+    for (const auto& [a, pasted] : keys) {
         if (a.kind == KeyAction::Kind::Break) {
             codes.push_back(kBreak);
         } else {
@@ -30,7 +31,7 @@ std::vector<int> codesOf(const std::vector<KeyAction>& actions) {
 
 std::vector<int> decode(const std::string& bytes, bool lineFeedIsEnter = false) {
     TerminalKeyDecoder decoder(lineFeedIsEnter);
-    std::vector<KeyAction> out;
+    std::vector<DecodedKey> out;
     decoder.feed(bytes, out);
     decoder.flush(out);
     return codesOf(out);
@@ -63,6 +64,12 @@ TEST(TerminalKeyDecoder, DecodesWhatTerminalsSend) {
         {"lone Esc", "\x1b", {27}},
         {"Esc twice", "\x1b\x1b", {27, 27}},
         {"Esc then an arrow", "\x1b\x1b[A", {27, 0, 72}},
+        // A control byte cannot continue a sequence: it ends it and counts on its own.
+        {"Esc then Enter", "\x1b\r", {27, 13}},
+        {"Esc then Ctrl+C", "\x1b\x03", {27, kBreak}},
+        {"Esc then Backspace", "\x1b\x7f", {27, 8}},
+        {"Enter inside a sequence", "\x1b[1\r", {13}},
+        {"Esc inside a sequence starts a new one", "\x1b[1\x1b[B", {0, 80}},
         {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {0, 72, 0, 80, 0, 77, 0, 75}},
         {"arrows in application mode", "\x1bOA\x1bOD", {0, 72, 0, 75}},
         {"Home End as letters", "\x1b[H\x1b[F\x1bOH\x1bOF", {0, 71, 0, 79, 0, 71, 0, 79}},
@@ -107,7 +114,7 @@ TEST(TerminalKeyDecoder, PipedLinesEndWithEnter) {
 
 TEST(TerminalKeyDecoder, SequencesSplitAcrossReadsStayWhole) {
     TerminalKeyDecoder decoder(false);
-    std::vector<KeyAction> out;
+    std::vector<DecodedKey> out;
     decoder.feed("\x1b", out);
     EXPECT_TRUE(decoder.pending());
     decoder.feed("[1;", out);
@@ -116,6 +123,19 @@ TEST(TerminalKeyDecoder, SequencesSplitAcrossReadsStayWhole) {
     decoder.feed("\xA9", out);
     EXPECT_FALSE(decoder.pending());
     EXPECT_EQ(codesOf(out), (std::vector<int>{0, 115, 130}));
+}
+
+TEST(TerminalKeyDecoder, PastedTextIsMarkedAndItsLinesEndWithEnter) {
+    TerminalKeyDecoder decoder(false);
+    std::vector<DecodedKey> out;
+    // The closing bracket split across reads, as a large paste may arrive.
+    decoder.feed("x\x1b[200~ab\ncd\r\n\x03\x1b[20", out);
+    decoder.feed("1~y\n", out);
+    decoder.flush(out);
+    EXPECT_EQ(codesOf(out), (std::vector<int>{'x', 'a', 'b', 13, 'c', 'd', 13, kBreak, 'y', 10}));
+    std::vector<bool> pasted;
+    for (const auto& key : out) pasted.push_back(key.pasted);
+    EXPECT_EQ(pasted, (std::vector<bool>{false, true, true, true, true, true, true, true, false, false}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_signals.h"
 #include "platform/launcher/launcher.h"
 #include "platform/sdl/sdl_backend.h"
 #include "probes.h"
@@ -24,7 +25,8 @@ namespace {
 
 // Prints what one present costs in each mode, for the record (not a test).
 int measurePresent() {
-    auto window = plat::SdlBackend::open("hostprobe");
+    plat::HostSignals signals;
+    auto window = plat::SdlBackend::open("hostprobe", signals);
     if (!window) {
         std::fprintf(stderr, "no display\n");
         return 2;

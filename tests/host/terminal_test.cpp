@@ -1,5 +1,6 @@
 // Programs without a display: the terminal backend, with standard input and
 // output as pipes (as in CI) and as a pseudo-terminal (as for a user).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -8,11 +9,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e_support.h"
+#include "platform/host/host_signals.h"
+#include "platform/platform.h"
+#include "platform/terminal/terminal_backend.h"
 
 namespace {
 
@@ -149,6 +157,354 @@ TEST(TerminalBackend, RawModeInATerminalIsUndoneWhenTheProgramEnds) {
         // The colours are reset and the cursor is visible for the shell.
         EXPECT_NE(output.rfind("\x1b[0m\x1b[?25h"), std::string::npos) << output;
     }
+}
+
+TEST(TerminalBackend, AClosedInputEndsTheProgramAsTheEndOfPipedInputDoes) {
+    // Through the launcher: `<&-`, with no display.
+    e2e::ScratchDir dir;
+    const std::string babble = e2e::programPath("babble");
+    ASSERT_FALSE(babble.empty());
+    const std::string script =
+        "start=$(date +%s%N)\n"
+        "env -u DISPLAY -u WAYLAND_DISPLAY '" +
+        babble +
+        "' <&- > out.txt 2> err.txt\n"
+        "echo $? > status\n"
+        "echo $(( ($(date +%s%N) - start) / 1000000 )) > ms\n";
+    ASSERT_EQ(e2e::runScript(dir, script, false, 20), 0) << dir.read("script.log");
+    EXPECT_EQ(dir.read("status"), "255\n") << dir.read("err.txt");
+    EXPECT_NE(dir.read("out.txt").find("^C"), std::string::npos) << dir.read("out.txt");
+    EXPECT_LT(std::stoi("0" + dir.read("ms")), 5000) << "a closed input is waited on";
+
+    // The backend itself, given a descriptor that is not open: it must not
+    // wait on it for ever (an alarm ends the test binary if it does).
+    plat::HostSignals signals;
+    const int output = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(output, 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    const int closedFd = pipeFds[0];
+    alarm(20);
+    int code = -1;
+    {
+        plat::TerminalBackend backend(signals, {}, closedFd, output);
+        code = plat::runProgram(backend, [](plat::Platform& p) {
+            p.ReadKey();
+            p.Halt(0);
+        });
+    }
+    alarm(0);
+    close(output);
+    EXPECT_EQ(code, 255);
+}
+
+TEST(HostSignals, OnlyOneOwnsTheSignalsAndGivesThemUpWhenGone) {
+    struct sigaction before {};
+    sigaction(SIGQUIT, nullptr, &before);
+    int wakeFd = -1;
+    {
+        plat::HostSignals first;
+        EXPECT_THROW(plat::HostSignals second, std::logic_error);
+        // Its wake-up pipe never takes a standard descriptor and is not inherited.
+        wakeFd = first.wakeFd();
+        EXPECT_GT(wakeFd, 2);
+        EXPECT_NE(fcntl(wakeFd, F_GETFD) & FD_CLOEXEC, 0);
+        struct sigaction during {};
+        sigaction(SIGQUIT, nullptr, &during);
+        if (before.sa_handler != SIG_IGN) {
+            EXPECT_NE(during.sa_handler, before.sa_handler);
+        }
+    }
+    // Gone, it puts the handlers back and closes its pipe; a new one may be made.
+    struct sigaction after {};
+    sigaction(SIGQUIT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    EXPECT_EQ(fcntl(wakeFd, F_GETFD), -1);
+    EXPECT_NO_THROW(plat::HostSignals again);
+}
+
+// A tmux server of the test's own (its socket in the scratch folder, no
+// configuration), so tests running in parallel never meet. Each case runs
+// in a session of its own, named after it, with its files in a folder of
+// that name.
+class Tmux {
+public:
+    explicit Tmux(const e2e::ScratchDir& dir)
+        : dir_(dir), command_("tmux -S '" + dir.file("tmux.sock") + "' -f /dev/null ") {}
+    ~Tmux() { run("kill-server"); }
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    // Starts `program` (a built program's name) in a terminal of the given
+    // size, from a bash script that saves `stty -g` before it (file
+    // `before`) and after it (`after`), then writes its exit status
+    // (`status`) and a prompt, "PROMPT$ ". `jobControl`: the program runs
+    // as a job of its own, which can stop; when it does, the script saves
+    // the settings in `during`, waits for a file `go` and brings it back
+    // with fg. The program's process id is in `pid`.
+    // `then`: bash lines run after the program, before `after` is saved.
+    void start(const std::string& name, const std::string& program, int columns, int rows, bool jobControl = false,
+               const std::string& then = "") {
+        std::filesystem::create_directory(dir_.file(name));
+        std::ofstream script(dir_.file(name + "/run.sh"));
+        script << "cd '" << dir_.file(name) << "'\nulimit -c 0\n"
+               << (jobControl ? "set -m\n" : "") << "stty -g > before\n"
+               << "sh -c 'echo $$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY \"$0\"' '" << e2e::programPath(program)
+               << "'\nst=$?\n";
+        if (jobControl) {
+            script << "if [ $st -eq 148 ]; then\n"
+                      "  stty -g > during.new && mv during.new during\n"
+                      "  until [ -e go ]; do sleep 0.02; done\n"
+                      "  fg > /dev/null; st=$?\n"
+                      "fi\n";
+        }
+        script << then << "stty -g > after\necho $st > status.new && mv status.new status\nprintf 'PROMPT$ '\nexec sleep 600\n";
+        script.close();
+        run("new-session -d -s " + name + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+            " \"bash --norc --noprofile '" + dir_.file(name + "/run.sh") + "'\"");
+    }
+
+    std::string run(const std::string& arguments) const {
+        std::string output;
+        if (FILE* pipe = popen((command_ + arguments + " 2>/dev/null").c_str(), "r")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+            pclose(pipe);
+        }
+        return output;
+    }
+
+    // The session's screen as lines, trailing blanks trimmed.
+    std::vector<std::string> screen(const std::string& name) const {
+        std::vector<std::string> lines;
+        std::istringstream in(run("capture-pane -p -t " + name));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string screenText(const std::string& name) const {
+        std::string text;
+        for (const auto& line : screen(name)) text += line + "\n";
+        return text;
+    }
+    std::string tty(const std::string& name) const {
+        std::string path = run("display-message -p -t " + name + " '#{pane_tty}'");
+        while (!path.empty() && path.back() == '\n') path.pop_back();
+        return path;
+    }
+    std::string file(const std::string& name, const std::string& file) const { return dir_.read(name + "/" + file); }
+    bool has(const std::string& name, const std::string& file) const { return dir_.exists(name + "/" + file); }
+    pid_t pid(const std::string& name) const { return static_cast<pid_t>(std::atoi(file(name, "pid").c_str())); }
+
+private:
+    const e2e::ScratchDir& dir_;
+    std::string command_;
+};
+
+// Polls `done` every 20 ms for up to `limit`; whether it came true.
+template <class Done>
+bool waitUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string sttyOf(const std::string& tty) {
+    std::string output;
+    if (FILE* pipe = popen(("stty -g -F '" + tty + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[512];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+class TerminalInTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(e2e::haveTool("tmux")) << "tmux is not installed (bash tools/dev.sh installs it)";
+        ASSERT_FALSE(dir.path().empty());
+        ASSERT_FALSE(e2e::programPath("diagnose").empty());
+    }
+    // Waits until the session shows `text`.
+    ::testing::AssertionResult shows(const std::string& name, const std::string& text) {
+        if (waitUntil([&] { return tmux.screenText(name).find(text) != std::string::npos; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no \"" << text << "\" on the screen:\n" << tmux.screenText(name);
+    }
+    ::testing::AssertionResult ends(const std::string& name) {
+        if (waitUntil([&] { return tmux.has(name, "status"); })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << name << " did not end; screen:\n" << tmux.screenText(name);
+    }
+
+    e2e::ScratchDir dir;
+    Tmux tmux{dir};
+};
+
+constexpr char kPrompt[] = "please, enter your name";
+
+TEST_F(TerminalInTmux, EverySignalPutsTheTerminalBackAndEndsAsItSays) {
+    struct Case {
+        const char* name;
+        int signal;
+        int status;  // as the shell reports it: 128 + the signal for an end by it
+    };
+    const int rtSignal = SIGRTMIN + 1;
+    const Case cases[] = {
+        // A break, and the ends that unwind as closing the window does.
+        {"INT", SIGINT, 255},
+        {"TERM", SIGTERM, 255},
+        {"HUP", SIGHUP, 255},
+        // The rest end by their own default action.
+        {"QUIT", SIGQUIT, 128 + SIGQUIT},
+        {"USR1", SIGUSR1, 128 + SIGUSR1},
+        {"USR2", SIGUSR2, 128 + SIGUSR2},
+        {"ALRM", SIGALRM, 128 + SIGALRM},
+        {"PIPE", SIGPIPE, 128 + SIGPIPE},
+        {"VTALRM", SIGVTALRM, 128 + SIGVTALRM},
+        {"PROF", SIGPROF, 128 + SIGPROF},
+        {"XCPU", SIGXCPU, 128 + SIGXCPU},
+        {"XFSZ", SIGXFSZ, 128 + SIGXFSZ},
+        {"RTMIN1", rtSignal, 128 + rtSignal},
+        {"ABRT", SIGABRT, 128 + SIGABRT},
+    };
+    // All at once, each in its own terminal.
+    for (const Case& c : cases) tmux.start(c.name, "diagnose", 80, 25);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(shows(c.name, kPrompt)) << c.name;
+        ASSERT_EQ(kill(tmux.pid(c.name), c.signal), 0) << c.name;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ends(c.name));
+        EXPECT_EQ(tmux.file(c.name, "status"), std::to_string(c.status) + "\n");
+        EXPECT_FALSE(tmux.file(c.name, "before").empty());
+        EXPECT_EQ(tmux.file(c.name, "after"), tmux.file(c.name, "before"));
+        // The colours are reset and the cursor is visible for the shell.
+        EXPECT_TRUE(shows(c.name, "PROMPT$"));
+    }
+}
+
+TEST_F(TerminalInTmux, StopPutsTheTerminalBackAndContinueTakesItAgainAndRedraws) {
+    tmux.start("job", "diagnose", 80, 25, true);
+    ASSERT_TRUE(shows("job", kPrompt));
+    const std::string tty = tmux.tty("job");
+    const std::string raw = sttyOf(tty);
+    tmux.run("send-keys -t job a b");
+    ASSERT_TRUE(shows("job", "b 2"));
+
+    ASSERT_EQ(kill(tmux.pid("job"), SIGTSTP), 0);
+    ASSERT_TRUE(waitUntil([&] { return tmux.has("job", "during"); })) << tmux.screenText("job");
+    EXPECT_EQ(tmux.file("job", "during"), tmux.file("job", "before"));
+    EXPECT_NE(raw, tmux.file("job", "before"));
+    // Something else writes on the terminal meanwhile.
+    { std::ofstream(tty) << "\x1b[2J\x1b[HSOMETHING ELSE"; }
+    ASSERT_TRUE(shows("job", "SOMETHING ELSE"));
+
+    std::ofstream(dir.file("job/go")) << "";
+    // Back in raw mode, with its whole screen drawn again.
+    ASSERT_TRUE(shows("job", "a 1      your number=3"));
+    EXPECT_TRUE(waitUntil([&] { return sttyOf(tty) == raw; })) << sttyOf(tty);
+    EXPECT_EQ(tmux.screenText("job").find("SOMETHING ELSE"), std::string::npos) << tmux.screenText("job");
+    // Keys are keys again: c is read once (no echo of the terminal's own),
+    // and Ctrl+Z is the key 26 (shown as an arrow), not a stop.
+    tmux.run("send-keys -t job c C-z");
+    ASSERT_TRUE(shows("job", "\u2192"));
+    const auto lines = tmux.screen("job");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "c 3");
+    EXPECT_EQ(lines[3], "\u2192");
+    tmux.run("send-keys -t job Enter Escape");
+    ASSERT_TRUE(ends("job"));
+    EXPECT_EQ(tmux.file("job", "status"), "0\n");
+    EXPECT_EQ(tmux.file("job", "after"), tmux.file("job", "before"));
+}
+
+TEST_F(TerminalInTmux, PastedKeysAllArriveAndPasteModeEndsWithTheProgram) {
+    // After the program, the shell reads a line: pasted into it, it must
+    // come without the brackets of a paste.
+    tmux.start("paste", "diagnose", 80, 25, false, "printf 'READ> '; IFS= read -r line; printf %s \"$line\" > line\n");
+    ASSERT_TRUE(shows("paste", kPrompt));
+    // 40 keys at once, more than the 15 the keyboard buffer holds: typed
+    // keys that find it full are dropped, pasted ones wait for room.
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzabcdefghijklmn";
+    ASSERT_EQ(letters.size(), 40u);
+    tmux.run("set-buffer -b keys -- " + letters);
+    tmux.run("paste-buffer -p -d -b keys -t paste");
+    ASSERT_TRUE(shows("paste", "your number=1770"));  // 1575 for a-z, 195 for a-n
+    tmux.run("send-keys -t paste Enter");
+    ASSERT_TRUE(shows("paste", "homo sapiens"));
+    EXPECT_NE(tmux.screenText("paste").find("your number=1770"), std::string::npos) << tmux.screenText("paste");
+    tmux.run("send-keys -t paste Escape");
+    ASSERT_TRUE(shows("paste", "READ>"));  // the shell's turn
+    tmux.run("set-buffer -b shell -- hello");
+    tmux.run("paste-buffer -p -d -b shell -t paste");
+    tmux.run("send-keys -t paste Enter");
+    ASSERT_TRUE(ends("paste"));
+    EXPECT_EQ(tmux.file("paste", "status"), "0\n");
+    EXPECT_EQ(tmux.file("paste", "line"), "hello");
+}
+
+TEST_F(TerminalInTmux, AnEndedProgramLeavesItsWholeScreenAndThePromptBelowItsCursor) {
+    tmux.start("end", "diagnose", 80, 25);
+    ASSERT_TRUE(shows("end", kPrompt));
+    tmux.run("send-keys -t end a b c Enter");
+    ASSERT_TRUE(shows("end", "homo sapiens"));
+    tmux.run("send-keys -t end Escape");
+    ASSERT_TRUE(ends("end"));
+    ASSERT_TRUE(shows("end", "PROMPT$"));
+    EXPECT_EQ(tmux.file("end", "status"), "0\n");
+    // Nothing scrolled away: the first row is still the first, and the
+    // prompt is on the row after the one the program's cursor was on.
+    const std::vector<std::string> expected = {
+        "a 1      your number=6",
+        "b 2",
+        "c 3      press [Enter] to reenter or press [Esc] to exit",
+        "",
+        "",
+        "",
+        "         diagnosis:",
+        "",
+        "          homo sapiens",
+        "PROMPT$",
+    };
+    auto lines = tmux.screen("end");
+    ASSERT_EQ(lines.size(), 25u) << tmux.screenText("end");
+    for (std::size_t i = expected.size(); i < lines.size(); ++i) EXPECT_EQ(lines[i], "") << "row " << i + 1;
+    lines.resize(expected.size());
+    EXPECT_EQ(lines, expected) << tmux.screenText("end");
+}
+
+TEST_F(TerminalInTmux, ATooSmallTerminalIsToldTheSizeNeededAndTheProgramWaits) {
+    tmux.start("small", "diagnose", 60, 20);
+    tmux.start("broken", "diagnose", 60, 20);
+    ASSERT_TRUE(shows("small", "This needs a terminal of 80x25 or larger (now 60x20)"));
+    ASSERT_TRUE(shows("broken", "This needs a terminal of 80x25 or larger (now 60x20)"));
+    // Ctrl+C still breaks.
+    tmux.run("send-keys -t broken C-c");
+    // The program waits: keys typed meanwhile wait with it, so these do not
+    // end it yet (a program that went on would be gone at once).
+    tmux.run("send-keys -t small a Enter Escape");
+    tmux.run("resize-window -t small -x 70 -y 30");
+    ASSERT_TRUE(shows("small", "(now 70x30)"));
+    EXPECT_FALSE(tmux.has("small", "status")) << tmux.screenText("small");
+    tmux.run("resize-window -t small -x 80 -y 25");
+    ASSERT_TRUE(ends("small"));
+    EXPECT_EQ(tmux.file("small", "status"), "0\n");
+    const auto lines = tmux.screen("small");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "a 1      your number=1") << tmux.screenText("small");
+
+    ASSERT_TRUE(ends("broken"));
+    EXPECT_EQ(tmux.file("broken", "status"), "255\n");
+    EXPECT_EQ(tmux.file("broken", "after"), tmux.file("broken", "before"));
 }
 
 }  // namespace
