@@ -34,7 +34,7 @@ struct Run {
     std::uint64_t clock = 0;    // the virtual clock at the end, in delay units
 };
 
-// Runs `program` with the key script; until: the time limit in delay units
+// Runs `program` with the key script (which may hold {seed N}); until: the time limit in delay units
 // (default: the last key's arrival plus 10,000,000). Throws std::invalid_argument
 // for an unknown program or a bad script.
 Run runInMemory(const std::string& program, const std::string& keys, std::optional<std::uint64_t> until = {});
@@ -46,6 +46,10 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 // returned sound is then empty).
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream);
+
+// Runs a program object made by `factory` on any backend (a live or watched
+// run) and collects its final state; `clock` is left 0.
+Run runOnBackend(plat::Backend& backend, const ProgramFactory& factory);
 
 // The text outputs of a final screen.
 std::string textDump(const plat::Screen& screen);

@@ -12,7 +12,7 @@
 namespace {
 
 TEST(KeyScript, ParsesCharactersNamesCodesAndWaits) {
-    const auto keys = plat::parseKeyScript("a{{}{esc}{wait 500}{up}{f10}{alt-f9}{code 200}{ctrl-break}");
+    const auto keys = plat::parseKeyScript("a{{}{esc}{wait 500}{up}{f10}{alt-f9}{code 200}{ctrl-break}").keys;
     ASSERT_EQ(keys.size(), 9u);
     EXPECT_EQ(keys[0].key, plat::Key::character('a'));
     EXPECT_EQ(keys[1].key, plat::Key::character('{'));
@@ -24,8 +24,8 @@ TEST(KeyScript, ParsesCharactersNamesCodesAndWaits) {
     EXPECT_EQ(keys[5].key, plat::Key::scan(68));
     EXPECT_EQ(keys[6].key, plat::Key::scan(112));
     EXPECT_EQ(keys[7].key, plat::Key::character(200));
-    EXPECT_FALSE(keys[7].ctrlBreak);
-    EXPECT_TRUE(keys[8].ctrlBreak);
+    EXPECT_EQ(keys[7].kind, plat::ScriptedKey::Kind::Key);
+    EXPECT_EQ(keys[8].kind, plat::ScriptedKey::Kind::CtrlBreak);
     EXPECT_EQ(keys[8].arrival, 500u);
 }
 
