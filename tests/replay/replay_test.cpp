@@ -36,6 +36,68 @@ TEST(KeyScript, RejectsWhatItDoesNotKnow) {
     }
 }
 
+TEST(KeyScript, SeedScanAndCloseTokens) {
+    const auto script = plat::parseKeyScript("{wait 5}{seed 18446744073709551615}{scan 45}{scan 0}{wait 2}{close}");
+    EXPECT_EQ(script.seed, UINT64_MAX);
+    ASSERT_EQ(script.keys.size(), 3u);
+    EXPECT_EQ(script.keys[0].key, plat::Key::scan(45));
+    EXPECT_EQ(script.keys[1].key, plat::Key::scan(0));
+    EXPECT_EQ(script.keys[2].kind, plat::ScriptedKey::Kind::Close);
+    EXPECT_EQ(script.keys[2].arrival, 7u);
+    EXPECT_FALSE(plat::parseKeyScript("abc").seed);
+
+    for (const char* bad : {"{seed}", "{seed }", "{seed x}", "{seed -1}", "{seed 1 2}", "{seed 0x10}",
+                            "{seed 18446744073709551616}", "{seed 1}{seed 2}", "a{seed 1}", "{ctrl-break}{seed 1}",
+                            "{scan 256}", "{scan}", "{close 1}"}) {
+        EXPECT_THROW(plat::parseKeyScript(bad), plat::KeyScriptError) << bad;
+    }
+}
+
+TEST(KeyScript, EveryKeyHasATokenThatReadsBackAsIt) {
+    std::vector<plat::Key> keys;
+    for (int c = 0; c < 256; ++c) {
+        keys.push_back(plat::Key::character(static_cast<std::uint8_t>(c)));
+        keys.push_back(plat::Key::scan(static_cast<std::uint8_t>(c)));
+    }
+    std::string script;
+    for (const auto& key : keys) script += plat::keyToken(key) + "\n";
+    // Through a script file too: no token may hold a comment sign or lean on a line break.
+    const auto parsed = plat::parseKeyScript(plat::scriptFromFileText(script)).keys;
+    ASSERT_EQ(parsed.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(parsed[i].key, keys[i]) << plat::keyToken(keys[i]);
+    EXPECT_EQ(plat::keyToken(plat::Key::scan(72)), "{up}");
+    EXPECT_EQ(plat::keyToken(plat::Key::character(27)), "{esc}");
+}
+
+TEST(KeyScript, FilesDropCommentsAndLineBreaks) {
+    EXPECT_EQ(plat::scriptFromFileText("# a session\r\n{seed 5}\r\nab # two keys\n{wait 10}\n\n{{c#}\n#"),
+              "{seed 5}ab {wait 10}{{c");
+}
+
+TEST(Replay, ASeedGivesTheFirstRandomizeItsValueAndLaterOnesTheTimeSince) {
+    // babble reseeds each time its menu shows; the screen holds the last phrase.
+    const auto text = [](const std::string& keys) { return replay::runInMemory("babble", keys).text; };
+    const std::string fiveParts = "o5{enter}";  // the options pass reseeds at clock 0 too
+    const std::string phrase = text(fiveParts + "g");
+    ASSERT_EQ(phrase.rfind("BRED: ", 0), 0u);
+    ASSERT_GT(phrase.find('\n'), 12u) << phrase;  // the fragments follow
+    // The menu's Randomize comes at clock 0, which is the seed without a token.
+    EXPECT_EQ(text("{seed 0}" + fiveParts + "g"), text(fiveParts + "g"));
+    EXPECT_NE(text("{seed 1}" + fiveParts + "g"), text(fiveParts + "g"));
+    // The last comes 9 units after the first: seed 5 + 9 is what the clock gives at 14.
+    EXPECT_EQ(text("{seed 5}" + fiveParts + "g{wait 9}{esc}g"), text(fiveParts + "g{wait 14}{esc}g"));
+    EXPECT_NE(text("{seed 5}" + fiveParts + "g{wait 9}{esc}g"), text(fiveParts + "g{wait 9}{esc}g"));
+}
+
+TEST(Replay, ACloseEndsTheRunWith255WhereItArrives) {
+    // It arrives within the tone's delay and ends the run at the delay's end, before the silence.
+    const replay::Run run = replay::runInMemory("demo", "5{enter}{wait 400}{close}");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.clock, 1000u);
+    EXPECT_EQ(run.sound, "0 440\n");
+    EXPECT_EQ(run.text.find("^C"), std::string::npos);  // not a break: nothing is written
+}
+
 TEST(Replay, DemoRunsToItsEndWithTextPixelsAndSound) {
     const replay::Run run = replay::runInMemory("demo", "3{bs}40{enter}{wait 100}x{esc}");
     EXPECT_EQ(run.status, 0);
