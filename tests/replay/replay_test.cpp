@@ -1,7 +1,10 @@
 // The replay tool end to end on its demo program, and its key scripts.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -181,6 +184,59 @@ TEST_F(ReplayCommand, RefusesBadCommandLinesWithStatus2) {
     EXPECT_EQ(status("demo --frobnicate 1"), 2);
     EXPECT_EQ(status("demo --keys"), 2);
     EXPECT_EQ(status("demo --until 100"), 124);
+    EXPECT_EQ(status("demo --keys 1 --keys-file /dev/null"), 2);
+    EXPECT_EQ(status("demo --keys-file /nonexistent/keys"), 2);
+    EXPECT_EQ(status("demo --record x.keys --keys 1"), 2);
+    EXPECT_EQ(status("demo --watch --text-out x.txt"), 2);
+    EXPECT_EQ(status("demo --watch --record x.keys"), 2);
+}
+
+TEST_F(ReplayCommand, ReadsAKeyFileWithCommentsAndLineBreaks) {
+    const std::string dir = ::testing::TempDir();
+    {
+        std::ofstream keys(dir + "demo.keys");
+        keys << "# the radius\n3{bs}40   # with a typo\n{enter}\r\n{wait 100}\n# then out\n{esc}\n";
+    }
+    ASSERT_EQ(status("demo --keys-file " + dir + "demo.keys --text-out " + dir + "k.txt --sound-out " + dir + "k.snd"), 0);
+    const replay::Run direct = replay::runInMemory("demo", "3{bs}40   {enter}{wait 100}{esc}");
+    EXPECT_EQ(slurp(dir + "k.txt"), direct.text);
+    EXPECT_EQ(slurp(dir + "k.snd"), direct.sound);
+    {
+        std::ofstream keys(dir + "bad.keys");
+        keys << "{seed 1}\n{seed 2}\n";
+    }
+    EXPECT_EQ(status("demo --keys-file " + dir + "bad.keys"), 2);
+}
+
+TEST_F(ReplayCommand, ARecordingNeverWritesOverAFileAndRefusesBeforeStarting) {
+    const std::string dir = ::testing::TempDir() + "refuse-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream keep(dir + "taken.keys");
+        keep << "precious";
+    }
+    // No display and no input: were the program started, it would run in the
+    // terminal and end there, writing its text output.
+    const std::string run = "cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " + tool() +
+                            " babble --record taken.keys --text-out started.txt < /dev/null > out.txt 2>&1";
+    const int raw = std::system(run.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    EXPECT_EQ(slurp(dir + "taken.keys"), "precious");
+    EXPECT_NE(slurp(dir + "out.txt").find("taken.keys exists"), std::string::npos) << slurp(dir + "out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir + "started.txt"));
+    // Nothing else was left behind: no temporary recording.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 2);  // taken.keys and out.txt
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {
+    const std::string out = ::testing::TempDir() + "watch-" + std::to_string(getpid()) + ".txt";
+    const int raw = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY " + tool() + " demo --watch --keys 1 > " + out + " 2>&1").c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_NE(slurp(out).find("needs a display"), std::string::npos) << slurp(out);
+    std::remove(out.c_str());
 }
 
 }  // namespace
