@@ -25,13 +25,13 @@ std::vector<std::string> programNames();
 inline constexpr int kStoppedStatus = 124;
 
 struct Run {
-    int status = 0;             // the program's exit code, or 124
-    std::string text;           // 25 lines, UTF-8, trailing spaces trimmed
-    std::string attributes;     // 25 lines of 80 hex digits (foreground colours)
+    int status = 0;                    // the program's exit code, or 124
+    std::string text;                  // 25 lines, UTF-8, trailing spaces trimmed
+    std::string attributes;            // 25 lines of 80 hex digits (foreground colours)
     std::vector<std::uint8_t> pixels;  // 640*480 colour numbers, zero while graphics is closed
-    std::string sound;          // "TIME HZ" lines
-    plat::Screen screen;        // the final screen
-    std::uint64_t clock = 0;    // the virtual clock at the end, in delay units
+    std::string sound;                 // "TIME HZ" lines
+    plat::Screen screen;               // the final screen
+    std::uint64_t clock = 0;           // the virtual clock at the end, in delay units
 };
 
 // Runs `program` with the key script (which may hold {seed N}); until: the time limit in delay units

@@ -36,12 +36,13 @@
 namespace {
 
 int usage(const std::string& message) {
-    std::cerr << "replay: " << message << "\n"
-              << "usage: replay PROGRAM [--keys SCRIPT | --keys-file FILE] [--until UNITS] [OUTPUTS]\n"
-              << "       replay PROGRAM --record FILE [OUTPUTS]\n"
-              << "       replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]\n"
-              << "OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]\n"
-              << "programs:";
+    std::cerr
+        << "replay: " << message << "\n"
+        << "usage: replay PROGRAM [--keys SCRIPT | --keys-file FILE] [--until UNITS] [OUTPUTS]\n"
+        << "       replay PROGRAM --record FILE [OUTPUTS]\n"
+        << "       replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]\n"
+        << "OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]\n"
+        << "programs:";
     for (const auto& name : replay::programNames()) std::cerr << ' ' << name;
     std::cerr << '\n';
     return 2;
@@ -141,7 +142,8 @@ public:
                 return true;
             }
         }
-        message = (errno == EEXIST ? path_ + " appeared meanwhile" : "cannot name it " + path_ + ": " + std::strerror(errno)) +
+        message = (errno == EEXIST ? path_ + " appeared meanwhile"
+                                   : "cannot name it " + path_ + ": " + std::strerror(errno)) +
                   "; the recording is in " + temp_;
         return false;
     }
@@ -236,18 +238,21 @@ int main(int argc, char** argv) {
 
     const replay::ProgramFactory* factory = replay::findProgram(program);
     if (!factory) return usage("unknown program " + program);
-    if (options.count("--keys") && options.count("--keys-file")) return usage("--keys and --keys-file go one at a time");
+    if (options.count("--keys") && options.count("--keys-file"))
+        return usage("--keys and --keys-file go one at a time");
     const bool recording = options.count("--record") > 0;
     const bool watching = options.count("--watch") > 0;
     if (recording && watching) return usage("--record and --watch go one at a time");
     if (recording) {
         for (const char* scripted : {"--keys", "--keys-file", "--until"}) {
-            if (options.count(scripted)) return usage(std::string(scripted) + " does not go with --record: its keys are typed");
+            if (options.count(scripted))
+                return usage(std::string(scripted) + " does not go with --record: its keys are typed");
         }
     }
     if (watching) {
         for (const auto& output : kOutputs) {
-            if (options.count(output)) return usage(output + " does not go with --watch; replay the script for outputs");
+            if (options.count(output))
+                return usage(output + " does not go with --watch; replay the script for outputs");
         }
     }
 

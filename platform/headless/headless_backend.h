@@ -64,7 +64,7 @@ public:
     std::uint64_t limit() const;
 
 private:
-    void admitArrived();  // moves arrived keys into the buffer while it has room
+    void admitArrived();                 // moves arrived keys into the buffer while it has room
     void advanceTo(std::uint64_t time);  // ends the run past the limit
 
     std::deque<ScriptedKey> script_;

@@ -10,12 +10,12 @@ namespace {
 const std::map<std::string, Key>& namedKeys() {
     static const std::map<std::string, Key> keys = [] {
         std::map<std::string, Key> k = {
-            {"esc", Key::character(27)},     {"enter", Key::character(13)},  {"space", Key::character(32)},
-            {"bs", Key::character(8)},       {"tab", Key::character(9)},     {"up", Key::scan(72)},
-            {"down", Key::scan(80)},         {"left", Key::scan(75)},        {"right", Key::scan(77)},
-            {"home", Key::scan(71)},         {"end", Key::scan(79)},         {"pgup", Key::scan(73)},
-            {"pgdn", Key::scan(81)},         {"ins", Key::scan(82)},         {"del", Key::scan(83)},
-            {"ctrl-left", Key::scan(115)},   {"ctrl-right", Key::scan(116)}, {"alt-f9", Key::scan(112)},
+            {"esc", Key::character(27)},   {"enter", Key::character(13)},  {"space", Key::character(32)},
+            {"bs", Key::character(8)},     {"tab", Key::character(9)},     {"up", Key::scan(72)},
+            {"down", Key::scan(80)},       {"left", Key::scan(75)},        {"right", Key::scan(77)},
+            {"home", Key::scan(71)},       {"end", Key::scan(79)},         {"pgup", Key::scan(73)},
+            {"pgdn", Key::scan(81)},       {"ins", Key::scan(82)},         {"del", Key::scan(83)},
+            {"ctrl-left", Key::scan(115)}, {"ctrl-right", Key::scan(116)}, {"alt-f9", Key::scan(112)},
         };
         for (int f = 1; f <= 10; ++f) k["f" + std::to_string(f)] = Key::scan(static_cast<std::uint8_t>(58 + f));
         return k;
@@ -60,8 +60,8 @@ KeyScript parseKeyScript(const std::string& script) {
     for (std::size_t i = 0; i < script.size(); ++i) {
         const auto c = static_cast<unsigned char>(script[i]);
         if (c < 0x20 || c > 0x7E)
-            throw KeyScriptError("key script: character code " + std::to_string(c) + " at offset " +
-                                 std::to_string(i) + " is not a key (use {code N})");
+            throw KeyScriptError("key script: character code " + std::to_string(c) + " at offset " + std::to_string(i) +
+                                 " is not a key (use {code N})");
         if (c != '{') {
             add(Key::character(c));
             continue;
@@ -72,7 +72,8 @@ KeyScript parseKeyScript(const std::string& script) {
             continue;
         }
         const std::size_t close = script.find('}', i);
-        if (close == std::string::npos) throw KeyScriptError("key script: '{' at offset " + std::to_string(i) + " is not closed");
+        if (close == std::string::npos)
+            throw KeyScriptError("key script: '{' at offset " + std::to_string(i) + " is not closed");
         const std::string body = script.substr(i + 1, close - i - 1);
         i = close;
         if (auto it = namedKeys().find(body); it != namedKeys().end()) {

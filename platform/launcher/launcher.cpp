@@ -27,8 +27,7 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
 }
 
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
-    return *runOnHost(programName, HostChoice::WindowOrTerminal,
-                      [&](Backend& host) { return runProgram(host, body); });
+    return *runOnHost(programName, HostChoice::WindowOrTerminal, [&](Backend& host) { return runProgram(host, body); });
 }
 
 }  // namespace plat

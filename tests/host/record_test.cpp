@@ -83,8 +83,9 @@ TEST_F(Record, BabblePhrasesEndedByCtrlBreakReplayWithTheirSeed) {
 }
 
 TEST_F(Record, AClosedWindowStillLeavesTheRecording) {
-    recordAndReplay("diagnose", "xdotool type --delay 60 Ann\nsleep 0.3\n"
-                                "SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW=$WID \"$EXE\"\n");
+    recordAndReplay("diagnose",
+                    "xdotool type --delay 60 Ann\nsleep 0.3\n"
+                    "SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW=$WID \"$EXE\"\n");
     EXPECT_EQ(dir.read("live.status"), "255\n");
     EXPECT_NE(dir.read("live.txt").find("your number"), std::string::npos) << dir.read("live.txt");
     const std::string keys = dir.read("session.keys");
@@ -102,7 +103,9 @@ TEST_F(Record, WatchingShowsTheScriptedRunUntilTheWatcherPressesAKey) {
                                "sleep 1\nxdotool key F12\n" + e2e::waitForFile("babble-001.png") +
                                "sleep 0.3\nxdotool key x\nwait $PID\necho $? > watch.status\n"
                                // A script that ends the program: its own code.
-                               "'" + replay + "' babble --watch --keys '{wait 150000}{ctrl-break}' >> program.log 2>&1\n"
+                               "'" +
+                               replay +
+                               "' babble --watch --keys '{wait 150000}{ctrl-break}' >> program.log 2>&1\n"
                                "echo $? > ended.status\n";
     ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
     EXPECT_EQ(dir.read("watch.status"), "0\n") << log();

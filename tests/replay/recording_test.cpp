@@ -49,7 +49,8 @@ public:
 // is closed; a read it is asked to wait in gets the next key at once.
 class ScriptedHost : public plat::Backend {
 public:
-    ScriptedHost(std::uint32_t seed, std::string keys, int closeAt) : rng_(seed), keys_(std::move(keys)), closeAt_(closeAt) {}
+    ScriptedHost(std::uint32_t seed, std::string keys, int closeAt)
+        : rng_(seed), keys_(std::move(keys)), closeAt_(closeAt) {}
 
     void attach(const plat::Screen&, plat::InputSink& input) override { input_ = &input; }
     bool canShowGraphics() override { return true; }
@@ -78,7 +79,8 @@ private:
         std::uniform_int_distribution<int> roll(0, 9999);
         const int r = roll(rng_);
         if (r < 600) type();
-        if (r < 30) for (int i = 0; i < 20; ++i) type();  // a burst past the buffer's end
+        if (r < 30)
+            for (int i = 0; i < 20; ++i) type();  // a burst past the buffer's end
         if (r == 9999) input_->breakRequested = true;
     }
 
@@ -141,7 +143,6 @@ TEST(Recording, ReplaysAsTheLiveRunRanWhereverKeysBreaksAndClosesFall) {
     EXPECT_GT(breaks, 0);
     EXPECT_GT(ownEnds, 3);
     EXPECT_GT(dropped, 0);
-
 }
 
 TEST(Recording, StampsKeysByDelaysAndWaitsAndWritesTheSeedFirst) {

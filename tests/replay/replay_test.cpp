@@ -1,11 +1,10 @@
 // The replay tool end to end on its demo program, and its key scripts.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -33,8 +32,8 @@ TEST(KeyScript, ParsesCharactersNamesCodesAndWaits) {
 }
 
 TEST(KeyScript, RejectsWhatItDoesNotKnow) {
-    for (const char* bad : {"{escape}", "{", "{code 256}", "{code}", "{wait -1}", "{wait x}", "{F1}", "a\nb",
-                            "{code 1 2}", "\xc3\xa9"}) {
+    for (const char* bad :
+         {"{escape}", "{", "{code 256}", "{code}", "{wait -1}", "{wait x}", "{F1}", "a\nb", "{code 1 2}", "\xc3\xa9"}) {
         EXPECT_THROW(plat::parseKeyScript(bad), plat::KeyScriptError) << bad;
     }
 }
@@ -49,9 +48,9 @@ TEST(KeyScript, SeedScanAndCloseTokens) {
     EXPECT_EQ(script.keys[2].arrival, 7u);
     EXPECT_FALSE(plat::parseKeyScript("abc").seed);
 
-    for (const char* bad : {"{seed}", "{seed }", "{seed x}", "{seed -1}", "{seed 1 2}", "{seed 0x10}",
-                            "{seed 18446744073709551616}", "{seed 1}{seed 2}", "a{seed 1}", "{ctrl-break}{seed 1}",
-                            "{scan 256}", "{scan}", "{close 1}"}) {
+    for (const char* bad :
+         {"{seed}", "{seed }", "{seed x}", "{seed -1}", "{seed 1 2}", "{seed 0x10}", "{seed 18446744073709551616}",
+          "{seed 1}{seed 2}", "a{seed 1}", "{ctrl-break}{seed 1}", "{scan 256}", "{scan}", "{close 1}"}) {
         EXPECT_THROW(plat::parseKeyScript(bad), plat::KeyScriptError) << bad;
     }
 }
@@ -113,8 +112,8 @@ TEST(Replay, DemoRunsToItsEndWithTextPixelsAndSound) {
     EXPECT_EQ(run.attributes.substr(0, 11), "eeeeeeeeeee");
     EXPECT_EQ(run.attributes.size(), 25u * 81u);
     ASSERT_EQ(run.pixels.size(), 640u * 480u);
-    EXPECT_EQ(run.pixels[120 * 640 + 150], 4);       // the red bar
-    EXPECT_EQ(run.pixels[240 * 640 + 360], 10);      // the circle's rightmost point, light green
+    EXPECT_EQ(run.pixels[120 * 640 + 150], 4);   // the red bar
+    EXPECT_EQ(run.pixels[240 * 640 + 360], 10);  // the circle's rightmost point, light green
     EXPECT_EQ(run.sound, "0 440\n1000 0\n");
 }
 
@@ -197,7 +196,8 @@ TEST_F(ReplayCommand, ReadsAKeyFileWithCommentsAndLineBreaks) {
         std::ofstream keys(dir + "demo.keys");
         keys << "# the radius\n3{bs}40   # with a typo\n{enter}\r\n{wait 100}\n# then out\n{esc}\n";
     }
-    ASSERT_EQ(status("demo --keys-file " + dir + "demo.keys --text-out " + dir + "k.txt --sound-out " + dir + "k.snd"), 0);
+    ASSERT_EQ(status("demo --keys-file " + dir + "demo.keys --text-out " + dir + "k.txt --sound-out " + dir + "k.snd"),
+              0);
     const replay::Run direct = replay::runInMemory("demo", "3{bs}40   {enter}{wait 100}{esc}");
     EXPECT_EQ(slurp(dir + "k.txt"), direct.text);
     EXPECT_EQ(slurp(dir + "k.snd"), direct.sound);
@@ -233,7 +233,8 @@ TEST_F(ReplayCommand, ARecordingNeverWritesOverAFileAndRefusesBeforeStarting) {
 
 TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {
     const std::string out = ::testing::TempDir() + "watch-" + std::to_string(getpid()) + ".txt";
-    const int raw = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY " + tool() + " demo --watch --keys 1 > " + out + " 2>&1").c_str());
+    const int raw = std::system(
+        ("env -u DISPLAY -u WAYLAND_DISPLAY " + tool() + " demo --watch --keys 1 > " + out + " 2>&1").c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
     EXPECT_NE(slurp(out).find("needs a display"), std::string::npos) << slurp(out);
     std::remove(out.c_str());
