@@ -105,6 +105,16 @@ bool readScript(std::map<std::string, std::string>& options, std::string& keys) 
 // and never put over an existing file.
 class RecordingFile {
 public:
+    RecordingFile() = default;
+    RecordingFile(const RecordingFile&) = delete;
+    RecordingFile& operator=(const RecordingFile&) = delete;
+    // A file claimed for a session that never ran goes away again.
+    ~RecordingFile() {
+        if (fd_ < 0) return;
+        ::close(fd_);
+        ::unlink(temp_.c_str());
+    }
+
     // False, with a message, when `path` exists or the folder cannot be written.
     bool claim(const std::string& path) {
         path_ = path;

@@ -231,6 +231,28 @@ TEST_F(ReplayCommand, ARecordingNeverWritesOverAFileAndRefusesBeforeStarting) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(ReplayCommand, ARecordingKilledMidSessionLeavesNoFileInItsPlace) {
+    const std::string dir = ::testing::TempDir() + "killed-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    // babble in the terminal, its input held open, killed outright once it has claimed its file.
+    {
+        std::ofstream script(dir + "kill.sh");
+        script << "mkfifo in\n"
+               << "env -u DISPLAY -u WAYLAND_DISPLAY '" << tool()
+               << "' babble --record k.keys < in > /dev/null 2>&1 &\n"
+               << "PID=$!\nexec 3> in\n"
+               << "for i in $(seq 200); do ls -a | grep -q recording && break; sleep 0.05; done\n"
+               << "sleep 0.2\nkill -KILL $PID\nwait $PID\nexec 3>&-\n";
+    }
+    ASSERT_EQ(std::system(("cd " + dir + " && timeout 30 bash kill.sh").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir + "k.keys"));
+    bool claimed = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        claimed = claimed || entry.path().filename().string().rfind(".k.keys.recording-", 0) == 0;
+    EXPECT_TRUE(claimed) << "the session never started";
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {
     const std::string out = ::testing::TempDir() + "watch-" + std::to_string(getpid()) + ".txt";
     const int raw = std::system(
