@@ -46,9 +46,18 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream) {
-    plat::HeadlessBackend backend(plat::parseKeyScript(keys), until);
+    const plat::KeyScript script = plat::parseKeyScript(keys);
+    plat::HeadlessBackend backend(script.keys, until);
+    backend.setSeed(script.seed);
     std::ostringstream soundLog;
     backend.setSoundLog(soundStream ? soundStream : &soundLog);
+    Run run = runOnBackend(backend, factory);
+    if (!soundStream) run.sound = soundLog.str();
+    run.clock = backend.now();
+    return run;
+}
+
+Run runOnBackend(plat::Backend& backend, const ProgramFactory& factory) {
     Run run;
     plat::Platform platform(backend);
     run.status = plat::runProgram(platform, [&](plat::Platform& p) { factory(p)->run(); });
@@ -56,8 +65,6 @@ Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, s
     run.text = textDump(run.screen);
     run.attributes = attributeDump(run.screen);
     run.pixels.assign(run.screen.graphics.pixels.begin(), run.screen.graphics.pixels.end());
-    if (!soundStream) run.sound = soundLog.str();
-    run.clock = backend.now();
     return run;
 }
 

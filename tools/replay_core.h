@@ -25,16 +25,16 @@ std::vector<std::string> programNames();
 inline constexpr int kStoppedStatus = 124;
 
 struct Run {
-    int status = 0;             // the program's exit code, or 124
-    std::string text;           // 25 lines, UTF-8, trailing spaces trimmed
-    std::string attributes;     // 25 lines of 80 hex digits (foreground colours)
+    int status = 0;                    // the program's exit code, or 124
+    std::string text;                  // 25 lines, UTF-8, trailing spaces trimmed
+    std::string attributes;            // 25 lines of 80 hex digits (foreground colours)
     std::vector<std::uint8_t> pixels;  // 640*480 colour numbers, zero while graphics is closed
-    std::string sound;          // "TIME HZ" lines
-    plat::Screen screen;        // the final screen
-    std::uint64_t clock = 0;    // the virtual clock at the end, in delay units
+    std::string sound;                 // "TIME HZ" lines
+    plat::Screen screen;               // the final screen
+    std::uint64_t clock = 0;           // the virtual clock at the end, in delay units
 };
 
-// Runs `program` with the key script; until: the time limit in delay units
+// Runs `program` with the key script (which may hold {seed N}); until: the time limit in delay units
 // (default: the last key's arrival plus 10,000,000). Throws std::invalid_argument
 // for an unknown program or a bad script.
 Run runInMemory(const std::string& program, const std::string& keys, std::optional<std::uint64_t> until = {});
@@ -46,6 +46,10 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 // returned sound is then empty).
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream);
+
+// Runs a program object made by `factory` on any backend (a live or watched
+// run) and collects its final state; `clock` is left 0.
+Run runOnBackend(plat::Backend& backend, const ProgramFactory& factory);
 
 // The text outputs of a final screen.
 std::string textDump(const plat::Screen& screen);

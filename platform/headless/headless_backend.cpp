@@ -9,25 +9,39 @@ constexpr std::uint64_t kDefaultRunAfterLastKey = 10'000'000;
 
 // Sums of script times stop at the clock's end instead of wrapping.
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-}
+}  // namespace
 
-HeadlessBackend::HeadlessBackend(std::vector<ScriptedKey> script, std::optional<std::uint64_t> limit)
-    : limit_(limit) {
-    for (auto& k : script) addKey(k);
+HeadlessBackend::HeadlessBackend(std::vector<ScriptedKey> script, std::optional<std::uint64_t> limit) : limit_(limit) {
+    for (auto& k : script) add(k);
 }
 
 void HeadlessBackend::addKeys(const std::string& script) {
-    for (auto k : parseKeyScript(script)) {
+    KeyScript parsed = parseKeyScript(script);
+    if (parsed.seed) seed_ = parsed.seed;
+    for (auto k : parsed.keys) {
         k.arrival = saturatingAdd(k.arrival, clock_);
-        addKey(k);
+        add(k);
     }
 }
 
-void HeadlessBackend::addKey(Key key, std::uint64_t arrival) { addKey(ScriptedKey{arrival, key, false}); }
+void HeadlessBackend::addKey(Key key, std::uint64_t arrival) { add(ScriptedKey{arrival, key}); }
 
-void HeadlessBackend::addKey(const ScriptedKey& k) {
+void HeadlessBackend::add(const ScriptedKey& k) {
     lastArrival_ = std::max(lastArrival_, k.arrival);
-    (k.ctrlBreak ? breaks_ : script_).push_back(k);
+    (k.kind == ScriptedKey::Kind::Key ? script_ : breaks_).push_back(k);
+}
+
+std::optional<std::uint64_t> HeadlessBackend::nextArrival() const {
+    std::optional<std::uint64_t> next;
+    if (!script_.empty()) next = script_.front().arrival;
+    if (!breaks_.empty() && (!next || breaks_.front().arrival < *next)) next = breaks_.front().arrival;
+    return next;
+}
+
+std::uint64_t HeadlessBackend::randomSeed() {
+    if (!seed_) return clock_;
+    if (!firstSeedAt_) firstSeedAt_ = clock_;
+    return *seed_ + (clock_ - *firstSeedAt_);  // wraps, as seeds may
 }
 
 std::uint64_t HeadlessBackend::limit() const {
@@ -39,9 +53,12 @@ void HeadlessBackend::attach(const Screen& /*screen*/, InputSink& input) { input
 void HeadlessBackend::admitArrived() {
     if (!input_) return;
     // A break takes no place in the buffer: it counts from its arrival on.
+    // A close ends the program there and then.
     while (!breaks_.empty() && breaks_.front().arrival <= clock_) {
-        input_->breakRequested = true;
+        const bool close = breaks_.front().kind == ScriptedKey::Kind::Close;
         breaks_.pop_front();
+        if (close) throw ProgramEnd{255};
+        input_->breakRequested = true;
     }
     // Keys wait in the script until the buffer has room: none is ever dropped.
     while (!script_.empty() && script_.front().arrival <= clock_ && !input_->keys.full()) {
@@ -77,9 +94,7 @@ void HeadlessBackend::waitForInput() {
     for (;;) {
         admitArrived();
         if (!input_ || !input_->keys.empty() || input_->breakRequested) return;
-        std::optional<std::uint64_t> next;
-        if (!script_.empty()) next = script_.front().arrival;
-        if (!breaks_.empty() && (!next || breaks_.front().arrival < *next)) next = breaks_.front().arrival;
+        const std::optional<std::uint64_t> next = nextArrival();
         if (!next) throw ProgramEnd{kStopped};  // nothing left to type
         advanceTo(std::max(*next, clock_));
     }

@@ -27,16 +27,25 @@ public:
     // Keys arrive at `now()` plus the waits in the script.
     void addKeys(const std::string& script);
     void addKey(Key key, std::uint64_t arrival);
+    // Adds a key, break or close at its arrival (not before the last one added).
+    void add(const ScriptedKey& event);
     void setLimit(std::optional<std::uint64_t> limit) { limit_ = limit; }
     // Whether graphics may open (false models a host without a display).
     void setGraphicsAvailable(bool available) { graphicsAvailable_ = available; }
+    // Randomize's seed from a script's {seed N}; without one it takes the clock.
+    void setSeed(std::optional<std::uint64_t> seed) { seed_ = seed; }
     // Where speaker changes go as "TIME HZ" lines; nullptr for none.
     void setSoundLog(std::ostream* log) { soundLog_ = log; }
 
     // The virtual clock, in delay units since the program's start.
     std::uint64_t now() const { return clock_; }
 
+    // Keys, breaks and closes still to come.
     std::size_t pendingKeys() const { return script_.size() + breaks_.size(); }
+    // Keys only: arrived or not, still waiting to enter the buffer.
+    std::size_t keysNotInBuffer() const { return script_.size(); }
+    // When the next key, break or close arrives; nothing when none is left.
+    std::optional<std::uint64_t> nextArrival() const;
     int beeps() const { return beeps_; }
 
     void attach(const Screen& screen, InputSink& input) override;
@@ -44,7 +53,7 @@ public:
     void delay(std::uint32_t units) override;
     void pumpInput(Present present) override;
     void waitForInput() override;
-    std::uint64_t randomSeed() override { return clock_; }
+    std::uint64_t randomSeed() override;
     void setSpeakerTone(std::uint16_t hz) override;
     void beep() override { ++beeps_; }
     // Nothing sounds here; the log holds only the program's own speaker calls.
@@ -55,17 +64,18 @@ public:
     std::uint64_t limit() const;
 
 private:
-    void addKey(const ScriptedKey& key);
-    void admitArrived();  // moves arrived keys into the buffer while it has room
+    void admitArrived();                 // moves arrived keys into the buffer while it has room
     void advanceTo(std::uint64_t time);  // ends the run past the limit
 
     std::deque<ScriptedKey> script_;
-    std::deque<ScriptedKey> breaks_;
+    std::deque<ScriptedKey> breaks_;  // and closes: they take no place in the buffer
     std::uint64_t lastArrival_ = 0;
     std::optional<std::uint64_t> limit_;
     std::uint64_t clock_ = 0;
     InputSink* input_ = nullptr;
     std::ostream* soundLog_ = nullptr;
+    std::optional<std::uint64_t> seed_;
+    std::optional<std::uint64_t> firstSeedAt_;  // the clock at the first Randomize with a seed
     bool graphicsAvailable_ = true;
     int beeps_ = 0;
 };

@@ -10,12 +10,12 @@ namespace {
 const std::map<std::string, Key>& namedKeys() {
     static const std::map<std::string, Key> keys = [] {
         std::map<std::string, Key> k = {
-            {"esc", Key::character(27)},     {"enter", Key::character(13)},  {"space", Key::character(32)},
-            {"bs", Key::character(8)},       {"tab", Key::character(9)},     {"up", Key::scan(72)},
-            {"down", Key::scan(80)},         {"left", Key::scan(75)},        {"right", Key::scan(77)},
-            {"home", Key::scan(71)},         {"end", Key::scan(79)},         {"pgup", Key::scan(73)},
-            {"pgdn", Key::scan(81)},         {"ins", Key::scan(82)},         {"del", Key::scan(83)},
-            {"ctrl-left", Key::scan(115)},   {"ctrl-right", Key::scan(116)}, {"alt-f9", Key::scan(112)},
+            {"esc", Key::character(27)},   {"enter", Key::character(13)},  {"space", Key::character(32)},
+            {"bs", Key::character(8)},     {"tab", Key::character(9)},     {"up", Key::scan(72)},
+            {"down", Key::scan(80)},       {"left", Key::scan(75)},        {"right", Key::scan(77)},
+            {"home", Key::scan(71)},       {"end", Key::scan(79)},         {"pgup", Key::scan(73)},
+            {"pgdn", Key::scan(81)},       {"ins", Key::scan(82)},         {"del", Key::scan(83)},
+            {"ctrl-left", Key::scan(115)}, {"ctrl-right", Key::scan(116)}, {"alt-f9", Key::scan(112)},
         };
         for (int f = 1; f <= 10; ++f) k["f" + std::to_string(f)] = Key::scan(static_cast<std::uint8_t>(58 + f));
         return k;
@@ -23,55 +23,113 @@ const std::map<std::string, Key>& namedKeys() {
     return keys;
 }
 
-// "NAME N": the number after the word, or nothing when the text is not of that form.
-bool numberAfter(const std::string& body, const std::string& word, std::uint64_t& out) {
-    if (body.size() <= word.size() + 1 || body.compare(0, word.size(), word) != 0 || body[word.size()] != ' ')
-        return false;
+// The whole number after "WORD " in a brace body. Nothing when the body is
+// not WORD followed by a space; throws when what follows is not a number.
+std::optional<std::uint64_t> numberAfter(const std::string& body, const std::string& word) {
+    const auto malformed = [&] {
+        return KeyScriptError("key script: {" + body + "}: " + word + " takes a whole number from 0 to " +
+                              std::to_string(UINT64_MAX));
+    };
+    if (body == word) throw malformed();
+    if (body.size() < word.size() + 1 || body.compare(0, word.size(), word) != 0 || body[word.size()] != ' ')
+        return std::nullopt;
     const char* first = body.data() + word.size() + 1;
     const char* last = body.data() + body.size();
+    std::uint64_t out = 0;
     auto [end, ec] = std::from_chars(first, last, out);
-    return ec == std::errc() && end == last;
+    if (first == last || ec != std::errc() || end != last) throw malformed();
+    return out;
+}
+
+std::uint8_t byteAfter(const std::string& body, std::uint64_t n, const char* what) {
+    if (n > 255) throw KeyScriptError("key script: {" + body + "}: " + what + " is 0 to 255");
+    return static_cast<std::uint8_t>(n);
 }
 
 }  // namespace
 
-std::vector<ScriptedKey> parseKeyScript(const std::string& script) {
-    std::vector<ScriptedKey> keys;
+KeyScript parseKeyScript(const std::string& script) {
+    KeyScript parsed;
+    auto& keys = parsed.keys;
+    bool keySeen = false;  // a key, break or close: {seed N} comes before all of them
     std::uint64_t time = 0;
+    auto add = [&](Key key, ScriptedKey::Kind kind = ScriptedKey::Kind::Key) {
+        keys.push_back(ScriptedKey{time, key, kind});
+        keySeen = true;
+    };
     for (std::size_t i = 0; i < script.size(); ++i) {
         const auto c = static_cast<unsigned char>(script[i]);
         if (c < 0x20 || c > 0x7E)
-            throw KeyScriptError("key script: character code " + std::to_string(c) + " at offset " +
-                                 std::to_string(i) + " is not a key (use {code N})");
+            throw KeyScriptError("key script: character code " + std::to_string(c) + " at offset " + std::to_string(i) +
+                                 " is not a key (use {code N})");
         if (c != '{') {
-            keys.push_back(ScriptedKey{time, Key::character(c), false});
+            add(Key::character(c));
             continue;
         }
         if (i + 1 < script.size() && script[i + 1] == '{') {
-            keys.push_back(ScriptedKey{time, Key::character('{'), false});
+            add(Key::character('{'));
             ++i;
             continue;
         }
         const std::size_t close = script.find('}', i);
-        if (close == std::string::npos) throw KeyScriptError("key script: '{' at offset " + std::to_string(i) + " is not closed");
+        if (close == std::string::npos)
+            throw KeyScriptError("key script: '{' at offset " + std::to_string(i) + " is not closed");
         const std::string body = script.substr(i + 1, close - i - 1);
         i = close;
-        std::uint64_t n = 0;
         if (auto it = namedKeys().find(body); it != namedKeys().end()) {
-            keys.push_back(ScriptedKey{time, it->second, false});
+            add(it->second);
         } else if (body == "ctrl-break") {
-            keys.push_back(ScriptedKey{time, Key{}, true});
-        } else if (numberAfter(body, "code", n)) {
-            if (n > 255) throw KeyScriptError("key script: {" + body + "}: a code is 0 to 255");
-            keys.push_back(ScriptedKey{time, Key::character(static_cast<std::uint8_t>(n)), false});
-        } else if (numberAfter(body, "wait", n)) {
-            if (n > UINT64_MAX - time) throw KeyScriptError("key script: {" + body + "}: wait too long");
-            time += n;
+            add(Key{}, ScriptedKey::Kind::CtrlBreak);
+        } else if (body == "close") {
+            add(Key{}, ScriptedKey::Kind::Close);
+        } else if (auto code = numberAfter(body, "code")) {
+            add(Key::character(byteAfter(body, *code, "a code")));
+        } else if (auto scan = numberAfter(body, "scan")) {
+            add(Key::scan(byteAfter(body, *scan, "a scan code")));
+        } else if (auto wait = numberAfter(body, "wait")) {
+            if (*wait > UINT64_MAX - time) throw KeyScriptError("key script: {" + body + "}: wait too long");
+            time += *wait;
+        } else if (auto seed = numberAfter(body, "seed")) {
+            if (parsed.seed) throw KeyScriptError("key script: {" + body + "}: a second seed");
+            if (keySeen) throw KeyScriptError("key script: {" + body + "}: the seed comes before the first key");
+            parsed.seed = *seed;
         } else {
             throw KeyScriptError("key script: unknown key {" + body + "}");
         }
     }
-    return keys;
+    return parsed;
+}
+
+std::string keyToken(Key key) {
+    if (key.extended) {
+        for (const auto& [name, named] : namedKeys()) {
+            if (named == key) return "{" + name + "}";
+        }
+        return "{scan " + std::to_string(key.code) + "}";
+    }
+    if (key.code == '{') return "{{";
+    // Spaces and '#' are spelled out, so the token survives a script file.
+    if (key.code == ' ') return "{space}";
+    if (key.code > 0x20 && key.code < 0x7F && key.code != '#') return std::string(1, static_cast<char>(key.code));
+    for (const auto& [name, named] : namedKeys()) {
+        if (named == key) return "{" + name + "}";
+    }
+    return "{code " + std::to_string(key.code) + "}";
+}
+
+std::string scriptFromFileText(const std::string& text) {
+    std::string script;
+    bool comment = false;
+    for (char c : text) {
+        if (c == '\n') {
+            comment = false;
+        } else if (c == '#') {
+            comment = true;
+        } else if (!comment && c != '\r') {
+            script.push_back(c);
+        }
+    }
+    return script;
 }
 
 }  // namespace plat

@@ -3,8 +3,12 @@
 // Outside braces each character 0x20-0x7E is its own key and "{{" is a '{'.
 // In braces: {esc} {enter} {space} {bs} {tab} {up} {down} {left} {right}
 // {home} {end} {pgup} {pgdn} {ins} {del} {f1}..{f10} {ctrl-left} {ctrl-right}
-// {alt-f9} {ctrl-break} {code N} (raw code 0-255) and {wait N} (delay units).
+// {alt-f9}, {scan N} (any extended key: 0 and the scan code N, 0-255),
+// {code N} (raw code 0-255), {ctrl-break}, {close} (the window closes: the
+// program ends at once with 255), {wait N} (delay units) and {seed N}
+// (Randomize's seed; at most once, before the first key).
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,9 +18,21 @@
 namespace plat {
 
 struct ScriptedKey {
+    enum class Kind {
+        Key,        // `key` enters the keyboard buffer
+        CtrlBreak,  // the next console read or write breaks
+        Close,      // the host ends the program with 255, as a closed window does
+    };
     std::uint64_t arrival = 0;  // delay units since the start
     Key key;
-    bool ctrlBreak = false;     // a Ctrl-Break rather than a key
+    Kind kind = Kind::Key;
+};
+
+struct KeyScript {
+    std::vector<ScriptedKey> keys;  // in script order, so arrivals never decrease
+    // {seed N}: the seed the first Randomize takes; each later one takes N
+    // plus the delay units since the first. Without it Randomize takes the clock.
+    std::optional<std::uint64_t> seed;
 };
 
 class KeyScriptError : public std::invalid_argument {
@@ -25,6 +41,14 @@ public:
 };
 
 // Parses a script; throws KeyScriptError with a readable message.
-std::vector<ScriptedKey> parseKeyScript(const std::string& script);
+KeyScript parseKeyScript(const std::string& script);
+
+// The script token of one key ("a", "{{", "{up}", "{scan 45}", "{code 7}"),
+// which parseKeyScript reads back as the same key.
+std::string keyToken(Key key);
+
+// A script kept in a file: '#' starts a comment to the end of its line and
+// line breaks are dropped, so a '#' key is written {code 35}.
+std::string scriptFromFileText(const std::string& text);
 
 }  // namespace plat

@@ -33,7 +33,8 @@ void fillClosedStandardDescriptors() {
 
 }  // namespace
 
-int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
+std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
+                             const std::function<int(Backend& host)>& run) {
     const std::string name(programName);
     try {
         fillClosedStandardDescriptors();
@@ -41,15 +42,20 @@ int runMain(std::string_view programName, const std::function<void(Platform&)>& 
         // gets it, and whatever it changes in the terminal is put back
         // through it however the process ends.
         HostSignals signals;
-        if (auto window = SdlBackend::open(programName, signals)) return runProgram(*window, body);
+        if (auto window = SdlBackend::open(programName, signals)) return run(*window);
+        if (choice == HostChoice::WindowOnly) return std::nullopt;
         // No display: text in the terminal; InitGraph fails, so a graphics
         // program ends with the graphics error, shown there.
         TerminalBackend terminal(signals, [] { return std::make_unique<SpeakerAudio>(); });
-        return runProgram(terminal, body);
+        return run(terminal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
         return 1;
     }
+}
+
+int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
+    return *runOnHost(programName, HostChoice::WindowOrTerminal, [&](Backend& host) { return runProgram(host, body); });
 }
 
 }  // namespace plat

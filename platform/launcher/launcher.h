@@ -2,6 +2,7 @@
 // The entry of a program executable: picks the backend for this host (a real
 // window when a display is there, else the terminal) and runs the program.
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -11,5 +12,18 @@ namespace plat {
 // Runs `body` on the best backend for this host; returns the exit code for main().
 // programName titles the window and names its screenshots.
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body);
+
+// Which real backends runOnHost may use.
+enum class HostChoice {
+    WindowOrTerminal,  // as runMain: the window, or the terminal without a display
+    WindowOnly,        // the window; nothing runs without a display
+};
+
+// Opens the backend for this host as runMain does and calls `run` with it;
+// returns what `run` returns, 1 when the backend fails (with a message on
+// standard error), or nothing when `choice` wants a window and there is no
+// display. For tools that wrap the real backend in one of their own.
+std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
+                             const std::function<int(Backend& host)>& run);
 
 }  // namespace plat

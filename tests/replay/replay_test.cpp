@@ -1,8 +1,10 @@
 // The replay tool end to end on its demo program, and its key scripts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,7 +14,7 @@
 namespace {
 
 TEST(KeyScript, ParsesCharactersNamesCodesAndWaits) {
-    const auto keys = plat::parseKeyScript("a{{}{esc}{wait 500}{up}{f10}{alt-f9}{code 200}{ctrl-break}");
+    const auto keys = plat::parseKeyScript("a{{}{esc}{wait 500}{up}{f10}{alt-f9}{code 200}{ctrl-break}").keys;
     ASSERT_EQ(keys.size(), 9u);
     EXPECT_EQ(keys[0].key, plat::Key::character('a'));
     EXPECT_EQ(keys[1].key, plat::Key::character('{'));
@@ -24,16 +26,78 @@ TEST(KeyScript, ParsesCharactersNamesCodesAndWaits) {
     EXPECT_EQ(keys[5].key, plat::Key::scan(68));
     EXPECT_EQ(keys[6].key, plat::Key::scan(112));
     EXPECT_EQ(keys[7].key, plat::Key::character(200));
-    EXPECT_FALSE(keys[7].ctrlBreak);
-    EXPECT_TRUE(keys[8].ctrlBreak);
+    EXPECT_EQ(keys[7].kind, plat::ScriptedKey::Kind::Key);
+    EXPECT_EQ(keys[8].kind, plat::ScriptedKey::Kind::CtrlBreak);
     EXPECT_EQ(keys[8].arrival, 500u);
 }
 
 TEST(KeyScript, RejectsWhatItDoesNotKnow) {
-    for (const char* bad : {"{escape}", "{", "{code 256}", "{code}", "{wait -1}", "{wait x}", "{F1}", "a\nb",
-                            "{code 1 2}", "\xc3\xa9"}) {
+    for (const char* bad :
+         {"{escape}", "{", "{code 256}", "{code}", "{wait -1}", "{wait x}", "{F1}", "a\nb", "{code 1 2}", "\xc3\xa9"}) {
         EXPECT_THROW(plat::parseKeyScript(bad), plat::KeyScriptError) << bad;
     }
+}
+
+TEST(KeyScript, SeedScanAndCloseTokens) {
+    const auto script = plat::parseKeyScript("{wait 5}{seed 18446744073709551615}{scan 45}{scan 0}{wait 2}{close}");
+    EXPECT_EQ(script.seed, UINT64_MAX);
+    ASSERT_EQ(script.keys.size(), 3u);
+    EXPECT_EQ(script.keys[0].key, plat::Key::scan(45));
+    EXPECT_EQ(script.keys[1].key, plat::Key::scan(0));
+    EXPECT_EQ(script.keys[2].kind, plat::ScriptedKey::Kind::Close);
+    EXPECT_EQ(script.keys[2].arrival, 7u);
+    EXPECT_FALSE(plat::parseKeyScript("abc").seed);
+
+    for (const char* bad :
+         {"{seed}", "{seed }", "{seed x}", "{seed -1}", "{seed 1 2}", "{seed 0x10}", "{seed 18446744073709551616}",
+          "{seed 1}{seed 2}", "a{seed 1}", "{ctrl-break}{seed 1}", "{scan 256}", "{scan}", "{close 1}"}) {
+        EXPECT_THROW(plat::parseKeyScript(bad), plat::KeyScriptError) << bad;
+    }
+}
+
+TEST(KeyScript, EveryKeyHasATokenThatReadsBackAsIt) {
+    std::vector<plat::Key> keys;
+    for (int c = 0; c < 256; ++c) {
+        keys.push_back(plat::Key::character(static_cast<std::uint8_t>(c)));
+        keys.push_back(plat::Key::scan(static_cast<std::uint8_t>(c)));
+    }
+    std::string script;
+    for (const auto& key : keys) script += plat::keyToken(key) + "\n";
+    // Through a script file too: no token may hold a comment sign or lean on a line break.
+    const auto parsed = plat::parseKeyScript(plat::scriptFromFileText(script)).keys;
+    ASSERT_EQ(parsed.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(parsed[i].key, keys[i]) << plat::keyToken(keys[i]);
+    EXPECT_EQ(plat::keyToken(plat::Key::scan(72)), "{up}");
+    EXPECT_EQ(plat::keyToken(plat::Key::character(27)), "{esc}");
+}
+
+TEST(KeyScript, FilesDropCommentsAndLineBreaks) {
+    EXPECT_EQ(plat::scriptFromFileText("# a session\r\n{seed 5}\r\nab # two keys\n{wait 10}\n\n{{c#}\n#"),
+              "{seed 5}ab {wait 10}{{c");
+}
+
+TEST(Replay, ASeedGivesTheFirstRandomizeItsValueAndLaterOnesTheTimeSince) {
+    // babble reseeds each time its menu shows; the screen holds the last phrase.
+    const auto text = [](const std::string& keys) { return replay::runInMemory("babble", keys).text; };
+    const std::string fiveParts = "o5{enter}";  // the options pass reseeds at clock 0 too
+    const std::string phrase = text(fiveParts + "g");
+    ASSERT_EQ(phrase.rfind("BRED: ", 0), 0u);
+    ASSERT_GT(phrase.find('\n'), 12u) << phrase;  // the fragments follow
+    // The menu's Randomize comes at clock 0, which is the seed without a token.
+    EXPECT_EQ(text("{seed 0}" + fiveParts + "g"), text(fiveParts + "g"));
+    EXPECT_NE(text("{seed 1}" + fiveParts + "g"), text(fiveParts + "g"));
+    // The last comes 9 units after the first: seed 5 + 9 is what the clock gives at 14.
+    EXPECT_EQ(text("{seed 5}" + fiveParts + "g{wait 9}{esc}g"), text(fiveParts + "g{wait 14}{esc}g"));
+    EXPECT_NE(text("{seed 5}" + fiveParts + "g{wait 9}{esc}g"), text(fiveParts + "g{wait 9}{esc}g"));
+}
+
+TEST(Replay, ACloseEndsTheRunWith255WhereItArrives) {
+    // It arrives within the tone's delay and ends the run at the delay's end, before the silence.
+    const replay::Run run = replay::runInMemory("demo", "5{enter}{wait 400}{close}");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.clock, 1000u);
+    EXPECT_EQ(run.sound, "0 440\n");
+    EXPECT_EQ(run.text.find("^C"), std::string::npos);  // not a break: nothing is written
 }
 
 TEST(Replay, DemoRunsToItsEndWithTextPixelsAndSound) {
@@ -48,8 +112,8 @@ TEST(Replay, DemoRunsToItsEndWithTextPixelsAndSound) {
     EXPECT_EQ(run.attributes.substr(0, 11), "eeeeeeeeeee");
     EXPECT_EQ(run.attributes.size(), 25u * 81u);
     ASSERT_EQ(run.pixels.size(), 640u * 480u);
-    EXPECT_EQ(run.pixels[120 * 640 + 150], 4);       // the red bar
-    EXPECT_EQ(run.pixels[240 * 640 + 360], 10);      // the circle's rightmost point, light green
+    EXPECT_EQ(run.pixels[120 * 640 + 150], 4);   // the red bar
+    EXPECT_EQ(run.pixels[240 * 640 + 360], 10);  // the circle's rightmost point, light green
     EXPECT_EQ(run.sound, "0 440\n1000 0\n");
 }
 
@@ -119,6 +183,83 @@ TEST_F(ReplayCommand, RefusesBadCommandLinesWithStatus2) {
     EXPECT_EQ(status("demo --frobnicate 1"), 2);
     EXPECT_EQ(status("demo --keys"), 2);
     EXPECT_EQ(status("demo --until 100"), 124);
+    EXPECT_EQ(status("demo --keys 1 --keys-file /dev/null"), 2);
+    EXPECT_EQ(status("demo --keys-file /nonexistent/keys"), 2);
+    EXPECT_EQ(status("demo --record x.keys --keys 1"), 2);
+    EXPECT_EQ(status("demo --watch --text-out x.txt"), 2);
+    EXPECT_EQ(status("demo --watch --record x.keys"), 2);
+}
+
+TEST_F(ReplayCommand, ReadsAKeyFileWithCommentsAndLineBreaks) {
+    const std::string dir = ::testing::TempDir();
+    {
+        std::ofstream keys(dir + "demo.keys");
+        keys << "# the radius\n3{bs}40   # with a typo\n{enter}\r\n{wait 100}\n# then out\n{esc}\n";
+    }
+    ASSERT_EQ(status("demo --keys-file " + dir + "demo.keys --text-out " + dir + "k.txt --sound-out " + dir + "k.snd"),
+              0);
+    const replay::Run direct = replay::runInMemory("demo", "3{bs}40   {enter}{wait 100}{esc}");
+    EXPECT_EQ(slurp(dir + "k.txt"), direct.text);
+    EXPECT_EQ(slurp(dir + "k.snd"), direct.sound);
+    {
+        std::ofstream keys(dir + "bad.keys");
+        keys << "{seed 1}\n{seed 2}\n";
+    }
+    EXPECT_EQ(status("demo --keys-file " + dir + "bad.keys"), 2);
+}
+
+TEST_F(ReplayCommand, ARecordingNeverWritesOverAFileAndRefusesBeforeStarting) {
+    const std::string dir = ::testing::TempDir() + "refuse-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream keep(dir + "taken.keys");
+        keep << "precious";
+    }
+    // No display and no input: were the program started, it would run in the
+    // terminal and end there, writing its text output.
+    const std::string run = "cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " + tool() +
+                            " babble --record taken.keys --text-out started.txt < /dev/null > out.txt 2>&1";
+    const int raw = std::system(run.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    EXPECT_EQ(slurp(dir + "taken.keys"), "precious");
+    EXPECT_NE(slurp(dir + "out.txt").find("taken.keys exists"), std::string::npos) << slurp(dir + "out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir + "started.txt"));
+    // Nothing else was left behind: no temporary recording.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 2);  // taken.keys and out.txt
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ReplayCommand, ARecordingKilledMidSessionLeavesNoFileInItsPlace) {
+    const std::string dir = ::testing::TempDir() + "killed-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    // babble in the terminal, its input held open, killed outright once it has claimed its file.
+    {
+        std::ofstream script(dir + "kill.sh");
+        script << "mkfifo in\n"
+               << "env -u DISPLAY -u WAYLAND_DISPLAY '" << tool()
+               << "' babble --record k.keys < in > /dev/null 2>&1 &\n"
+               << "PID=$!\nexec 3> in\n"
+               << "for i in $(seq 200); do ls -a | grep -q recording && break; sleep 0.05; done\n"
+               << "sleep 0.2\nkill -KILL $PID\nwait $PID\nexec 3>&-\n";
+    }
+    ASSERT_EQ(std::system(("cd " + dir + " && timeout 30 bash kill.sh").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir + "k.keys"));
+    bool claimed = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        claimed = claimed || entry.path().filename().string().rfind(".k.keys.recording-", 0) == 0;
+    EXPECT_TRUE(claimed) << "the session never started";
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {
+    const std::string out = ::testing::TempDir() + "watch-" + std::to_string(getpid()) + ".txt";
+    const int raw = std::system(
+        ("env -u DISPLAY -u WAYLAND_DISPLAY " + tool() + " demo --watch --keys 1 > " + out + " 2>&1").c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_NE(slurp(out).find("needs a display"), std::string::npos) << slurp(out);
+    std::remove(out.c_str());
 }
 
 }  // namespace

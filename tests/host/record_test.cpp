@@ -1,0 +1,118 @@
+// The replay tool live under Xvfb: sessions typed into the window with
+// xdotool are recorded, and their recordings replayed on the headless
+// backend give the live run's final screens, sound logs and exit codes.
+// Watching a script shows its run in a window. Skipped where xvfb-run or
+// xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e_support.h"
+
+namespace {
+
+class Record : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"xvfb-run", "xdotool"}) {
+            if (!e2e::haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+        }
+        replay = e2e::programPath("replay");
+        if (replay.empty()) GTEST_SKIP() << "replay is not built";
+        ASSERT_FALSE(dir.path().empty());
+    }
+
+    std::string log() { return dir.read("script.log") + dir.read("program.log") + dir.read("replay.log"); }
+
+    // Records PROGRAM while `typing` runs (bash with $PID and $WID), then
+    // replays the recording; checks that both runs end alike.
+    void recordAndReplay(const std::string& program, const std::string& typing) {
+        const std::string outputs = " --text-out %.txt --attr-out %.attr --pixels-out %.pix --sound-out %.snd";
+        auto named = [&](std::string s, const std::string& base) {
+            for (std::size_t at; (at = s.find('%')) != std::string::npos;) s.replace(at, 1, base);
+            return s;
+        };
+        const std::string script =
+            "export SDL_AUDIODRIVER=dummy\n" +
+            e2e::startWindowed("'" + replay + "' " + program + " --record session.keys" + named(outputs, "live"),
+                               program) +
+            "sleep 0.3\n" + typing + "wait $PID\necho $? > live.status\n'" + replay + "' " + program +
+            " --keys-file session.keys" + named(outputs, "replay") + " > replay.log 2>&1\necho $? > replay.status\n";
+        ASSERT_EQ(e2e::runScript(dir, script, true, 90), 0) << log();
+        ASSERT_TRUE(dir.exists("session.keys")) << log();
+        EXPECT_EQ(dir.read("replay.status"), dir.read("live.status")) << log() << dir.read("session.keys");
+        for (const char* output : {".txt", ".attr", ".pix", ".snd"}) {
+            EXPECT_EQ(dir.read(std::string("replay") + output), dir.read(std::string("live") + output))
+                << output << " differs\n"
+                << dir.read("session.keys");
+        }
+        EXPECT_EQ(dir.read("live.pix").size(), 640u * 480u);
+    }
+
+    std::string replay;
+    e2e::ScratchDir dir;
+};
+
+TEST_F(Record, ASkylaroGameEndedByATermSignalReplaysAsPlayed) {
+    // Start, steer, fire rocket and minigun, fall to a crash, play again, stop.
+    recordAndReplay("skylaro",
+                    "xdotool key s\nsleep 0.3\nxdotool key Up\nsleep 0.15\nxdotool key Up space\nsleep 0.3\n"
+                    "xdotool key Return\nsleep 0.2\nxdotool key Down\nsleep 3\nxdotool key p\nsleep 0.4\n"
+                    "xdotool key Up\nsleep 0.1\nxdotool key space\nsleep 0.5\nkill -TERM $PID\n");
+    EXPECT_EQ(dir.read("live.status"), "255\n");
+    const std::string keys = dir.read("session.keys");
+    for (const char* token : {"{seed ", "{up}", "{down}", "{space}", "{enter}", "p\n", "{close}"})
+        EXPECT_NE(keys.find(token), std::string::npos) << token << " not in\n" << keys;
+    EXPECT_FALSE(dir.read("live.snd").empty());  // the rockets' sound
+}
+
+TEST_F(Record, BabblePhrasesEndedByCtrlBreakReplayWithTheirSeed) {
+    recordAndReplay("babble",
+                    "xdotool key o\nsleep 0.2\nxdotool type --delay 60 4\nxdotool key Return\nsleep 0.2\n"
+                    "xdotool key g\nsleep 0.3\nxdotool key g\nsleep 0.2\nxdotool key g space\nsleep 0.3\n"
+                    "xdotool key g\nsleep 0.4\nxdotool key ctrl+c\n");
+    EXPECT_EQ(dir.read("live.status"), "255\n");
+    EXPECT_NE(dir.read("live.txt").find("BRED: "), std::string::npos) << dir.read("live.txt");
+    const std::string keys = dir.read("session.keys");
+    EXPECT_NE(keys.find("{seed "), std::string::npos) << keys;
+    EXPECT_NE(keys.find("{ctrl-break}"), std::string::npos) << keys;
+    // Without its seed the replay shows other phrases.
+    const std::string unseeded = "'" + replay + "' babble --keys-file noseed.keys --text-out noseed.txt\n";
+    ASSERT_EQ(e2e::runScript(dir, "grep -v '^{seed' session.keys > noseed.keys\n" + unseeded + "exit 0\n", false), 0);
+    EXPECT_NE(dir.read("noseed.txt"), dir.read("live.txt"));
+}
+
+TEST_F(Record, AClosedWindowStillLeavesTheRecording) {
+    recordAndReplay("diagnose",
+                    "xdotool type --delay 60 Ann\nsleep 0.3\n"
+                    "SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW=$WID \"$EXE\"\n");
+    EXPECT_EQ(dir.read("live.status"), "255\n");
+    EXPECT_NE(dir.read("live.txt").find("your number"), std::string::npos) << dir.read("live.txt");
+    const std::string keys = dir.read("session.keys");
+    EXPECT_NE(keys.find("A\n"), std::string::npos) << keys;
+    EXPECT_EQ(keys.substr(keys.size() - 8), "{close}\n") << keys;
+}
+
+TEST_F(Record, WatchingShowsTheScriptedRunUntilTheWatcherPressesAKey) {
+    // The script is over after the phrase: the picture stays until a key.
+    // F12 saves what the window shows, to compare with the replay's picture.
+    const std::string keys = "'{seed 7}o4{enter}{wait 20000}g'";
+    const std::string script = "export SDL_AUDIODRIVER=dummy\n'" + replay + "' babble --keys " + keys +
+                               " --png-out replay.png\n" +
+                               e2e::startWindowed("'" + replay + "' babble --watch --keys " + keys, "babble") +
+                               "sleep 1\nxdotool key F12\n" + e2e::waitForFile("babble-001.png") +
+                               "sleep 0.3\nxdotool key x\nwait $PID\necho $? > watch.status\n"
+                               // A script that ends the program: its own code.
+                               "'" +
+                               replay +
+                               "' babble --watch --keys '{wait 150000}{ctrl-break}' >> program.log 2>&1\n"
+                               "echo $? > ended.status\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("watch.status"), "0\n") << log();
+    EXPECT_EQ(dir.read("ended.status"), "255\n") << log();
+    const std::string shown = dir.read("babble-001.png");
+    ASSERT_FALSE(shown.empty()) << log();
+    EXPECT_EQ(shown, dir.read("replay.png"));
+}
+
+}  // namespace
