@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libpng-dev zlib1g-dev
+  libsdl2-dev libx11-dev libpng-dev zlib1g-dev
   unifont console-setup-linux
   xvfb xauth xdotool imagemagick x11-utils sox tmux
   dpkg-dev file gzip lintian desktop-file-utils man-db

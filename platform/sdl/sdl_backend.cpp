@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "platform/host/screenshot.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_event_wait.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/timing.h"
 
@@ -68,6 +68,7 @@ bool SdlBackend::createWindow() {
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
     presenter_ = SdlPresenter::create(window_, title_);
     if (!presenter_) return false;
+    eventWait_ = std::make_unique<SdlEventWait>(window_, signals_.wakeFd());
     SDL_StartTextInput();
     return true;
 }
@@ -120,18 +121,7 @@ void SdlBackend::waitForInput() {
     }
 }
 
-void SdlBackend::sleepUntil(Clock::time_point wake) {
-    const auto remaining = wake - Clock::now();
-    if (remaining <= 0ns) return;
-    if (remaining > 2ms) {
-        // Sleeps in the event wait, so a key press ends it early. SDL counts
-        // whole milliseconds; the last one is slept precisely below.
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(remaining - 1ms).count();
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
-        return;
-    }
-    std::this_thread::sleep_until(wake);
-}
+void SdlBackend::sleepUntil(Clock::time_point wake) { eventWait_->until(wake); }
 
 // ---- Input ----
 

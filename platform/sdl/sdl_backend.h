@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
 #include "platform/host/host_signals.h"
+#include "platform/sdl/sdl_event_wait.h"
 #include "platform/sdl/sdl_presenter.h"
 #include "platform/sdl/speaker_audio.h"
 
@@ -66,6 +67,7 @@ private:
     std::string title_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<SdlPresenter> presenter_;
+    std::unique_ptr<SdlEventWait> eventWait_;
 
     const Screen* screen_ = nullptr;
     InputSink* input_ = nullptr;

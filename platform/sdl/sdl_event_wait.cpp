@@ -1,0 +1,50 @@
+#include "platform/sdl/sdl_event_wait.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <thread>
+
+namespace plat {
+
+using namespace std::chrono_literals;
+
+SdlEventWait::SdlEventWait(SDL_Window* window, int wakeFd) : wakeFd_(wakeFd) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+        display_ = info.info.x11.display;
+        connectionFd_ = ConnectionNumber(info.info.x11.display);
+    }
+}
+
+void SdlEventWait::until(Clock::time_point deadline) {
+    const auto remaining = deadline - Clock::now();
+    if (remaining <= 0ns) return;
+    if (!display_) {
+        // Other video drivers wake their own wait without addressing a window.
+        if (remaining > 2ms) {
+            // SDL counts whole milliseconds; the last one is slept precisely below.
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(remaining - 1ms).count();
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+            return;
+        }
+        std::this_thread::sleep_until(deadline);
+        return;
+    }
+    // Take in what is there already: events SDL has queued, and events Xlib
+    // has read from the connection meanwhile (a reply being waited for brings
+    // them in), which a poll on the connection would not see.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    auto* display = static_cast<Display*>(display_);
+    if (XEventsQueued(display, QueuedAfterFlush) > 0) return;
+    pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(remaining).count();
+    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    ppoll(fds, wakeFd_ >= 0 ? 2 : 1, &timeout, nullptr);
+}
+
+}  // namespace plat
