@@ -3,14 +3,8 @@
 namespace babble {
 
 namespace {
-constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kGenerate = 'g';
 constexpr std::uint8_t kOptions = 'o';
-
-constexpr std::uint8_t kLightRed = 12;
-constexpr std::uint8_t kYellow = 14;
-constexpr std::uint8_t kLightGreen = 10;
-constexpr std::uint8_t kGreen = 2;
 }  // namespace
 
 void Babble::run() {

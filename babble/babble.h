@@ -10,6 +10,9 @@
 
 namespace babble {
 
+using namespace plat::key_codes;
+using namespace plat::colours;
+
 inline constexpr int kFragmentCount = 71;
 
 // The fragments a phrase is made of, written exactly as they stand: one

@@ -75,7 +75,7 @@ void Diagnose::awaitChoice() {
     for (;;) {
         const std::int32_t choice = ReadKey();
         if (choice == kEnter) return;
-        if (choice == kEscape) Halt(0);
+        if (choice == kEsc) Halt(0);
     }
 }
 

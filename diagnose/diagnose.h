@@ -8,14 +8,15 @@
 
 namespace diagnose {
 
+using namespace plat::key_codes;
+using namespace plat::colours;
+
 class Diagnose : public plat::ProgramBase {
 public:
-    static constexpr std::uint8_t kPromptColor = 12;  // light red
-    static constexpr std::uint8_t kValueColor = 8;    // dark grey: values and running total
-    static constexpr std::uint8_t kEchoColor = 10;    // light green
-    static constexpr std::uint8_t kResultColor = 14;  // yellow
-    static constexpr std::int32_t kEnter = 13;
-    static constexpr std::int32_t kEscape = 27;
+    static constexpr std::uint8_t kPromptColor = kLightRed;
+    static constexpr std::uint8_t kValueColor = kDarkGray;  // values and running total
+    static constexpr std::uint8_t kEchoColor = kLightGreen;
+    static constexpr std::uint8_t kResultColor = kYellow;
     static constexpr std::int32_t kLastRow = 25;
     static constexpr std::int32_t kBeastNumber = 666;
 

@@ -50,7 +50,7 @@ void Melody::drawMainMenu() {
     for (const char* line : kBanner) {
         WriteLn(line);
     }
-    TextColor(15);
+    TextColor(kWhite);
     for (int i = 0; i < 4; ++i) {
         WriteLn();
     }

@@ -13,6 +13,9 @@
 
 namespace melody {
 
+using namespace plat::key_codes;
+using namespace plat::colours;
+
 // pitches[1] holds this while no settings have been entered or drawn.
 inline constexpr std::int16_t unsetMark = -123;
 
@@ -20,14 +23,11 @@ inline constexpr std::int16_t unsetMark = -123;
 // setting can ask for (1..32767), so no count reaches past their end.
 inline constexpr std::size_t kListEntries = 32768;
 
-// Key codes the program acts on.
-inline constexpr std::int16_t kEsc = 27;
-
 class Melody : public plat::ProgramBase {
 public:
     explicit Melody(plat::Platform& platform) : ProgramBase(platform) {}
 
-    // Start-up, then menu cycles until one ends with lastKey 27; Halt(0).
+    // Start-up, then menu cycles until one ends with lastKey Esc; Halt(0).
     void run() override;
 
     // ---- start-up and main menu (melody.cpp) ----

@@ -23,7 +23,7 @@ void Melody::generateMelody() {
     maxDelay = Random(60000);
     maxVolume = plat::wrap16(Random(2000));
     replays = plat::wrap16(Random(5) + 5);
-    TextColor(10);
+    TextColor(kLightGreen);
     Write("generating...");
     WriteLn();
     Delay(50000);
@@ -73,7 +73,7 @@ bool Melody::playNote() {
 void Melody::playMelody() {
     for (;;) {
         ClrScr();
-        TextColor(14);
+        TextColor(kYellow);
         Write("playing...");
         WriteLn();
         WriteLn();

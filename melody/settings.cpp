@@ -11,12 +11,12 @@ constexpr std::int16_t kKeyExit = 'e';
 
 void Melody::askOptions() {
     ClrScr();
-    TextColor(9);
+    TextColor(kLightBlue);
     Write("OPTIONS");
     WriteLn();
     WriteLn();
     WriteLn();
-    TextColor(15);
+    TextColor(kWhite);
     // Each ReadLn ends with the typed Enter, so the prompts stand one per row.
     Write("Max volume (from 1 to oo): ");
     ReadLn(maxVolume);
@@ -37,12 +37,12 @@ void Melody::askOptions() {
 
 void Melody::drawSettings() {
     ClrScr();
-    TextColor(9);
+    TextColor(kLightBlue);
     Write("SETTINGS");
     WriteLn();
     WriteLn();
     WriteLn();
-    TextColor(15);
+    TextColor(kWhite);
     WriteLn("max [V]olume                = ", maxVolume);
     WriteLn();
     WriteLn("number of [R]eplays         = ", replays);

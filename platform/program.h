@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/colours.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/wrap.h"
 

@@ -5,17 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/colours.h"
 #include "platform/screen.h"
 
 namespace plat {
-
-// Fill patterns the programs use: set bits paint the fill colour, clear bits colour 0.
-enum FillPattern : std::uint16_t {
-    kEmptyFill = 0,
-    kSolidFill = 1,
-    kThickBackSlashFill = 5,  // thick back-slanted hatching
-    kCloseDotFill = 11,       // close dots
-};
 
 // Drawing settings of the graphics surface (the defaults after InitGraph).
 struct DrawState {

@@ -23,15 +23,15 @@ std::int16_t Skylaro::homeShot(std::int16_t s, std::int16_t py, std::int16_t L) 
     return s;
 }
 
-void Skylaro::shotAtEdge(int object, std::int16_t gunY) {
+void Skylaro::shotAtEdge(Object object, std::int16_t gunY) {
     GameState& st = state;
     if (st.posX[object] > 0) return;
     const std::int16_t px = st.posX[kPlayer];
     const std::int16_t py = st.posY[kPlayer];
     if (abs16(wrap16(st.posY[object] - py)) <= 15) {
-        SetColor(14);
+        SetColor(kYellow);
         for (std::uint16_t r = 1; r <= 100; ++r) Circle(px, py, r);
-        st.key = 27;  // the shot stays where it is
+        st.key = kEsc;  // the shot stays where it is
     } else {
         st.posX[object] = 620;
         st.posY[object] = gunY;
@@ -42,7 +42,7 @@ void Skylaro::drawBoss(std::uint16_t colour) {
     const std::int16_t bx = state.posX[kBoss];
     const std::int16_t by = state.posY[kBoss];
     SetColor(colour);
-    SetFillStyle(1, colour);
+    SetFillStyle(kSolidFill, colour);
     Bar(wrap16(bx - 10), wrap16(by - 20), wrap16(bx + 10), wrap16(by + 20));
     FillEllipse(wrap16(bx - 10), by, 30, 10);
     FillEllipse(bx, wrap16(by - 20), 10, 10);
@@ -72,11 +72,11 @@ void Skylaro::bossStep() {
     st.level = 0;
 
     // Erase everything at the old places.
-    SetFillStyle(1, 0);
-    SetColor(0);
+    SetFillStyle(kSolidFill, kBlack);
+    SetColor(kBlack);
     FillEllipse(wrap16(bx - 10), by, 30, 10);
     Bar(wrap16(bx - 10), wrap16(by - 20), wrap16(bx + 10), wrap16(by + 20));
-    for (int shot : {kUpperShot, kLowerShot})
+    for (Object shot : {kUpperShot, kLowerShot})
         Line(st.posX[shot], st.posY[shot], wrap16(st.posX[shot] + 10), st.posY[shot]);
     FillEllipse(bx, wrap16(by - 20), 10, 10);
     FillEllipse(bx, wrap16(by + 20), 10, 10);
@@ -95,25 +95,25 @@ void Skylaro::bossStep() {
     shotAtEdge(kUpperShot, wrap16(by - 30));
     shotAtEdge(kLowerShot, wrap16(by + 30));
 
-    SetColor(14);
-    for (int shot : {kUpperShot, kLowerShot})
+    SetColor(kYellow);
+    for (Object shot : {kUpperShot, kLowerShot})
         Line(st.posX[shot], st.posY[shot], wrap16(st.posX[shot] + 10), st.posY[shot]);
     drawBoss(wrapU16(L));
 
     if (st.bossHealth == 0) {
         st.level = wrap16(L + 1);
         st.score = wrap16(st.score + 1);
-        SetColor(0);
-        SetFillStyle(1, 14);
+        SetColor(kBlack);
+        SetFillStyle(kSolidFill, kYellow);
         for (std::uint16_t r = 1; r <= 50; ++r) {
-            for (int object : {kBoss, kUpperShot, kLowerShot}) FillEllipse(st.posX[object], st.posY[object], r, r);
+            for (Object object : {kBoss, kUpperShot, kLowerShot}) FillEllipse(st.posX[object], st.posY[object], r, r);
             Sound(wrapU16(500 - 2 * r));
             Delay(1000);
             NoSound();
         }
-        SetFillStyle(1, 0);
+        SetFillStyle(kSolidFill, kBlack);
         for (std::uint16_t r = 1; r <= 50; ++r) {
-            for (int object : {kBoss, kUpperShot, kLowerShot}) FillEllipse(st.posX[object], st.posY[object], r, r);
+            for (Object object : {kBoss, kUpperShot, kLowerShot}) FillEllipse(st.posX[object], st.posY[object], r, r);
             Delay(1000);
         }
         Delay(60000);

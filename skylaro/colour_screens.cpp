@@ -8,15 +8,9 @@
 
 namespace skylaro {
 
-namespace {
-
-constexpr std::uint16_t kEsc = 27;
-
-}  // namespace
-
 std::uint8_t Skylaro::nextColor(std::uint8_t c) {
     const int next = c + 1;
-    return next > 15 ? 1 : static_cast<std::uint8_t>(next);
+    return next > kWhite ? kBlue : static_cast<std::uint8_t>(next);
 }
 
 // Each screen is entered with graphics closed and returns, after Esc, with
@@ -30,7 +24,7 @@ void Skylaro::playerColorScreen() {
         const std::int16_t px = state.posX[kPlayer];
         const std::int16_t py = state.posY[kPlayer];
         // The light green ring of all three screens; the screen edge clips its top.
-        SetColor(10);
+        SetColor(kLightGreen);
         Circle(40, 20, 25);
         SetColor(settings.secondaryColor);
         OutTextXY(70, 20, "[2] secondary color");
@@ -71,7 +65,7 @@ void Skylaro::enemyColorScreen() {
         SetColor(settings.enemySecondaryColor);
         OutTextXY(70, 20, "[2] secondary color");
         drawEnemyElements(ex, ey, 13, 13);
-        SetColor(10);
+        SetColor(kLightGreen);
         Circle(40, 20, 25);
 
         state.key = ReadKey();
@@ -89,11 +83,11 @@ void Skylaro::blockColorScreen() {
     openGraphics();
     do {
         // In play a block is an outline of this width; the preview is filled.
-        SetFillStyle(1, settings.blockColor);
+        SetFillStyle(kSolidFill, settings.blockColor);
         Bar(38, 5, 42, 35);
         SetColor(settings.blockColor);
         OutTextXY(70, 10, "[1] block color");
-        SetColor(10);
+        SetColor(kLightGreen);
         Circle(40, 20, 25);
 
         state.key = ReadKey();

@@ -7,12 +7,11 @@ using plat::wrap16;
 
 namespace {
 
-constexpr std::uint16_t kKeyUp = 72;    // the up arrow's scan code, also 'H'
-constexpr std::uint16_t kKeyDown = 80;  // the down arrow's scan code, also 'P'
-constexpr std::uint16_t kKeySpace = 32;
-constexpr std::uint16_t kKeyEnter = 13;
-constexpr std::uint16_t kKeyPause = 112;  // 'p', also Alt+F9's scan code
-constexpr std::uint16_t kKeyEsc = 27;
+// One code a frame is looked at, so an arrow's scan code steers and so do
+// the letters with the same codes: 'H' is up, 'P' down.
+constexpr std::uint16_t kKeyUp = kScanUp;
+constexpr std::uint16_t kKeyDown = kScanDown;
+constexpr std::uint16_t kKeyPause = 'p';  // also Alt+F9's scan code
 
 }  // namespace
 
@@ -43,18 +42,18 @@ void Skylaro::playFrame() {
         s.velocity = wrap16(s.velocity - settings.sensivity);
     } else if (s.key == kKeyDown) {
         s.velocity = wrap16(s.velocity + settings.sensivity);
-    } else if (s.key == kKeySpace) {
+    } else if (s.key == kSpace) {
         s.rocketFlying = true;
-    } else if (s.key == kKeyEnter) {
+    } else if (s.key == kEnter) {
         s.minigunFiring = true;
         s.minigunBurst = 7;
     } else if (s.key == kKeyPause) {
-        SetColor(7);
+        SetColor(kLightGray);
         OutTextXY(300, 230, "PAUSED");
         do {
             s.key = ReadKey();
         } while (s.key != kKeyPause);
-        SetColor(0);
+        SetColor(kBlack);
         OutTextXY(300, 230, "PAUSED");
     }
 
@@ -90,12 +89,12 @@ void Skylaro::playFrame() {
 
     rocketStep();
 
-    if (s.posX[kEnemyA] < 0 || s.posX[kEnemyB] < 0) s.key = kKeyEsc;
+    if (s.posX[kEnemyA] < 0 || s.posX[kEnemyB] < 0) s.key = kEsc;
     if (s.posX[kRocket] > 740) s.rocketFlying = false;
 
     if (py < 33 || py > 447) {
         crashAnimation();
-        s.key = kKeyEsc;
+        s.key = kEsc;
     }
 
     minigunStep();
@@ -110,7 +109,7 @@ void Skylaro::playFrame() {
 }
 
 void Skylaro::crashAnimation() {
-    SetColor(14);
+    SetColor(kYellow);
     for (std::uint16_t r = 1; r <= 100; ++r) {
         Circle(state.posX[kPlayer], state.posY[kPlayer], r);
         Delay(1000);

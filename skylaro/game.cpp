@@ -15,13 +15,13 @@ void Skylaro::startUp() {
     state.level = 1;
     settings.gravity = 10;
     settings.lightness = 1;
-    settings.primaryColor = 8;
-    settings.secondaryColor = 7;
-    settings.cockpitColor = 15;
-    settings.flameColor = 4;
-    settings.blockColor = 14;
-    settings.enemyPrimaryColor = 12;
-    settings.enemySecondaryColor = 10;
+    settings.primaryColor = kDarkGray;
+    settings.secondaryColor = kLightGray;
+    settings.cockpitColor = kWhite;
+    settings.flameColor = kRed;
+    settings.blockColor = kYellow;
+    settings.enemyPrimaryColor = kLightRed;
+    settings.enemySecondaryColor = kLightGreen;
     openGraphics();
 }
 
@@ -29,9 +29,9 @@ void Skylaro::openGraphics() { InitGraph(graphDriver, graphMode, ""); }
 
 void Skylaro::mainMenu() {
     for (;;) {
-        TextColor(8);
+        TextColor(kDarkGray);
         ClrScr();
-        SetColor(10);
+        SetColor(kLightGreen);
         state.key = 0;
         OutTextXY(200, 200, "      SKYLARO v.1.3       ");
         OutTextXY(200, 210, "  created by jk.Tarvolm   ");
@@ -41,12 +41,12 @@ void Skylaro::mainMenu() {
         OutTextXY(200, 260, "[Esc] exit                ");
         state.key = ReadKey();
         switch (state.key) {
-            case 27:
+            case kEsc:
                 Halt(0);  // graphics stays open
-            case 111:
+            case 'o':
                 options();
                 break;
-            case 115:
+            case 's':
                 startGame();
                 break;
             default:
@@ -69,22 +69,22 @@ void Skylaro::startGame() {
     state.posY[kEnemyA] = wrap16(Random(340) + 100);
     state.posY[kEnemyB] = wrap16(Random(329) + 100);
 
-    SetColor(2);
-    SetFillStyle(5, 9);
+    SetColor(kGreen);
+    SetFillStyle(kThickBackSlashFill, kLightBlue);
     Bar(0, 0, 640, 30);
-    SetFillStyle(5, 2);
+    SetFillStyle(kThickBackSlashFill, kGreen);
     Bar(0, 480, 640, 450);
 
     do {
         playFrame();
-    } while (state.key != 27);
+    } while (state.key != kEsc);
     gameOver();
 }
 
 void Skylaro::gameOver() {
     NoSound();
     CloseGraph();
-    TextColor(10);
+    TextColor(kLightGreen);
     WriteLn("YOUR SCORE: ", wrap16(state.score - state.scoreBase));
     WriteLn("LEVEL: ", state.level == 0 ? state.savedLevel : state.level);
     WriteLn();
@@ -93,7 +93,7 @@ void Skylaro::gameOver() {
     WriteLn("press [Esc] to exit");
     for (;;) {
         state.key = ReadKey();
-        if (state.key == 112) {
+        if (state.key == 'p') {
             // Play again: a fresh score and level, and no boss left behind
             // anywhere a rocket could still meet it.
             state.score = 1;
@@ -106,12 +106,12 @@ void Skylaro::gameOver() {
             openGraphics();
             return;
         }
-        if (state.key == 99) {
+        if (state.key == 'c') {
             state.scoreBase = state.score;
             openGraphics();
             return;
         }
-        if (state.key == 27) Halt(0);
+        if (state.key == kEsc) Halt(0);
     }
 }
 

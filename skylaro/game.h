@@ -17,6 +17,9 @@
 
 namespace skylaro {
 
+using namespace plat::key_codes;
+using namespace plat::colours;
+
 // |v| in 16 bits, as the game's distance tests take it: -32768 stays -32768.
 inline std::int16_t abs16(std::int16_t v) { return plat::wrap16(v < 0 ? -static_cast<int>(v) : v); }
 
@@ -130,17 +133,17 @@ public:
 private:
     // One block (object kBlockA or kBlockB) for one frame; a re-entered block's
     // half height is lowestHalfHeight plus Random(100).
-    void moveBlock(int object, std::int16_t lowestHalfHeight);
+    void moveBlock(Object object, std::int16_t lowestHalfHeight);
     // One enemy plane (kEnemyA or kEnemyB) for one frame.
-    void moveEnemy(int object);
+    void moveEnemy(Object object);
     // A shot-down enemy comes back at the right edge at a new height.
-    void respawnEnemy(int object);
+    void respawnEnemy(Object object);
     // The minigun's test against one enemy, which it reaches up to x maxX.
-    void minigunHit(int object, std::int16_t maxX);
+    void minigunHit(Object object, std::int16_t maxX);
     // The boss's homing of one shot's height s towards the player's py, for level L.
     static std::int16_t homeShot(std::int16_t s, std::int16_t py, std::int16_t L);
     // One boss shot that has reached the left edge: hits the player or goes back to the gun at gunY.
-    void shotAtEdge(int object, std::int16_t gunY);
+    void shotAtEdge(Object object, std::int16_t gunY);
     void drawBoss(std::uint16_t colour);
 };
 

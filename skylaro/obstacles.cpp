@@ -11,7 +11,7 @@ void Skylaro::moveBlockB() { moveBlock(kBlockB, 40); }
 void Skylaro::moveEnemyA() { moveEnemy(kEnemyA); }
 void Skylaro::moveEnemyB() { moveEnemy(kEnemyB); }
 
-void Skylaro::moveBlock(int object, std::int16_t lowestHalfHeight) {
+void Skylaro::moveBlock(Object object, std::int16_t lowestHalfHeight) {
     std::int16_t& bx = state.posX[object];
     std::int16_t& by = state.posY[object];
     std::int16_t& h = state.blockHalfHeight[object == kBlockA ? 0 : 1];
@@ -25,8 +25,8 @@ void Skylaro::moveBlock(int object, std::int16_t lowestHalfHeight) {
         by = wrap16(h + Random(wrapU16(400 - 2 * h)) + 30);
     }
 
-    SetColor(0);
-    SetFillStyle(1, 0);
+    SetColor(kBlack);
+    SetFillStyle(kSolidFill, kBlack);
     Bar(bx, wrap16(by - h), wrap16(bx + 5), wrap16(by + h));
 
     bx = wrap16(bx - state.level);
@@ -47,11 +47,11 @@ void Skylaro::moveBlock(int object, std::int16_t lowestHalfHeight) {
     const std::int16_t ahead = wrap16(px - bx);
     if (ahead >= 3 && ahead <= 37 && wrap16(py - 3) <= bottom && wrap16(py + 4) >= top) {
         crashAnimation();
-        state.key = 27;
+        state.key = kEsc;
     }
 }
 
-void Skylaro::moveEnemy(int object) {
+void Skylaro::moveEnemy(Object object) {
     std::int16_t& ex = state.posX[object];
     const std::int16_t ey = state.posY[object];
     eraseEnemyPlane(ex, ey);

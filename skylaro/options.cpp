@@ -5,19 +5,13 @@
 
 namespace skylaro {
 
-namespace {
-
-constexpr std::uint16_t kEsc = 27;
-
-}  // namespace
-
 // Called from the main menu with graphics open. Closes graphics, runs the page
 // until Esc and opens graphics again before returning; leaves the text colour
-// at 14 and `key` at 27.
+// yellow and `key` at Esc.
 void Skylaro::options() {
     ClearDevice();
     CloseGraph();
-    TextColor(14);
+    TextColor(kYellow);
 
     // The three numeric prompts. Read (not ReadLn) leaves whatever follows
     // the number on the typed line for the next prompt.

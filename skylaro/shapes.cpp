@@ -81,7 +81,7 @@ void Skylaro::drawPlayerElements(std::int16_t px, std::int16_t py, int first, in
     }
     for (int dx : {-30, -31}) {
         ++number;
-        if (number >= first && number <= last) PutPixel(wrap16(px + dx), py, 14);
+        if (number >= first && number <= last) PutPixel(wrap16(px + dx), py, kYellow);
     }
 }
 
@@ -103,29 +103,29 @@ void Skylaro::drawEnemyElements(std::int16_t ex, std::int16_t ey, int first, int
 }
 
 void Skylaro::erasePlayerPlaneFront(std::int16_t px, std::int16_t py) {
-    SetColor(0);
-    SetFillStyle(1, 0);
+    SetColor(kBlack);
+    SetFillStyle(kSolidFill, kBlack);
     Bar(wrap16(px - 19), wrap16(py - 3), wrap16(px - 15), wrap16(py - 7));
     Bar(wrap16(px - 20), wrap16(py - 3), px, wrap16(py + 3));
 }
 
 void Skylaro::erasePlayerPlaneBody(std::int16_t px, std::int16_t py) {
-    SetColor(0);
-    SetFillStyle(1, 0);
+    SetColor(kBlack);
+    SetFillStyle(kSolidFill, kBlack);
     FillEllipse(30, py, 7, 3);  // a fixed x, which is px - 6 in play
     FillEllipse(wrap16(px - 7), wrap16(py - 2), 6, 3);
     Line(wrap16(px - 20), wrap16(py + 3), wrap16(px + 1), wrap16(py + 3));
 }
 
 void Skylaro::erasePlayerPlaneWhole(std::int16_t px, std::int16_t py) {
-    SetColor(0);
-    SetFillStyle(1, 0);
+    SetColor(kBlack);
+    SetFillStyle(kSolidFill, kBlack);
     Bar(wrap16(px + 1), wrap16(py + 5), wrap16(px - 36), wrap16(py - 5));
 }
 
 void Skylaro::eraseEnemyPlane(std::int16_t ex, std::int16_t ey) {
-    SetColor(0);
-    SetFillStyle(1, 0);
+    SetColor(kBlack);
+    SetFillStyle(kSolidFill, kBlack);
     Bar(wrap16(ex - 2), wrap16(ey + 6), wrap16(ex + 21), wrap16(ey - 6));
 }
 

@@ -7,11 +7,11 @@ using plat::wrap16;
 using plat::wrapU16;
 
 void Skylaro::drawScoreBar(std::uint16_t colour) {
-    SetFillStyle(1, colour);
+    SetFillStyle(kSolidFill, colour);
     Bar(1, 1, wrap16(state.score * 3), 9);
 }
 
-void Skylaro::respawnEnemy(int object) {
+void Skylaro::respawnEnemy(Object object) {
     state.posX[object] = 700;
     state.posY[object] = wrap16(Random(340) + 100);
 }
@@ -23,8 +23,8 @@ void Skylaro::rocketStep() {
     const std::int16_t px = s.posX[kPlayer];
     const std::int16_t py = s.posY[kPlayer];
 
-    SetColor(0);
-    SetFillStyle(1, 0);
+    SetColor(kBlack);
+    SetFillStyle(kSolidFill, kBlack);
     Bar(wrap16(rx - 100), wrap16(ry + 4), wrap16(rx + 5), wrap16(ry + 5));
     Line(rx, wrap16(ry + 5), rx, wrap16(ry + 3));
 
@@ -59,11 +59,11 @@ void Skylaro::rocketStep() {
             }
             // Tested with or without a boss on the screen.
             if (abs16(wrap16(s.posY[kBoss] - ry - 4)) <= 30 && rx == s.posX[kBoss]) {
-                SetFillStyle(1, 0);
-                SetColor(0);
+                SetFillStyle(kSolidFill, kBlack);
+                SetColor(kBlack);
                 Bar(1, 10, wrap16(s.bossHealth * 3), 20);
                 s.bossHealth = wrap16(s.bossHealth - 1);
-                SetFillStyle(1, wrapU16(s.savedLevel));
+                SetFillStyle(kSolidFill, wrapU16(s.savedLevel));
                 Bar(1, 10, wrap16(s.bossHealth * 3), 20);
                 explosion();
                 s.rocketFlying = false;
@@ -74,12 +74,12 @@ void Skylaro::rocketStep() {
         ry = py;
     }
 
-    SetFillStyle(11, 15);
+    SetFillStyle(kCloseDotFill, kWhite);
     Bar(wrap16(rx - 100), wrap16(ry + 5), rx, wrap16(ry + 4));
-    SetColor(2);
+    SetColor(kGreen);
     Line(rx, wrap16(ry + 4), wrap16(rx + 5), wrap16(ry + 4));
     Line(rx, wrap16(ry + 5), rx, wrap16(ry + 3));
-    PutPixel(wrap16(rx + 5), wrap16(ry + 4), 4);
+    PutPixel(wrap16(rx + 5), wrap16(ry + 4), kRed);
 }
 
 void Skylaro::minigunStep() {
@@ -90,18 +90,18 @@ void Skylaro::minigunStep() {
 
     s.minigunBurst = wrap16(s.minigunBurst - 1);
     Sound(200);
-    SetColor(14);
+    SetColor(kYellow);
     Line(wrap16(px - 4), wrap16(py + 1), 300, wrap16(py + 1));
     Delay(5000);
     NoSound();
-    SetColor(0);
+    SetColor(kBlack);
     Line(wrap16(px - 4), wrap16(py + 1), 300, wrap16(py + 1));
 
     minigunHit(kEnemyA, 300);
     minigunHit(kEnemyB, 200);
 }
 
-void Skylaro::minigunHit(int object, std::int16_t maxX) {
+void Skylaro::minigunHit(Object object, std::int16_t maxX) {
     GameState& s = state;
     const std::int16_t py = s.posY[kPlayer];
     if (abs16(wrap16(s.posY[object] - py - 4)) <= 3 && s.posX[object] <= maxX) {
@@ -122,20 +122,20 @@ void Skylaro::explosion() {
         Sound(wrapU16(140 - 2 * r));
         Delay(1000);
         NoSound();
-        SetColor(0);
-        SetFillStyle(1, 14);
+        SetColor(kBlack);
+        SetFillStyle(kSolidFill, kYellow);
         FillEllipse(x, y, r, r);
     }
     for (std::uint16_t r = 1; r <= 35; ++r) {
         Sound(wrapU16(70 - 2 * r));
         Delay(1000);
         NoSound();
-        SetFillStyle(1, 0);
+        SetFillStyle(kSolidFill, kBlack);
         FillEllipse(x, y, r, r);
     }
     drawScoreBar(wrapU16(state.level == 0 ? state.savedLevel : state.level));
-    SetColor(2);
-    SetFillStyle(5, 2);
+    SetColor(kGreen);
+    SetFillStyle(kThickBackSlashFill, kGreen);
     Bar(0, 480, 640, 450);
 }
 

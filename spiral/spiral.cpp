@@ -14,7 +14,7 @@ void Spiral::run() {
 
 void Spiral::start() {
     InitGraph(driver, mode, "");
-    PutPixel(kCentreX, kCentreY, 4);  // red; the first frame's clearing removes it at once
+    PutPixel(kCentreX, kCentreY, kRed);  // the first frame's clearing removes it at once
     SetColor(kLineColor);
 }
 
@@ -42,7 +42,7 @@ bool Spiral::playFrame() {
     Delay(kFrameDelay);
     angle = plat::wrap32(std::int64_t{angle} - kDegreesPerFrame);
     if (KeyPressed()) lastKey = ReadKey();
-    return lastKey == kEscape;
+    return lastKey == kEsc;
 }
 
 void Spiral::finish() {

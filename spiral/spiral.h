@@ -8,6 +8,9 @@
 
 namespace spiral {
 
+using namespace plat::key_codes;
+using namespace plat::colours;
+
 class Spiral : public plat::ProgramBase {
 public:
     static constexpr std::int16_t kCentreX = 320;
@@ -16,8 +19,7 @@ public:
     static constexpr std::int32_t kDegreesPerPoint = 12;
     static constexpr std::int32_t kDegreesPerFrame = 10;  // turned back after each frame
     static constexpr std::uint16_t kFrameDelay = 4000;
-    static constexpr std::uint16_t kLineColor = 10;  // light green
-    static constexpr std::uint16_t kEscape = 27;
+    static constexpr std::uint16_t kLineColor = kLightGreen;
 
     explicit Spiral(plat::Platform& platform) : plat::ProgramBase(platform) {}
 

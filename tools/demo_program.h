@@ -5,27 +5,30 @@
 
 namespace replay {
 
+using namespace plat::key_codes;
+using namespace plat::colours;
+
 class DemoProgram : public plat::ProgramBase {
 public:
     explicit DemoProgram(plat::Platform& platform) : ProgramBase(platform) {}
 
     void run() override {
-        TextColor(14);
+        TextColor(kYellow);
         WriteLn("replay demo");
-        TextColor(7);
+        TextColor(kLightGray);
         Write("radius: ");
         Read(radius);
         InitGraph(driver, mode, "");
-        SetColor(10);
+        SetColor(kLightGreen);
         OutTextXY(8, 8, "demo");
-        SetFillStyle(1, 4);
+        SetFillStyle(kSolidFill, kRed);
         Bar(100, 100, 200, 150);
         Circle(320, 240, static_cast<u16>(radius));
         Sound(440);
         Delay(1000);
         NoSound();
         for (;;) {
-            if (ReadKey() == 27) Halt(0);
+            if (ReadKey() == kEsc) Halt(0);
         }
     }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "platform/key_codes.h"
+
 namespace plat {
 
 namespace {
@@ -10,14 +12,26 @@ namespace {
 const std::map<std::string, Key>& namedKeys() {
     static const std::map<std::string, Key> keys = [] {
         std::map<std::string, Key> k = {
-            {"esc", Key::character(27)},   {"enter", Key::character(13)},  {"space", Key::character(32)},
-            {"bs", Key::character(8)},     {"tab", Key::character(9)},     {"up", Key::scan(72)},
-            {"down", Key::scan(80)},       {"left", Key::scan(75)},        {"right", Key::scan(77)},
-            {"home", Key::scan(71)},       {"end", Key::scan(79)},         {"pgup", Key::scan(73)},
-            {"pgdn", Key::scan(81)},       {"ins", Key::scan(82)},         {"del", Key::scan(83)},
-            {"ctrl-left", Key::scan(115)}, {"ctrl-right", Key::scan(116)}, {"alt-f9", Key::scan(112)},
+            {"esc", Key::character(kEsc)},
+            {"enter", Key::character(kEnter)},
+            {"space", Key::character(kSpace)},
+            {"bs", Key::character(kBackspace)},
+            {"tab", Key::character(kTab)},
+            {"up", Key::scan(kScanUp)},
+            {"down", Key::scan(kScanDown)},
+            {"left", Key::scan(kScanLeft)},
+            {"right", Key::scan(kScanRight)},
+            {"home", Key::scan(kScanHome)},
+            {"end", Key::scan(kScanEnd)},
+            {"pgup", Key::scan(kScanPageUp)},
+            {"pgdn", Key::scan(kScanPageDown)},
+            {"ins", Key::scan(kScanInsert)},
+            {"del", Key::scan(kScanDelete)},
+            {"ctrl-left", Key::scan(kScanCtrlLeft)},
+            {"ctrl-right", Key::scan(kScanCtrlRight)},
+            {"alt-f9", Key::scan(kScanAltF9)},
         };
-        for (int f = 1; f <= 10; ++f) k["f" + std::to_string(f)] = Key::scan(static_cast<std::uint8_t>(58 + f));
+        for (int f = 1; f <= 10; ++f) k["f" + std::to_string(f)] = Key::scan(static_cast<std::uint8_t>(kScanF1 + f - 1));
         return k;
     }();
     return keys;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace plat::keymap {
 namespace {
@@ -21,16 +22,16 @@ constexpr std::array<std::uint8_t, 26> kLetterScanCodes = {
 
 KeyAction altCharacter(char32_t symbol) {
     if (symbol >= 'a' && symbol <= 'z') return scan(kLetterScanCodes[symbol - 'a']);
-    if (symbol >= '1' && symbol <= '9') return scan(static_cast<std::uint8_t>(120 + (symbol - '1')));
+    if (symbol >= '1' && symbol <= '9') return scan(static_cast<std::uint8_t>(kScanAlt1 + (symbol - '1')));
     switch (symbol) {
         case '0':
-            return scan(129);
+            return scan(kScanAlt0);
         case '-':
-            return scan(130);
+            return scan(kScanAltMinus);
         case '=':
-            return scan(131);
+            return scan(kScanAltEquals);
         case ' ':
-            return code(32);
+            return code(kSpace);
         default:
             return KeyAction::none();
     }
@@ -38,22 +39,22 @@ KeyAction altCharacter(char32_t symbol) {
 
 KeyAction ctrlCharacter(char32_t symbol) {
     if (symbol == 'c') return KeyAction::of(Kind::Break);  // no Pause key on most laptops
-    if (symbol >= 'a' && symbol <= 'z') return code(static_cast<std::uint8_t>(symbol - 'a' + 1));
+    if (symbol >= 'a' && symbol <= 'z') return code(static_cast<std::uint8_t>(kCtrlA + (symbol - 'a')));
     switch (symbol) {
         case '[':
-            return code(27);
+            return code(kEsc);
         case '\\':
-            return code(28);
+            return code(kCtrlBackslash);
         case ']':
-            return code(29);
+            return code(kCtrlBackslash + 1);
         case '6':
-            return code(30);
+            return code(kCtrlBackslash + 2);
         case '-':
-            return code(31);
+            return code(kCtrlBackslash + 3);
         case '2':
-            return scan(3);
+            return scan(kScanCtrl2);
         case ' ':
-            return code(32);
+            return code(kSpace);
         default:
             return KeyAction::none();
     }
@@ -68,6 +69,7 @@ KeyAction character(char32_t symbol, Modifiers mods) {
 
 // A cursor-block key: the same code plain and shifted, an own code (or none)
 // with Ctrl, nothing with Alt.
+constexpr std::uint8_t kNoCtrlCode = 0;
 KeyAction cursorKey(std::uint8_t plain, std::uint8_t withCtrl, Modifiers mods) {
     if (mods.alt) return KeyAction::none();
     if (mods.ctrl) return withCtrl ? scan(withCtrl) : KeyAction::none();
@@ -75,7 +77,7 @@ KeyAction cursorKey(std::uint8_t plain, std::uint8_t withCtrl, Modifiers mods) {
 }
 
 KeyAction functionKey(int index, Modifiers mods) {  // index 0 for F1
-    const int base = mods.alt ? 104 : mods.ctrl ? 94 : mods.shift ? 84 : 59;
+    const int base = mods.alt ? kScanAltF1 : mods.ctrl ? kScanCtrlF1 : mods.shift ? kScanShiftF1 : kScanF1;
     return scan(static_cast<std::uint8_t>(base + index));
 }
 
@@ -89,35 +91,35 @@ KeyAction translateKey(HostKey key, char32_t symbol, Modifiers mods) {
             return character(' ', mods);
         case HostKey::Enter:
             if (mods.alt) return KeyAction::of(Kind::ToggleFullscreen);
-            return code(mods.ctrl ? 10 : 13);
+            return code(mods.ctrl ? kCtrlEnter : kEnter);
         case HostKey::Escape:
-            return mods.alt ? KeyAction::none() : code(27);
+            return mods.alt ? KeyAction::none() : code(kEsc);
         case HostKey::Backspace:
             if (mods.alt) return KeyAction::none();
-            return code(mods.ctrl ? 127 : 8);
+            return code(mods.ctrl ? kCtrlBackspace : kBackspace);
         case HostKey::Tab:
             if (mods.alt || mods.ctrl) return KeyAction::none();
-            return mods.shift ? scan(15) : code(9);
+            return mods.shift ? scan(kScanShiftTab) : code(kTab);
         case HostKey::Home:
-            return cursorKey(71, 119, mods);
+            return cursorKey(kScanHome, kScanCtrlHome, mods);
         case HostKey::Up:
-            return cursorKey(72, 0, mods);
+            return cursorKey(kScanUp, kNoCtrlCode, mods);
         case HostKey::PageUp:
-            return cursorKey(73, 132, mods);
+            return cursorKey(kScanPageUp, kScanCtrlPageUp, mods);
         case HostKey::Left:
-            return cursorKey(75, 115, mods);
+            return cursorKey(kScanLeft, kScanCtrlLeft, mods);
         case HostKey::Right:
-            return cursorKey(77, 116, mods);
+            return cursorKey(kScanRight, kScanCtrlRight, mods);
         case HostKey::End:
-            return cursorKey(79, 117, mods);
+            return cursorKey(kScanEnd, kScanCtrlEnd, mods);
         case HostKey::Down:
-            return cursorKey(80, 0, mods);
+            return cursorKey(kScanDown, kNoCtrlCode, mods);
         case HostKey::PageDown:
-            return cursorKey(81, 118, mods);
+            return cursorKey(kScanPageDown, kScanCtrlPageDown, mods);
         case HostKey::Insert:
-            return cursorKey(82, 0, mods);
+            return cursorKey(kScanInsert, kNoCtrlCode, mods);
         case HostKey::Delete:
-            return cursorKey(83, 0, mods);
+            return cursorKey(kScanDelete, kNoCtrlCode, mods);
         case HostKey::F1:
         case HostKey::F2:
         case HostKey::F3:

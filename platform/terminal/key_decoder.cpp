@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/key_codes.h"
+
 namespace plat {
 namespace {
 
@@ -130,7 +132,7 @@ void TerminalKeyDecoder::feed(std::string_view bytes, std::vector<DecodedKey>& o
 
 void TerminalKeyDecoder::flush(std::vector<DecodedKey>& out) {
     std::vector<KeyAction> actions;
-    if (pending_ == "\x1b") emitCode(27, actions);
+    if (pending_ == "\x1b") emitCode(kEsc, actions);
     pending_.clear();
     deliver(actions, out);
 }
@@ -167,12 +169,12 @@ void TerminalKeyDecoder::feedByte(std::uint8_t byte, std::vector<KeyAction>& out
         if (byte == '[' || byte == 'O') {
             pending_.push_back(static_cast<char>(byte));
         } else if (byte == 0x1b) {
-            emitCode(27, out);  // Esc pressed twice; the second one may start a sequence
+            emitCode(kEsc, out);  // Esc pressed twice; the second one may start a sequence
         } else if (byte < 0x20 || byte >= 0x7F) {
             // A control byte cannot follow Esc in a sequence: Esc was a key
             // of its own, and so is this byte (Esc then Enter, Esc then Ctrl+C).
             pending_.clear();
-            emitCode(27, out);
+            emitCode(kEsc, out);
             feedByte(byte, out);
         } else {
             pending_.clear();
@@ -212,21 +214,21 @@ void TerminalKeyDecoder::plainByte(std::uint8_t byte, std::vector<KeyAction>& ou
             out.push_back(KeyAction::of(Kind::Break));
             return;
         case '\r':
-            emitCode(13, out);
+            emitCode(kEnter, out);
             return;
         case '\n':
             if (!lineFeedIsEnter_ && !inPaste_) {
-                emitCode(10, out);
+                emitCode(kCtrlEnter, out);
             } else if (!afterCarriageReturn) {
-                emitCode(13, out);
+                emitCode(kEnter, out);
             }
             return;
         case 0x7F:
         case 0x08:
-            emitCode(8, out);
+            emitCode(kBackspace, out);
             return;  // Backspace sends one or the other
         case 0x00:
-            out.push_back(KeyAction::deliver(Key::scan(3)));
+            out.push_back(KeyAction::deliver(Key::scan(kScanCtrl2)));
             return;  // Ctrl+@
         default:
             emitCode(byte, out);
