@@ -63,7 +63,7 @@ std::uint64_t splitmix64(std::uint64_t& state) {
 }  // namespace
 
 Platform::Platform(Backend& backend) : backend_(backend) {
-    for (auto& cell : screen_.text.cells) cell = TextCell{' ', 0x07};
+    for (auto& cell : screen_.text.cells) cell = TextCell{' ', kDefaultAttribute};
     backend_.attach(screen_, input_);
 }
 
@@ -94,7 +94,7 @@ void Platform::CloseGraph() {
     screen_.graphics.fill(0);
     screen_.mode = DisplayMode::Text;
     // The change of mode leaves an empty text screen.
-    for (auto& cell : screen_.text.cells) cell = TextCell{' ', 0x07};
+    for (auto& cell : screen_.text.cells) cell = TextCell{' ', kDefaultAttribute};
     screen_.cursorColumn = 1;
     screen_.cursorRow = 1;
     screen_.touch();
@@ -173,8 +173,8 @@ void Platform::ClrScr() {
 }
 
 void Platform::TextColor(std::uint8_t color) {
-    const std::uint8_t blink = color >= 16 ? 0x80 : 0x00;
-    attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | (color & 0x0F) | blink);
+    const std::uint8_t blink = color >= 16 ? kBlinkBit : 0;
+    attribute_ = static_cast<std::uint8_t>((attribute_ & kBackgroundBits) | foregroundOf(color) | blink);
 }
 
 void Platform::GotoXY(std::uint8_t column, std::uint8_t row) {

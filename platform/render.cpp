@@ -19,9 +19,9 @@ void renderText(const TextScreen& text, bool blinkVisible, std::uint32_t* out) {
     for (int row = 0; row < kTextRows; ++row) {
         for (int column = 0; column < kTextColumns; ++column) {
             const TextCell& cell = text.cells[static_cast<std::size_t>(row * kTextColumns + column)];
-            const std::uint32_t fg = kPalette[cell.attribute & 0x0F];
-            const std::uint32_t bg = kPalette[(cell.attribute >> 4) & 0x07];
-            const bool hidden = (cell.attribute & 0x80) && !blinkVisible;
+            const std::uint32_t fg = kPalette[foregroundOf(cell.attribute)];
+            const std::uint32_t bg = kPalette[backgroundOf(cell.attribute)];
+            const bool hidden = blinks(cell.attribute) && !blinkVisible;
             const std::uint8_t* glyph = glyph8x16(cell.code);
             std::uint32_t* cellOut = out + static_cast<std::size_t>(row * 16) * kTextPixelWidth + column * 8;
             for (int r = 0; r < 16; ++r) {

@@ -21,11 +21,23 @@ struct Framebuffer {
     void fill(std::uint8_t c) { pixels.fill(c); }
 };
 
-// One cell of the text console. attribute: low nibble foreground, bits 4-6
-// background, bit 7 blink.
+// A text attribute: the low four bits are the foreground colour, bits 4-6 the
+// background colour, bit 7 makes the character blink.
+inline constexpr std::uint8_t kForegroundBits = 0x0F;
+inline constexpr std::uint8_t kBackgroundBits = 0x70;
+inline constexpr std::uint8_t kBlinkBit = 0x80;
+inline constexpr std::uint8_t kDefaultAttribute = 0x07;  // light grey on black
+
+constexpr std::uint8_t foregroundOf(std::uint8_t attribute) { return attribute & kForegroundBits; }
+constexpr std::uint8_t backgroundOf(std::uint8_t attribute) {
+    return static_cast<std::uint8_t>((attribute & kBackgroundBits) >> 4);
+}
+constexpr bool blinks(std::uint8_t attribute) { return (attribute & kBlinkBit) != 0; }
+
+// One cell of the text console.
 struct TextCell {
     std::uint8_t code = ' ';
-    std::uint8_t attribute = 0x07;
+    std::uint8_t attribute = kDefaultAttribute;
     bool operator==(const TextCell&) const = default;
 };
 

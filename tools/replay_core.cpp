@@ -3,7 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/cp437.h"
+#include "platform/screen_text.h"
 #include "platform/headless/headless_backend.h"
 
 namespace replay {
@@ -11,19 +11,7 @@ namespace replay {
 std::string textDump(const plat::Screen& screen) {
     std::string out;
     for (int row = 1; row <= plat::kTextRows; ++row) {
-        std::string line;
-        std::size_t keep = 0;  // length without trailing spaces
-        for (int column = 1; column <= plat::kTextColumns; ++column) {
-            const std::uint8_t code = screen.text.at(column, row).code;
-            if (code == 0 || code == ' ') {
-                line.push_back(' ');
-                continue;
-            }
-            line += plat::utf8(plat::cp437ToUnicode(code));
-            keep = line.size();
-        }
-        line.resize(keep);
-        out += line;
+        out += plat::textRowUtf8(screen.text, row);
         out.push_back('\n');
     }
     return out;
@@ -34,7 +22,7 @@ std::string attributeDump(const plat::Screen& screen) {
     std::string out;
     for (int row = 1; row <= plat::kTextRows; ++row) {
         for (int column = 1; column <= plat::kTextColumns; ++column)
-            out.push_back(kHex[screen.text.at(column, row).attribute & 0x0F]);
+            out.push_back(kHex[plat::foregroundOf(screen.text.at(column, row).attribute)]);
         out.push_back('\n');
     }
     return out;

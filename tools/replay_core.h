@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_backend.h"
 #include "platform/program.h"
 
 namespace replay {
@@ -21,11 +22,8 @@ using ProgramFactory = std::function<std::unique_ptr<plat::ProgramBase>(plat::Pl
 const ProgramFactory* findProgram(const std::string& name);
 std::vector<std::string> programNames();
 
-// Exit status of a run that stopped waiting for keys or at its time limit.
-inline constexpr int kStoppedStatus = 124;
-
 struct Run {
-    int status = 0;                    // the program's exit code, or 124
+    int status = 0;                    // the program's exit code, or HeadlessBackend::kStopped
     std::string text;                  // 25 lines, UTF-8, trailing spaces trimmed
     std::string attributes;            // 25 lines of 80 hex digits (foreground colours)
     std::vector<std::uint8_t> pixels;  // 640*480 colour numbers, zero while graphics is closed

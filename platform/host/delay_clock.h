@@ -11,11 +11,12 @@
 
 namespace plat {
 
-// Delay units of real time passed since `start`.
-inline std::uint64_t unitsSince(std::chrono::steady_clock::time_point start) {
-    const auto elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    return static_cast<std::uint64_t>(elapsed / kDelayUnitMicroseconds);
-}
+// The clock the real backends pace delays, refreshes and blinking by.
+using RealClock = std::chrono::steady_clock;
+
+// The longest a real backend sleeps between looks at its input and the
+// signals while nothing else is due, so that a signal is noticed promptly.
+inline constexpr std::chrono::milliseconds kLongestSleep{250};
 
 // The time of day, as Randomize's seed on a real host.
 inline std::uint64_t timeOfDaySeed() {
@@ -24,7 +25,7 @@ inline std::uint64_t timeOfDaySeed() {
 
 class DelayDeadlines {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = RealClock;
     using Duration = std::chrono::nanoseconds;
 
     // A delay that starts within this long after the previous deadline

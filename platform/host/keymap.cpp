@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
+#include "platform/utf8.h"
 
 namespace plat::keymap {
 namespace {
@@ -159,26 +160,10 @@ int unicodeToCp437(char32_t codePoint) {
 
 std::vector<std::uint8_t> textToCodes(std::string_view text) {
     std::vector<std::uint8_t> codes;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
-            ++i;  // stray or truncated byte: skip it
-            continue;
-        }
-        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        i += valid ? static_cast<std::size_t>(length) : 1;
-        if (!valid) continue;
+    decodeUtf8(text, [&](char32_t cp) {
         const int c = unicodeToCp437(cp);
         if (c >= 0) codes.push_back(static_cast<std::uint8_t>(c));
-    }
+    });
     return codes;
 }
 

@@ -18,9 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Longest sleep between looks at the clock while nothing is due, so that
-// signals are noticed promptly.
-constexpr auto kLongestSleep = 250ms;
 
 bool explicitlyRequested(const char* driver) {
     const char* wanted = std::getenv("SDL_VIDEODRIVER");

@@ -22,7 +22,7 @@ namespace plat {
 
 class SdlBackend : public Backend {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = RealClock;
 
     // Opens a window titled `title` (which also names its screenshots);
     // nullptr when there is no display to open it on. A display is one with a

@@ -129,7 +129,7 @@ void SdlPresenter::presentIfDue(Clock::time_point t, bool ignoreRateLimit) {
     if (screen_->generation != blinkScannedGeneration_) {
         blinkScannedGeneration_ = screen_->generation;
         screenHasBlink_ = std::any_of(screen_->text.cells.begin(), screen_->text.cells.end(),
-                                      [](const TextCell& c) { return (c.attribute & 0x80) != 0; });
+                                      [](const TextCell& c) { return blinks(c.attribute); });
     }
     if (!needsPresent(t)) return;
     if (!ignoreRateLimit && t - lastPresent_ < refreshInterval_) return;
@@ -151,7 +151,7 @@ SdlPresenter::Clock::time_point SdlPresenter::nextWake(Clock::time_point t) cons
 void SdlPresenter::drawCursor(std::uint32_t* pixels, int pitchPixels) {
     // An underline in the cell's foreground colour on the cell's two lowest lines.
     const auto& cell = screen_->text.at(screen_->cursorColumn, screen_->cursorRow);
-    const std::uint32_t colour = colourToRgb(cell.attribute & 0x0F);
+    const std::uint32_t colour = colourToRgb(foregroundOf(cell.attribute));
     const int x0 = (screen_->cursorColumn - 1) * 8;
     const int y0 = (screen_->cursorRow - 1) * 16;
     for (int y = y0 + 14; y < y0 + 16; ++y) std::fill_n(pixels + y * pitchPixels + x0, 8, colour);

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/key_codes.h"
+#include "platform/utf8.h"
 
 namespace plat {
 namespace {
@@ -110,13 +111,6 @@ void emitCode(std::uint8_t code, std::vector<KeyAction>& out) {
 
 }  // namespace
 
-int TerminalKeyDecoder::utf8Length(std::uint8_t lead) {
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 0;
-}
-
 void TerminalKeyDecoder::deliver(std::vector<KeyAction>& actions, std::vector<DecodedKey>& out) const {
     for (const KeyAction& action : actions) out.push_back(DecodedKey{action, inPaste_});
     actions.clear();
@@ -143,7 +137,7 @@ void TerminalKeyDecoder::feedByte(std::uint8_t byte, std::vector<KeyAction>& out
             pending_.push_back('\x1b');
             lastWasCarriageReturn_ = false;
         } else if (byte >= 0x80) {
-            if (utf8Length(byte) > 0) pending_.push_back(static_cast<char>(byte));  // else a stray byte
+            if (utf8SequenceLength(byte) > 1) pending_.push_back(static_cast<char>(byte));  // else a stray byte
             lastWasCarriageReturn_ = false;
         } else {
             plainByte(byte, out);
@@ -158,7 +152,7 @@ void TerminalKeyDecoder::feedByte(std::uint8_t byte, std::vector<KeyAction>& out
             return;
         }
         pending_.push_back(static_cast<char>(byte));
-        if (static_cast<int>(pending_.size()) == utf8Length(static_cast<std::uint8_t>(pending_[0]))) {
+        if (static_cast<int>(pending_.size()) == utf8SequenceLength(static_cast<std::uint8_t>(pending_[0]))) {
             for (std::uint8_t code : keymap::textToCodes(pending_)) emitCode(code, out);
             pending_.clear();
         }

@@ -46,7 +46,6 @@ private:
     void plainByte(std::uint8_t byte, std::vector<keymap::KeyAction>& out);
     bool escapeComplete() const;
     void finishEscape(std::vector<keymap::KeyAction>& out);
-    static int utf8Length(std::uint8_t lead);
 
     void deliver(std::vector<keymap::KeyAction>& actions, std::vector<DecodedKey>& out) const;
 

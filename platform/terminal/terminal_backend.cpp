@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/cp437.h"
+#include "platform/screen_text.h"
 #include "platform/platform.h"
 #include "platform/timing.h"
 
@@ -19,29 +19,23 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRefreshInterval = 16ms;
-constexpr auto kLongestSleep = 250ms;  // signals are looked at this often at least
 
 // Colour numbers in the PC's order (blue first) onto ANSI's (red first).
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 std::string sgrOf(std::uint8_t attribute) {
-    const int foreground = attribute & 0x0F;
-    const int background = (attribute >> 4) & 0x07;
+    const int foreground = foregroundOf(attribute);
+    const int background = backgroundOf(attribute);
     std::string s = "\x1b[0;";
     s += std::to_string(foreground >= 8 ? 90 + kAnsiColour[foreground - 8] : 30 + kAnsiColour[foreground]);
     s += ';';
     s += std::to_string(40 + kAnsiColour[background]);
-    if (attribute & 0x80) s += ";5";
+    if (blinks(attribute)) s += ";5";
     s += 'm';
     return s;
 }
 
 std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H'; }
-
-std::string glyphOf(std::uint8_t code) {
-    const char32_t cp = cp437ToUnicode(code);
-    return cp == 0 ? std::string(" ") : utf8(cp);
-}
 
 }  // namespace
 
@@ -159,7 +153,7 @@ void TerminalBackend::draw(bool full) {
                 out += sgrOf(cell.attribute);
                 attribute = cell.attribute;
             }
-            out += glyphOf(cell.code);
+            out += glyphUtf8(cell.code);
             shown_[index] = cell;
             nextColumn = column + 1;
             nextRow = row;
@@ -177,17 +171,7 @@ void TerminalBackend::draw(bool full) {
 void TerminalBackend::printFinalScreen() {
     // The screen as plain lines, up to the last one with anything on it.
     std::vector<std::string> lines;
-    for (int row = 1; row <= kTextRows; ++row) {
-        std::string line;
-        std::size_t kept = 0;
-        for (int column = 1; column <= kTextColumns; ++column) {
-            const std::uint8_t code = screen_->text.at(column, row).code;
-            line += glyphOf(code);
-            if (code != ' ' && code != 0) kept = line.size();
-        }
-        line.resize(kept);
-        lines.push_back(line);
-    }
+    for (int row = 1; row <= kTextRows; ++row) lines.push_back(textRowUtf8(screen_->text, row));
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     std::string out;
     for (const auto& line : lines) out += line + '\n';

@@ -42,7 +42,7 @@ namespace plat {
 
 class TerminalBackend : public Backend {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = RealClock;
 
     // Esc followed by nothing else within this time is the Esc key.
     static constexpr auto kEscapeWait = std::chrono::milliseconds(40);
@@ -114,7 +114,6 @@ private:
     std::uint64_t presentedGeneration_ = ~std::uint64_t{0};
     Clock::time_point lastPresent_{};
 
-    Clock::time_point start_ = Clock::now();
     DelayDeadlines deadlines_;
     std::unique_ptr<SoundOutput> audio_;
     HostSignals& signals_;

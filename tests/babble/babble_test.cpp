@@ -109,7 +109,7 @@ void expectMenu(const plat::Screen& screen) {
 
 TEST(BabbleMenu, ShowsTheMenuInLightRedAndWaitsForAKey) {
     const replay::Run run = replay::runInMemory("babble", "");
-    EXPECT_EQ(run.status, replay::kStoppedStatus);
+    EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);
     expectMenu(run.screen);
 }
 
@@ -119,7 +119,7 @@ TEST(BabbleMenu, KeysWithoutAMeaningOnlyRedrawTheMenu) {
     for (const std::string keys : {"G", "O", "x", "{enter}", "{up}", "{f1}", "GOx{space}"}) {
         SCOPED_TRACE(keys);
         const replay::Run run = replay::runInMemory("babble", keys);
-        EXPECT_EQ(run.status, replay::kStoppedStatus);
+        EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);
         expectMenu(run.screen);
     }
 }
@@ -133,7 +133,7 @@ TEST(BabbleMenu, OnlyEscInTheMenuEndsTheProgram) {
         {"{esc}", 0},
         {"x{esc}", 0},
         {"{code 0}{esc}", 0},                // a scan code of 27 acts as Esc
-        {"g{esc}", replay::kStoppedStatus},  // Esc after a phrase only returns to the menu
+        {"g{esc}", plat::HeadlessBackend::kStopped},  // Esc after a phrase only returns to the menu
         {"g{esc}{esc}", 0},
         {"g{code 0}{esc}", 0},  // the 0 leaves the phrase, its scan code is the menu key
         {"o3{enter}g{esc}{esc}", 0},
@@ -163,7 +163,7 @@ TEST(BabbleMenu, EveryPassReseedsButAnotherPhraseContinuesTheSequence) {
 
 TEST(BabblePrompt, AsksOnAClearedScreenInTheMenuColour) {
     const replay::Run run = replay::runInMemory("babble", "o12");
-    EXPECT_EQ(run.status, replay::kStoppedStatus);  // still reading the line
+    EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);  // still reading the line
     EXPECT_EQ(rowText(run.screen, 1), "kol-vo chastei: 12");
     for (int column = 1; column <= 16; ++column) EXPECT_EQ(foreground(run.screen, column, 1), kLightRed);
     for (int row = 2; row <= plat::kTextRows; ++row) EXPECT_EQ(rowText(run.screen, row), "") << "row " << row;
@@ -205,7 +205,7 @@ TEST(BabblePrompt, ATokenThatIsNoNumberIsRefusedAndThePromptWaitsAgain) {
 
     // End to end the program lives on and uses the number typed afterwards.
     const replay::Run run = replay::runInMemory("babble", "oabc{enter}1{enter}g");
-    EXPECT_EQ(run.status, replay::kStoppedStatus);
+    EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);
     EXPECT_EQ(rowText(run.screen, 1).rfind("BRED: ", 0), 0u);
     EXPECT_GT(rowText(run.screen, 1).size(), 6u);
 }

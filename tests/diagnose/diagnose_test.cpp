@@ -47,7 +47,7 @@ std::uint8_t spanColour(const plat::Screen& screen, int column, int row, int len
 
 TEST(DiagnoseName, PromptWaitsInLightRedForTheFirstKey) {
     const replay::Run run = runKeys("");
-    EXPECT_EQ(run.status, replay::kStoppedStatus);
+    EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);
     EXPECT_EQ(rowText(run.screen, 1), kPrompt);
     EXPECT_EQ(spanColour(run.screen, 1, 1, static_cast<int>(kPrompt.size())), kLightRed);
     EXPECT_EQ(run.screen.cursorColumn, static_cast<int>(kPrompt.size()) + 1);
@@ -89,7 +89,7 @@ TEST(DiagnoseName, NonLettersTakeARowWithoutValue) {
     };
     for (const Case& c : cases) {
         const replay::Run run = runKeys(c.keys);
-        EXPECT_EQ(run.status, replay::kStoppedStatus) << c.keys;
+        EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped) << c.keys;
         EXPECT_EQ(rowText(run.screen, 1), "a 1      your number=" + std::to_string(c.sum)) << c.keys;
         EXPECT_EQ(rowText(run.screen, 2), c.row2) << c.keys;
         EXPECT_EQ(rowText(run.screen, 3), c.row3) << c.keys;
@@ -140,7 +140,7 @@ class DiagnoseResult : public testing::TestWithParam<Diagnosis> {};
 TEST_P(DiagnoseResult, ShowsSumAndDiagnosisInYellowOverTheName) {
     const Diagnosis& d = GetParam();
     const replay::Run run = runKeys(d.keys + "{enter}");
-    EXPECT_EQ(run.status, replay::kStoppedStatus);
+    EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);
     EXPECT_EQ(rowText(run.screen, 1, 10), "your number=" + d.sum);
     EXPECT_EQ(rowText(run.screen, 3, 10), kChoice);
     EXPECT_EQ(rowText(run.screen, 7, 10), "diagnosis:");
@@ -168,12 +168,12 @@ TEST(DiagnoseResult, EnterAsFirstKeyClearsThePrompt) {
 TEST(DiagnoseResult, OtherKeysChangeNothingEnterStartsANameEscEnds) {
     const replay::Run result = runKeys("abc{enter}");
     const replay::Run ignored = runKeys("abc{enter}xyz {bs}{up}{f1}");
-    EXPECT_EQ(ignored.status, replay::kStoppedStatus);
+    EXPECT_EQ(ignored.status, plat::HeadlessBackend::kStopped);
     EXPECT_EQ(ignored.text, result.text);
     EXPECT_EQ(ignored.attributes, result.attributes);
 
     const replay::Run again = runKeys("abc{enter}x{enter}");
-    EXPECT_EQ(again.status, replay::kStoppedStatus);
+    EXPECT_EQ(again.status, plat::HeadlessBackend::kStopped);
     EXPECT_EQ(rowText(again.screen, 1), kPrompt);
     EXPECT_EQ(rowText(again.screen, 2), "");
     EXPECT_EQ(colourAt(again.screen, 1, 1), kLightRed);

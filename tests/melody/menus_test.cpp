@@ -32,7 +32,7 @@ constexpr const char* kMenuScreen =
 
 TEST(MainMenu, ScreenHasBannerItemsAndSignatureWithoutScrolling) {
     const replay::Run run = replay::runInMemory("melody", "", 10);
-    EXPECT_EQ(run.status, replay::kStoppedStatus);
+    EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);
     EXPECT_EQ(run.text, kMenuScreen);
     // The banner has one colour from 1 to 15; the rest is white.
     const int banner = std::stoi(run.attributes.substr(kDumpRow, 1), nullptr, 16);
@@ -87,7 +87,7 @@ TEST(MainMenu, FirstPlayAsksForSettingsAndRemovesTheMark) {
     for (const char* keys : {"p", "{alt-f9}"}) {
         SCOPED_TRACE(keys);
         Rig rig(keys);
-        EXPECT_EQ(rig.run(), replay::kStoppedStatus);  // waits at the first prompt
+        EXPECT_EQ(rig.run(), plat::HeadlessBackend::kStopped);  // waits at the first prompt
         EXPECT_EQ(rig.program.pitches[1], 0);
         EXPECT_EQ(rig.row(1), "OPTIONS");
         EXPECT_EQ(rig.colourAt(1, 1), 9);
@@ -118,7 +118,7 @@ const std::string kSevenAnswers = "n1{enter}2{enter}3{enter}70000{enter}5{enter}
 
 TEST(Options, SevenPromptsOnePerRowThenOneMoreLine) {
     Rig rig(kSevenAnswers);
-    EXPECT_EQ(rig.run(), replay::kStoppedStatus);  // still waiting for the extra line
+    EXPECT_EQ(rig.run(), plat::HeadlessBackend::kStopped);  // still waiting for the extra line
     const std::array<std::string, 11> expected = {
         "OPTIONS",
         "",
@@ -174,7 +174,7 @@ TEST(Options, ANonNumberIsRefusedAndEarlierAnswersAreKept) {
 
 TEST(Settings, RightAfterStartShowsZerosAndPlainer10000) {
     const replay::Run run = replay::runInMemory("melody", "e");
-    EXPECT_EQ(run.status, replay::kStoppedStatus);
+    EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);
     EXPECT_EQ(run.text,
               "SETTINGS\n"
               "\n"
@@ -201,7 +201,7 @@ TEST(Settings, RightAfterStartShowsZerosAndPlainer10000) {
 
 TEST(Settings, ShowsWrappedVolumeAndThirtyTwoBitDelay) {
     Rig rig("v40000{enter}d70000{enter}");
-    EXPECT_EQ(rig.call([&] { rig.program.editSettings(); }), replay::kStoppedStatus);
+    EXPECT_EQ(rig.call([&] { rig.program.editSettings(); }), plat::HeadlessBackend::kStopped);
     EXPECT_EQ(rig.row(4), "max [V]olume                = -25536");
     EXPECT_EQ(rig.row(10), "max [D]elay                 = 70000");
 }
@@ -231,7 +231,7 @@ TEST(Settings, EachKeyOpensItsOwnPromptAndChangesOnlyItsSetting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Rig waiting(c.key);
-        EXPECT_EQ(waiting.call([&] { waiting.program.editSettings(); }), replay::kStoppedStatus);
+        EXPECT_EQ(waiting.call([&] { waiting.program.editSettings(); }), plat::HeadlessBackend::kStopped);
         EXPECT_EQ(waiting.row(1), c.prompt);
         EXPECT_EQ(waiting.row(2), "");
 

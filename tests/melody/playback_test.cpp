@@ -63,7 +63,7 @@ TEST(PlayMelody, ShowsItsTextsWhilePlaying) {
     Rig rig;
     rig.backend.setLimit(500);
     setMelody(rig.program, {440}, {1000}, {0});
-    EXPECT_EQ(rig.call([&] { rig.program.playMelody(); }), replay::kStoppedStatus);
+    EXPECT_EQ(rig.call([&] { rig.program.playMelody(); }), plat::HeadlessBackend::kStopped);
     EXPECT_EQ(rig.row(1), "playing...");
     EXPECT_EQ(rig.row(2), "");
     EXPECT_EQ(rig.row(3), "press [esc] to cancel");
@@ -299,7 +299,7 @@ TEST(GenerateMelody, NoNotesKeepsTheMarkSoPlayAsksForSettings) {
     m.generateMelody();
     ASSERT_EQ(m.notesPerReplay, 0);
     EXPECT_EQ(m.pitches[1], unsetMark);
-    EXPECT_EQ(rig.call([&] { m.mainMenu(); }), replay::kStoppedStatus);
+    EXPECT_EQ(rig.call([&] { m.mainMenu(); }), plat::HeadlessBackend::kStopped);
     EXPECT_EQ(rig.row(1), "OPTIONS");
     EXPECT_EQ(m.pitches[1], 0);
 }

@@ -118,9 +118,9 @@ TEST(Replay, DemoRunsToItsEndWithTextPixelsAndSound) {
 }
 
 TEST(Replay, StopsWith124WhenTheKeysRunOutOrAtTheLimit) {
-    EXPECT_EQ(replay::runInMemory("demo", "").status, replay::kStoppedStatus);
+    EXPECT_EQ(replay::runInMemory("demo", "").status, plat::HeadlessBackend::kStopped);
     const replay::Run limited = replay::runInMemory("demo", "1{enter}", 500);
-    EXPECT_EQ(limited.status, replay::kStoppedStatus);
+    EXPECT_EQ(limited.status, plat::HeadlessBackend::kStopped);
     EXPECT_EQ(limited.clock, 500u);
     EXPECT_EQ(limited.sound, "0 440\n");  // the silence would come at 1000
 }
@@ -128,7 +128,7 @@ TEST(Replay, StopsWith124WhenTheKeysRunOutOrAtTheLimit) {
 TEST(Replay, WaitsAtTheEndOfTheClockDoNotWrapAround) {
     // The default limit would wrap past the largest time; it stops there instead.
     const replay::Run run = replay::runInMemory("demo", "{wait 18446744073709551615}5{enter}{esc}");
-    EXPECT_EQ(run.status, replay::kStoppedStatus);
+    EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);
     EXPECT_EQ(run.clock, UINT64_MAX);
 }
 

@@ -121,7 +121,7 @@ TEST(StartGame, PlacesThePlaneBlocksAndEnemiesForTheFirstFrame) {
 
 TEST(MainMenu, ShowsItsSixLinesInLightGreen) {
     const replay::Run run = replay::runInMemory("skylaro", "");
-    EXPECT_EQ(run.status, replay::kStoppedStatus);
+    EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);
     // The same lines drawn on their own.
     plat::HeadlessBackend backend;
     plat::Platform reference(backend);

@@ -75,7 +75,7 @@ const std::vector<std::string> kPageAtStartUp = {
 
 TEST(OptionsPage, FromTheMenuShowsTheStartUpValuesInYellowTextMode) {
     const replay::Run run = replay::runInMemory("skylaro", "o");
-    EXPECT_EQ(run.status, replay::kStoppedStatus);
+    EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);
     EXPECT_EQ(run.screen.mode, plat::DisplayMode::Text);
     EXPECT_EQ(textLines(run.screen), kPageAtStartUp);
 
@@ -91,7 +91,7 @@ TEST(OptionsPage, FromTheMenuShowsTheStartUpValuesInYellowTextMode) {
 
 TEST(OptionsPage, EscReturnsToTheMenuWithGraphicsOpen) {
     const replay::Run run = replay::runInMemory("skylaro", "o{esc}");
-    EXPECT_EQ(run.status, replay::kStoppedStatus);
+    EXPECT_EQ(run.status, plat::HeadlessBackend::kStopped);
     ASSERT_EQ(run.screen.mode, plat::DisplayMode::Graphics);
     // The menu's light green lines are drawn again at x 200, y 200-267.
     int green = 0;
@@ -267,7 +267,7 @@ TEST(OptionsInPlay, JumpersKeepsAFallingPlaneInTheAir) {
     EXPECT_EQ(textLines(plain.screen).at(0), "YOUR SCORE: 1");
 
     const replay::Run bouncing = replay::runInMemory("skylaro", "oj{esc}s", kFrames150);
-    EXPECT_EQ(bouncing.status, replay::kStoppedStatus);
+    EXPECT_EQ(bouncing.status, plat::HeadlessBackend::kStopped);
     EXPECT_EQ(bouncing.screen.mode, plat::DisplayMode::Graphics);
 
     Game g;

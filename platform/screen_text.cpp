@@ -1,0 +1,25 @@
+#include "platform/screen_text.h"
+
+#include "platform/cp437.h"
+#include "platform/utf8.h"
+
+namespace plat {
+
+std::string glyphUtf8(std::uint8_t code) {
+    const char32_t cp = cp437ToUnicode(code);
+    return cp == 0 ? std::string(" ") : utf8(cp);
+}
+
+std::string textRowUtf8(const TextScreen& text, int row) {
+    std::string line;
+    std::size_t kept = 0;  // the length up to the last character that is not blank
+    for (int column = 1; column <= kTextColumns; ++column) {
+        const std::uint8_t code = text.at(column, row).code;
+        line += glyphUtf8(code);
+        if (code != ' ' && code != 0) kept = line.size();
+    }
+    line.resize(kept);
+    return line;
+}
+
+}  // namespace plat
