@@ -42,7 +42,7 @@ std::vector<CorpusScript> loadCorpus() {
 TEST(KeyCorpus, EveryScriptEndsAsThePlatformEndsProgramsAndRepeatsExactly) {
     const auto scripts = loadCorpus();
     ASSERT_GE(scripts.size(), 50u) << "the corpus is missing: run tools/make_key_corpus.py";
-    const std::set<int> endings = {0, 1, 106, 255, replay::kStoppedStatus};
+    const std::set<int> endings = {0, 1, 106, 255, plat::HeadlessBackend::kStopped};
     std::set<std::string> programs;
     for (const auto& script : scripts) {
         SCOPED_TRACE(script.name);
