@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/paths.h"
 #include "tools/replay_core.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct CorpusScript {
 };
 
 std::vector<CorpusScript> loadCorpus() {
-    const std::filesystem::path dir = std::filesystem::path(SUITE_SOURCE_DIR) / "tests" / "corpus";
+    const std::filesystem::path dir = test_support::sourceDir() / "tests" / "corpus";
     std::vector<CorpusScript> scripts;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().extension() != ".keys") continue;
