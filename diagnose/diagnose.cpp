@@ -52,7 +52,7 @@ void Diagnose::takeKey() {
     // Every key is echoed as typed; control codes act on the cursor.
     TextColor(kEchoColor);
     GotoXY(1, static_cast<u8>(rowCounter));
-    Write(static_cast<u8>(wasUpperCase ? keyCode - 32 : keyCode));
+    Write(static_cast<char>(wasUpperCase ? keyCode - 32 : keyCode));
 
     TextColor(kValueColor);
     GotoXY(10, 1);

@@ -27,8 +27,9 @@ public:
 
     // Shows the prompt and takes keys until Enter; nameSum holds the score.
     void enterName();
-    // Reads one key of a name and shows it: clears as the rules say, counts a
-    // letter, echoes the key on its row and rewrites the running total.
+    // Reads one key of a name and shows it: clears the screen while no letter
+    // has counted yet and when the rows are used up (starting again at row 1),
+    // counts a letter, echoes the key on its row and rewrites the running total.
     void takeKey();
     // The score and the diagnosis, over the rows of the name.
     void showResult();

@@ -9,7 +9,8 @@ bool KeyboardBuffer::push(Key key) {
     return true;
 }
 
-std::uint8_t KeyboardBuffer::pop() {
+std::optional<std::uint8_t> KeyboardBuffer::pop() {
+    if (empty()) return std::nullopt;
     const Key key = keys_[static_cast<std::size_t>(head_)];
     if (key.extended && !scanPending_) {
         scanPending_ = true;
@@ -19,12 +20,6 @@ std::uint8_t KeyboardBuffer::pop() {
     head_ = (head_ + 1) % kCapacity;
     --count_;
     return key.code;
-}
-
-void KeyboardBuffer::clear() {
-    head_ = 0;
-    count_ = 0;
-    scanPending_ = false;
 }
 
 }  // namespace plat

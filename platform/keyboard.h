@@ -29,13 +29,11 @@ public:
     bool empty() const { return count_ == 0; }
     int size() const { return count_; }
 
-    // Takes the next code: a character, or 0 and then the scan code.
-    // Only call when !empty().
-    std::uint8_t pop();
+    // Takes the next code: a character, or 0 and then the scan code; nothing
+    // when the buffer is empty.
+    std::optional<std::uint8_t> pop();
     // The last code taken was an extended key's 0; its scan code comes next.
     bool scanPending() const { return scanPending_; }
-
-    void clear();
 
 private:
     std::array<Key, kCapacity> keys_{};

@@ -6,13 +6,16 @@
 // Arguments are the 16-bit values the programs computed (wrap them with
 // plat::wrap16 first). Ending the program (Halt, Ctrl-Break, a graphics error)
 // throws ProgramEnd, which unwinds to runProgram(); library code never calls exit().
+#include <charconv>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
 #include "platform/backend.h"
+#include "platform/line_editor.h"
 #include "platform/raster.h"
 #include "platform/screen.h"
 #include "platform/wrap.h"
@@ -24,7 +27,18 @@ struct ProgramEnd {
     int exitCode;
 };
 
-class Platform {
+// The exit code of a program ended by an error of the host (an exception
+// other than ProgramEnd), as the program executables report it.
+inline constexpr int kHostErrorExitCode = 1;
+
+// A value Write shows as a number: any integer type but bool and char. An
+// 8-bit integer is a number too; only char is a character.
+template <class T>
+concept WrittenAsNumber = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+                          !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
+                          !std::same_as<T, char32_t>;
+
+class Platform : private LineConsole {
 public:
     explicit Platform(Backend& backend);
     Platform(const Platform&) = delete;
@@ -56,8 +70,11 @@ public:
     // Cursor to (column, row); an off-screen cell leaves it where it is.
     void GotoXY(std::uint8_t column, std::uint8_t row);
 
-    // Write and WriteLn take any number of texts, characters, 16- and 32-bit
-    // integers and Booleans, as Pascal's do.
+    // Write and WriteLn show any number of items one after the other at the
+    // cursor: texts as they are, a char as one character, an integer of any
+    // width in decimal with a minus sign when negative, a bool as TRUE or
+    // FALSE. Control codes act on the cursor (see writeChar). WriteLn then
+    // ends the line.
     template <class... Args>
     void Write(const Args&... args) {
         checkBreak();
@@ -70,8 +87,8 @@ public:
         writeChar('\n');
     }
 
-    // Reads one integer from the typed line (see LineReader in platform.cpp):
-    // Read leaves the rest of the line for the next read, ReadLn discards it.
+    // Reads one integer from the typed line (see LineEditor): Read leaves the
+    // rest of the line for the next read, ReadLn discards it.
     void Read(std::int16_t& value);
     void Read(std::int32_t& value);
     void ReadLn(std::int16_t& value);
@@ -108,32 +125,36 @@ private:
     void writeItem(const std::string& s) { writeItem(std::string_view(s)); }
     void writeItem(const char* s) { writeItem(std::string_view(s)); }
     void writeItem(char c) { writeChar(static_cast<std::uint8_t>(c)); }
-    void writeItem(std::uint8_t c) { writeChar(c); }
     void writeItem(bool b) { writeItem(std::string_view(b ? "TRUE" : "FALSE")); }
-    void writeItem(std::int16_t v) { writeItem(static_cast<std::int32_t>(v)); }
-    void writeItem(std::int32_t v);
-    void writeChar(std::uint8_t c);  // one code with the console's control-code rules
+    template <WrittenAsNumber T>
+    void writeItem(T v) {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, v);
+        writeItem(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+    }
+    // One code with the console's control-code rules: 7 beeps, 8 steps back,
+    // 10 goes down a line (scrolling at the bottom), 13 back to column 1;
+    // every other code is a glyph.
+    void writeChar(std::uint8_t c);
     void putGlyph(std::uint8_t c);
-    void newLine();
+    void lineFeed();
     void scrollUp();
 
     void checkBreak();        // takes in input first, without presenting
     void breakIfRequested();
     [[noreturn]] void doBreak();
-    std::uint8_t takeKey();  // waits for and reads one code, breaking on Ctrl-Break
 
-    // Line input. The typed line is kept until read to its end; Read takes
-    // one number from it, ReadLn the number and then drops the rest.
-    struct EchoPosition {
-        int column, row;
-        std::uint64_t scrolls;  // scroll count when echoed, to follow the text up
-    };
-    std::int32_t readInteger(bool discardRest);
-    void typeLine(bool& typedDuringThisRead, std::vector<EchoPosition>& echoed);
-    void eraseEcho(const std::vector<EchoPosition>& echoed, std::size_t from);  // blanks those cells
-    void moveCursorTo(const EchoPosition& p);
-    int echoRowNow(const EchoPosition& p) const;
-    bool lineExhausted();  // skips blanks; true when nothing is left of the line
+    // The console as the line editor types on it.
+    std::uint8_t takeKey() override;  // waits for and reads one code, breaking on Ctrl-Break
+    bool scanCodeNext() const override { return input_.keys.scanPending(); }
+    void echo(std::uint8_t code) override;
+    void newLine() override;
+    int cursorColumn() const override { return screen_.cursorColumn; }
+    int cursorRow() const override { return screen_.cursorRow; }
+    std::uint64_t scrolls() const override { return scrolls_; }
+    void blank(int column, int row) override;
+    void moveCursor(int column, int row) override;
+    void beep() override { backend_.beep(); }
 
     Backend& backend_;
     InputSink input_;
@@ -141,12 +162,9 @@ private:
 
     bool graphicsOpen_ = false;
     DrawState draw_;
-    std::uint8_t attribute_ = 0x07;
-
-    std::string lineBuffer_;   // the typed line still to be read by Read
-    std::size_t linePos_ = 0;
-    bool lineValid_ = false;   // lineBuffer_ holds a line not yet consumed to its end
+    std::uint8_t attribute_ = kDefaultAttribute;
     std::uint64_t scrolls_ = 0;
+    LineEditor lineEditor_{*this};
 
     std::uint16_t soundingHz_ = 0;
     std::uint64_t randomState_ = 0;
@@ -154,7 +172,8 @@ private:
 
 // Runs one program on a backend and returns its exit code: the code given to
 // Halt, 255 for Ctrl-Break, 1 for a graphics error, 0 when the body returns.
-// The speaker is silenced however the program ends.
+// However the program ends, the same ending runs (the speaker silenced, the
+// backend told); any other exception then goes on to the caller.
 int runProgram(Backend& backend, const std::function<void(Platform&)>& body);
 // The same on a platform made by the caller, who can look at it afterwards.
 int runProgram(Platform& platform, const std::function<void(Platform&)>& body);

@@ -1,7 +1,8 @@
 #pragma once
 // Base of every program object: the platform calls as members, so a program's
-// body reads `Line(...)`, `ClrScr()`, `ReadKey()` as its rules do. A program
+// body calls `Line(...)`, `ClrScr()`, `ReadKey()` by their own names. A program
 // keeps its state in its own fields; a test makes a fresh object per case.
+// Programs name keys and colours through key_codes.h and colours.h.
 #include <cstdint>
 #include <string_view>
 
@@ -19,8 +20,6 @@ public:
 
     // The program's entry: start-up and main loop. Ends through Halt.
     virtual void run() = 0;
-
-    Platform& platform() { return platform_; }
 
 protected:
     using i16 = std::int16_t;

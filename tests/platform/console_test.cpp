@@ -23,6 +23,20 @@ TEST_F(Console, WritesTextsIntegersCharactersAndBooleans) {
     EXPECT_EQ(cursorRow(), 2);
 }
 
+TEST_F(Console, IntegersOfEveryWidthAreNumbersAndOnlyCharIsACharacter) {
+    // An 8-bit integer is a number like any other; a character is written
+    // as a character only when its type is char.
+    platform.Write(std::uint8_t{65}, ' ', std::int8_t{-128}, ' ', std::uint16_t{65535}, ' ',
+                   std::uint32_t{4294967295u}, ' ', std::int64_t{-9223372036854775807 - 1}, ' ',
+                   std::uint64_t{18446744073709551615u});
+    EXPECT_EQ(row(1), "65 -128 65535 4294967295 -9223372036854775808 18446744073709551615");
+    platform.WriteLn();
+    platform.Write('A', static_cast<char>(200));
+    EXPECT_EQ(cell(1, 2).code, 'A');
+    EXPECT_EQ(cell(2, 2).code, 200);
+    EXPECT_EQ(column(), 3);
+}
+
 TEST_F(Console, TextColorSetsForegroundAndBlinkFrom16) {
     struct Case {
         std::uint8_t color;

@@ -1,6 +1,11 @@
 // The keyboard buffer, ReadKey/KeyPressed, Ctrl-Break and Halt.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
 #include "console_fixture.h"
 #include "platform/keyboard.h"
 
@@ -30,6 +35,18 @@ TEST(KeyboardBuffer, HoldsFifteenKeysAndRefusesTheSixteenth) {
     for (int i = 1; i < 15; ++i) EXPECT_EQ(buffer.pop(), 'a' + i);
     EXPECT_EQ(buffer.pop(), 0);
     EXPECT_EQ(buffer.pop(), 80);
+    EXPECT_TRUE(buffer.empty());
+}
+
+TEST(KeyboardBuffer, TakingFromAnEmptyBufferGivesNothingAndKeepsItsCount) {
+    plat::KeyboardBuffer buffer;
+    EXPECT_EQ(buffer.pop(), std::nullopt);
+    EXPECT_EQ(buffer.size(), 0);
+    // Still fifteen places, no more: a miscounted take would make room for a sixteenth.
+    for (int i = 0; i < 15; ++i) ASSERT_TRUE(buffer.push(plat::Key::character(static_cast<std::uint8_t>('a' + i))));
+    EXPECT_FALSE(buffer.push(plat::Key::character('z')));
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(buffer.pop(), 'a' + i);
+    EXPECT_EQ(buffer.pop(), std::nullopt);
     EXPECT_TRUE(buffer.empty());
 }
 
@@ -119,6 +136,53 @@ TEST_F(Keys, HaltEndsWithItsCodeAndSilencesTheSpeaker) {
               42);
     EXPECT_EQ(platform.soundingHz(), 0);
     EXPECT_EQ(log.str(), "0 440\n");  // the log holds the program's own calls only
+}
+
+// Whatever ends a program, the platform forgets its tone and the backend is
+// told once, with the exit code; an exception that is not the program's end
+// then goes on to the caller.
+TEST(ProgramEnding, EveryWayOutRunsTheSameEnding) {
+    struct RecordingBackend : plat::HeadlessBackend {
+        std::vector<int> endings;
+        void endProgram(int exitCode) override { endings.push_back(exitCode); }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(plat::Platform&)> then;
+        int ending;
+        bool rethrown;
+    };
+    const std::vector<Case> cases = {
+        {"returns", [](plat::Platform&) {}, 0, false},
+        {"Halt", [](plat::Platform& p) { p.Halt(42); }, 42, false},
+        {"Ctrl-Break", [](plat::Platform& p) { p.ReadKey(); }, 255, false},
+        {"graphics error", [](plat::Platform& p) { p.Bar(0, 0, 1, 1); }, 1, false},
+        {"std::exception", [](plat::Platform&) { throw std::runtime_error("out of memory"); }, 1, true},
+        {"anything else", [](plat::Platform&) { throw 7; }, 1, true},
+    };
+    for (const auto& c : cases) {
+        RecordingBackend backend;
+        backend.setGraphicsAvailable(false);
+        backend.addKeys("{ctrl-break}");
+        plat::Platform platform(backend);
+        const auto body = [&](plat::Platform& p) {
+            p.Sound(440);
+            c.then(p);
+        };
+        bool thrown = false;
+        int code = -1;
+        try {
+            code = plat::runProgram(platform, body);
+        } catch (...) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, c.rethrown) << c.name;
+        if (!c.rethrown) {
+            EXPECT_EQ(code, c.ending) << c.name;
+        }
+        EXPECT_EQ(backend.endings, std::vector<int>{c.ending}) << c.name;
+        EXPECT_EQ(platform.soundingHz(), 0) << c.name;
+    }
 }
 
 TEST_F(Keys, SoundLogsOnlyCallsThatChangeTheSpeaker) {
