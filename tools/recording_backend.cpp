@@ -83,8 +83,8 @@ void RecordingBackend::waitForInput() {
 
 void RecordingBackend::takeHostInput(std::uint64_t arrival) {
     while (!hostInput_.keys.empty()) {
-        plat::Key key = plat::Key::character(hostInput_.keys.pop());
-        if (key.code == 0 && hostInput_.keys.scanPending()) key = plat::Key::scan(hostInput_.keys.pop());
+        plat::Key key = plat::Key::character(*hostInput_.keys.pop());
+        if (key.code == 0 && hostInput_.keys.scanPending()) key = plat::Key::scan(*hostInput_.keys.pop());
         // The program's buffer holds what it has not read plus what is on its
         // way; past that a key is lost, as on a PC, and never recorded.
         if (programInput_->keys.size() + static_cast<int>(engine_.keysNotInBuffer()) >=

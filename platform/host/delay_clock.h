@@ -18,6 +18,12 @@ using RealClock = std::chrono::steady_clock;
 // signals while nothing else is due, so that a signal is noticed promptly.
 inline constexpr std::chrono::milliseconds kLongestSleep{250};
 
+// Whole delay units of real time since `start`.
+inline std::uint64_t unitsSince(RealClock::time_point start) {
+    const auto elapsed = std::chrono::duration<double, std::micro>(RealClock::now() - start).count();
+    return static_cast<std::uint64_t>(elapsed / kDelayUnitMicroseconds);
+}
+
 // The time of day, as Randomize's seed on a real host.
 inline std::uint64_t timeOfDaySeed() {
     return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
