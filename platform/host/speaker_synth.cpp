@@ -108,9 +108,10 @@ double Biquad::process(double x) {
 
 // ---- SpeakerSynth ----
 
-SpeakerSynth::SpeakerSynth(int sampleRate, Edges edges)
+SpeakerSynth::SpeakerSynth(int sampleRate, Edges edges, double shortestLowSeconds)
     : sampleRate_(sampleRate),
       edges_(edges),
+      shortestLowSamples_(shortestLowSeconds * sampleRate),
       highPass_(Biquad::highPass(sampleRate, kHighPassHz)),
       lowPass_(Biquad::lowPass(sampleRate, kLowPassHz)) {
     bandLimitedStep();  // build the table now, not in the audio callback
@@ -154,14 +155,22 @@ void SpeakerSynth::applyEvent(const Event& event) {
 void SpeakerSynth::retune(double time, double frequencyHz) {
     if (frequencyHz > kHighestToneHz || frequencyHz < 0) frequencyHz = 0;
     if (frequencyHz == soundingHz_) return;
+    const bool high = level_ > 0;
     if (frequencyHz == 0) {
-        addEdge(time, 0);  // the cone returns to rest
+        // The gate closes: a high line drops, a low one stays where it is.
+        if (high) {
+            addEdge(time, 0);
+            lowSince_ = time;
+        }
+        startPending_ = false;
     } else {
         const double halfPeriod = sampleRate_ / (2 * frequencyHz);
         if (soundingHz_ == 0) {
-            addEdge(time, kAmplitude);
-            nextEdge_ = time + halfPeriod;
-        } else {
+            // A new count starts the wave high; the toggle in step() raises
+            // the line, no sooner than the shortest low time after it fell.
+            nextEdge_ = std::max(time, lowSince_ + shortestLowSamples_);
+            startPending_ = true;
+        } else if (!startPending_) {
             // Keep the fraction of the half period already done: no extra edge.
             const double remaining = (nextEdge_ - time) / halfPeriod_;
             nextEdge_ = time + remaining * halfPeriod;
@@ -194,7 +203,10 @@ double SpeakerSynth::step(std::uint64_t t) {
         const bool eventDue = !events_.empty() && events_.front().at <= t;
         const bool edgeDue = soundingHz_ > 0 && nextEdge_ <= now;
         if (edgeDue && (!eventDue || nextEdge_ < static_cast<double>(events_.front().at))) {
-            addEdge(nextEdge_, -level_);
+            const bool falling = level_ > 0;
+            addEdge(nextEdge_, falling ? 0.0 : kLineHigh);
+            if (falling) lowSince_ = nextEdge_;
+            startPending_ = false;
             nextEdge_ += halfPeriod_;
         } else if (eventDue) {
             const Event event = events_.front();

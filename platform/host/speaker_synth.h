@@ -1,9 +1,11 @@
 #pragma once
-// The PC speaker as audio samples: a square wave whose edges sit at their
-// exact sub-sample times as band-limited steps, with the phase carried across
-// tone changes, shaped by a high-pass and a low-pass filter as the paper cone
-// does. Free of any audio API: the audio device feeds render() from its
-// callback, tests call it directly.
+// The PC speaker as audio samples. The speaker line is the timer's square
+// wave gated by the speaker enable: silence holds it low, a tone started from
+// silence begins with the line going high, and a tone change while sounding
+// carries the phase on. Each edge sits at its exact sub-sample time as a
+// band-limited step, and a high-pass and a low-pass filter shape the result
+// as the paper cone does. Free of any audio API: the audio device feeds
+// render() from its callback, tests call it directly.
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -31,8 +33,10 @@ public:
     // aliases); it exists to compare against.
     enum class Edges { BandLimited, Naive };
 
-    // Level of the square wave before filtering, as a fraction of full scale.
+    // Level of the square wave before filtering, as a fraction of full scale:
+    // the line swings between 0 (low, also silence) and kLineHigh.
     static constexpr double kAmplitude = 0.25;
+    static constexpr double kLineHigh = 2 * kAmplitude;
     static constexpr double kHighPassHz = 120.0;
     static constexpr double kLowPassHz = 4000.0;
     // Tones above this cannot move the cone audibly; they are silence.
@@ -41,7 +45,18 @@ public:
     // change takes effect no sooner than this far past the current position.
     static constexpr int kLatencySamples = 16;
 
-    explicit SpeakerSynth(int sampleRate, Edges edges = Edges::BandLimited);
+    // Once the line falls, it stays low at least this long before a new tone
+    // raises it. A program that stops a tone, draws, and starts the next one
+    // relies on the drawing taking a while: on a PC of the time even a small
+    // filled ellipse took a good part of a millisecond. Here it takes
+    // microseconds, both edges would land on one audio sample and cancel, and
+    // a train of short tones (skylaro's explosion) would be one silent block.
+    // 0.2 ms is well below what such drawing took then, and twice the
+    // shortest hold that makes those tones clicks as loud as a note.
+    static constexpr double kShortestLowSeconds = 0.0002;
+
+    explicit SpeakerSynth(int sampleRate, Edges edges = Edges::BandLimited,
+                          double shortestLowSeconds = kShortestLowSeconds);
 
     // From sample `at` on, the speaker sounds `frequencyHz`, or is silent for 0.
     // Times too close to the current position, or before an earlier change,
@@ -84,9 +99,12 @@ private:
     double beepHz_ = 0;
     bool beepOn_ = false;
     double soundingHz_ = 0;  // what the wave runs at now (0: silent)
-    double level_ = 0;       // current level of the ideal wave
-    double halfPeriod_ = 0;  // in samples
-    double nextEdge_ = 0;    // time of the next edge, in samples
+    double shortestLowSamples_;
+    double level_ = 0;           // current level of the ideal wave: 0 or kLineHigh
+    double halfPeriod_ = 0;      // in samples
+    double nextEdge_ = 0;        // time of the next edge, in samples
+    bool startPending_ = false;  // nextEdge_ is a tone's first rise, not yet made
+    double lowSince_ = -1e18;    // when the line last fell
 
     std::array<double, kRingSize> ring_{};
     Biquad highPass_;
