@@ -8,7 +8,8 @@
 // as a key script; or shows a key script's run in a window at real speed. The
 // exit status is the program's exit code, 124 when a replay stopped waiting
 // for keys or at the time limit, 2 for a bad command line (nothing is run
-// then) and 1 for --watch without a display.
+// then), 3 when an output (or the recording) could not be written, whatever
+// the program's exit code, and 1 for --watch without a display.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,9 +22,11 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/headless/key_script.h"
 #include "platform/launcher/launcher.h"
@@ -35,6 +38,10 @@
 
 namespace {
 
+// Statuses of the tool's own (otherwise it ends with the program's exit code).
+constexpr int kBadCommandLine = 2;
+constexpr int kOutputLost = 3;
+
 int usage(const std::string& message) {
     std::cerr
         << "replay: " << message << "\n"
@@ -45,37 +52,141 @@ int usage(const std::string& message) {
         << "programs:";
     for (const auto& name : replay::programNames()) std::cerr << ' ' << name;
     std::cerr << '\n';
-    return 2;
+    return kBadCommandLine;
 }
 
 const std::set<std::string> kOutputs = {"--text-out", "--attr-out", "--pixels-out", "--png-out", "--sound-out"};
 
-bool writeFile(const std::string& path, const void* data, std::size_t size) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
-}
+// An output file of the tool: opened before the program runs and written as
+// the run goes (the sound log) or at its end. The first failure, from the
+// open to the close, is kept with its reason; later writes are dropped. A
+// stream buffer, so the sound log can go through std::ostream.
+class OutputFile : public std::streambuf {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() override {
+        if (file_) std::fclose(file_);
+    }
 
-// Writes the outputs asked for (but the sound log, streamed as the run goes).
-bool writeOutputs(std::map<std::string, std::string>& options, const replay::Run& run) {
-    bool ok = true;
-    if (options.count("--text-out")) ok &= writeFile(options["--text-out"], run.text.data(), run.text.size());
-    if (options.count("--attr-out"))
-        ok &= writeFile(options["--attr-out"], run.attributes.data(), run.attributes.size());
-    if (options.count("--pixels-out")) ok &= writeFile(options["--pixels-out"], run.pixels.data(), run.pixels.size());
-    if (options.count("--png-out")) {
-        std::vector<std::uint32_t> rgb;
-        int width = 0, height = 0;
-        plat::renderScreen(run.screen, true, rgb, width, height);
-        std::string error;
-        if (!plat::writePng(options["--png-out"], rgb.data(), width, height, &error)) {
-            std::cerr << "replay: " << error << '\n';
-            ok = false;
+    bool open(const std::string& path) {
+        path_ = path;
+        file_ = std::fopen(path.c_str(), "wb");
+        if (!file_) fail();
+        return file_ != nullptr;
+    }
+
+    void write(const void* data, std::size_t size) {
+        if (file_ && error_.empty() && std::fwrite(data, 1, size, file_) != size) fail();
+    }
+
+    // Writes `pixels` as a PNG image.
+    void writePng(const std::vector<std::uint32_t>& pixels, int width, int height) {
+        if (!file_ || !error_.empty()) return;
+        std::string message;
+        errno = 0;
+        if (!plat::writePng(file_, pixels.data(), width, height, &message)) {
+            if (errno != 0) message = std::strerror(errno);
+            error_ = "cannot write " + path_ + ": " + message;
         }
     }
-    if (!ok) std::cerr << "replay: some output could not be written\n";
-    return ok;
-}
+
+    // Flushes and closes the file; false when anything written was lost.
+    bool close() {
+        if (!file_) return error_.empty();
+        if (error_.empty() && (std::fflush(file_) != 0 || std::ferror(file_))) fail();
+        if (std::fclose(file_) != 0 && error_.empty()) fail();
+        file_ = nullptr;
+        return error_.empty();
+    }
+
+    // Why the file is incomplete ("" while it is not).
+    const std::string& error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) {
+            const char ch = traits_type::to_char_type(c);
+            write(&ch, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        write(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    void fail() {
+        if (error_.empty()) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    }
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::string error_;
+};
+
+// The outputs of the command line.
+class Outputs {
+public:
+    Outputs() = default;
+    Outputs(const Outputs&) = delete;
+    Outputs& operator=(const Outputs&) = delete;
+
+    // Creates the files; one that cannot be created is reported by finish()
+    // or close() with the others, which are written all the same.
+    void open(const std::map<std::string, std::string>& options) {
+        for (const auto& [option, path] : options) {
+            if (!kOutputs.count(option)) continue;
+            auto& file = files_[option];
+            file = std::make_unique<OutputFile>();
+            file->open(path);
+        }
+        if (auto* file = find("--sound-out")) sound_.rdbuf(file);
+    }
+
+    // Where the sound log goes as the run goes: its file, or nowhere rather
+    // than piling up in memory.
+    std::ostream& sound() { return sound_; }
+
+    // Writes the final state to the outputs asked for and closes them all.
+    // Returns a message for each output that is incomplete (none: all written).
+    std::vector<std::string> finish(const replay::Run& run) {
+        auto write = [&](const char* option, const auto& data) {
+            if (auto* file = find(option)) file->write(data.data(), data.size());
+        };
+        write("--text-out", run.text);
+        write("--attr-out", run.attributes);
+        write("--pixels-out", run.pixels);
+        if (auto* file = find("--png-out")) {
+            std::vector<std::uint32_t> rgb;
+            int width = 0, height = 0;
+            plat::renderScreen(run.screen, true, rgb, width, height);
+            file->writePng(rgb, width, height);
+        }
+        return close();
+    }
+
+    // Closes the outputs as they are (after a run that did not finish).
+    std::vector<std::string> close() {
+        sound_.flush();
+        std::vector<std::string> errors;
+        for (auto& [option, file] : files_) {
+            if (!file->close()) errors.push_back(file->error());
+        }
+        return errors;
+    }
+
+private:
+    OutputFile* find(const std::string& option) {
+        const auto it = files_.find(option);
+        return it == files_.end() ? nullptr : it->second.get();
+    }
+
+    std::map<std::string, std::unique_ptr<OutputFile>> files_;
+    std::ostream sound_{nullptr};
+};
 
 // The key script of the command line: --keys, or the file of --keys-file.
 bool readScript(std::map<std::string, std::string>& options, std::string& keys) {
@@ -115,13 +226,16 @@ public:
         ::unlink(temp_.c_str());
     }
 
-    // False, with a message, when `path` exists or the folder cannot be written.
-    bool claim(const std::string& path) {
+    enum class Claim { Taken, Exists, Unwritable };
+
+    // Claims a temporary name for `path`; says why not, with a message, when
+    // `path` exists or the folder cannot be written.
+    Claim claim(const std::string& path) {
         path_ = path;
         std::error_code ec;
         if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
             std::cerr << "replay: " << path << " exists; a recording never writes over a file\n";
-            return false;
+            return Claim::Exists;
         }
         const std::filesystem::path target(path);
         const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
@@ -129,9 +243,9 @@ public:
         fd_ = mkostemp(temp_.data(), O_CLOEXEC);
         if (fd_ < 0) {
             std::cerr << "replay: cannot write a recording in " << dir.string() << ": " << std::strerror(errno) << '\n';
-            return false;
+            return Claim::Unwritable;
         }
-        return true;
+        return Claim::Taken;
     }
 
     // Writes the recording and puts it in place; false with `message` set
@@ -178,14 +292,23 @@ private:
 };
 
 int record(const std::string& program, const replay::ProgramFactory& factory,
-           std::map<std::string, std::string>& options, std::ostream& sound) {
+           std::map<std::string, std::string>& options, Outputs& outputs) {
     RecordingFile file;
-    if (!file.claim(options["--record"])) return 2;
+    switch (file.claim(options["--record"])) {
+        case RecordingFile::Claim::Taken:
+            break;
+        case RecordingFile::Claim::Exists:
+            return kBadCommandLine;
+        case RecordingFile::Claim::Unwritable:
+            return kOutputLost;
+    }
+    outputs.open(options);
     std::string error, fileError, note;
+    std::vector<std::string> outputErrors;
     bool recorded = false;
     const auto status = plat::runOnHost(program, plat::HostChoice::WindowOrTerminal, [&](plat::Backend& host) {
         replay::RecordingBackend recorder(host);
-        recorder.setSoundLog(&sound);
+        recorder.setSoundLog(&outputs.sound());
         replay::Run run;
         try {
             run = replay::runOnBackend(recorder, factory);
@@ -200,7 +323,7 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
         recorded = file.finish(text.str(), fileError);
         if (recorder.graphicsRefused())
             note = "the program had no graphics here; a replay has them, so it will not show the same";
-        if (error.empty()) writeOutputs(options, run);
+        outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
         return run.status;
     });
     // Messages only now, with the terminal back in order.
@@ -211,7 +334,9 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
     } else if (!fileError.empty()) {
         std::cerr << "replay: " << fileError << '\n';
     }
-    return status.value_or(1);
+    for (const auto& message : outputErrors) std::cerr << "replay: " << message << '\n';
+    if (!status) return 1;
+    return recorded && outputErrors.empty() ? *status : kOutputLost;
 }
 
 int watch(const std::string& program, const replay::ProgramFactory& factory, const std::string& keys,
@@ -267,7 +392,7 @@ int main(int argc, char** argv) {
     }
 
     std::string keys;
-    if (!recording && !readScript(options, keys)) return 2;
+    if (!recording && !readScript(options, keys)) return kBadCommandLine;
     std::optional<std::uint64_t> until;
     if (options.count("--until")) {
         const std::string& text = options["--until"];
@@ -278,20 +403,12 @@ int main(int argc, char** argv) {
     }
     if (watching) return watch(program, *factory, keys, until);
 
-    std::ofstream soundFile;
-    if (options.count("--sound-out")) {
-        soundFile.open(options["--sound-out"]);
-        if (!soundFile) {
-            std::cerr << "replay: cannot write " << options["--sound-out"] << '\n';
-            return 2;
-        }
-    }
-    // Without --sound-out the speaker log goes nowhere rather than piling up in memory.
-    std::ostream discard(nullptr);
-    std::ostream& sound = soundFile.is_open() ? static_cast<std::ostream&>(soundFile) : discard;
-    if (recording) return record(program, *factory, options, sound);
-
-    const replay::Run run = replay::runWithSoundStream(*factory, keys, until, &sound);
-    writeOutputs(options, run);
+    Outputs outputs;
+    if (recording) return record(program, *factory, options, outputs);
+    outputs.open(options);
+    const replay::Run run = replay::runWithSoundStream(*factory, keys, until, &outputs.sound());
+    const auto errors = outputs.finish(run);
+    for (const auto& message : errors) std::cerr << "replay: " << message << '\n';
+    if (!errors.empty()) return kOutputLost;
     return run.status;
 }

@@ -253,6 +253,67 @@ TEST_F(ReplayCommand, ARecordingKilledMidSessionLeavesNoFileInItsPlace) {
     std::filesystem::remove_all(dir);
 }
 
+// An output that cannot be written is named on standard error and ends the
+// tool with 3, whatever the program's exit code; the other outputs are still
+// written. A full device is reached through a link, which must stay a link.
+TEST_F(ReplayCommand, AnOutputThatCannotBeWrittenIsNamedAndGivesStatus3) {
+    const std::string dir = ::testing::TempDir() + "lost-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_symlink("/dev/full", dir + "full");
+    struct Case {
+        const char* option;
+        const char* path;  // relative to dir
+        const char* keys;  // the demo ends with 0, or 124 when the keys run out
+    };
+    const Case cases[] = {
+        {"--text-out", "full", "7{enter}{esc}"},     {"--attr-out", "full", "7{enter}{esc}"},
+        {"--pixels-out", "full", "7{enter}{esc}"},   {"--png-out", "full", "7{enter}{esc}"},
+        {"--sound-out", "full", "7{enter}{esc}"},    {"--sound-out", "full", "7{enter}"},
+        {"--text-out", "no/such/dir/x", "7{enter}"}, {"--sound-out", "no/such/dir/x", "7{enter}{esc}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.path + " with keys " + c.keys);
+        const std::string good = c.option == std::string("--png-out") ? "--text-out" : "--png-out";
+        std::filesystem::remove(dir + "good");
+        const int raw = std::system(("cd " + dir + " && " + tool() + " demo --keys '" + c.keys + "' " + c.option + " " +
+                                     c.path + " " + good + " good 2> err.txt")
+                                        .c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 3);
+        const std::string err = slurp(dir + "err.txt");
+        EXPECT_NE(err.find(std::string("cannot write ") + c.path + ": "), std::string::npos) << err;
+        EXPECT_GT(std::filesystem::file_size(dir + "good"), 0u);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir + "full"));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The same for a live session's outputs, and for the recording itself when
+// the file system refuses to store it (a file size limit of 0).
+TEST_F(ReplayCommand, ALiveSessionsLostOutputsGiveStatus3) {
+    const std::string dir = ::testing::TempDir() + "lostlive-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_symlink("/dev/full", dir + "full");
+    // babble in the terminal with no input ends at once with 255.
+    const std::string live = "env -u DISPLAY -u WAYLAND_DISPLAY " + tool() + " babble --record ";
+    {
+        std::ofstream script(dir + "run.sh");
+        script << "cd " << dir << "\n"
+               << live << "a.keys --text-out full < /dev/null > /dev/null 2> a.err\necho $? > a.status\n"
+               << "(trap '' XFSZ; ulimit -f 0; exec " << live << "b.keys < /dev/null > /dev/null 2>&1)\n"
+               << "echo $? > b.status\n"
+               << live << "/dev/full/c.keys < /dev/null > /dev/null 2> c.err\necho $? > c.status\n";
+    }
+    ASSERT_EQ(std::system(("timeout 30 bash " + dir + "run.sh").c_str()), 0);
+    EXPECT_EQ(slurp(dir + "a.status"), "3\n");
+    EXPECT_NE(slurp(dir + "a.err").find("cannot write full: "), std::string::npos) << slurp(dir + "a.err");
+    EXPECT_NE(slurp(dir + "a.keys").find("{ctrl-break}"), std::string::npos);  // the recording itself is whole
+    EXPECT_EQ(slurp(dir + "b.status"), "3\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "b.keys"));
+    EXPECT_EQ(slurp(dir + "c.status"), "3\n");
+    EXPECT_NE(slurp(dir + "c.err").find("/dev/full"), std::string::npos) << slurp(dir + "c.err");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {
     const std::string out = ::testing::TempDir() + "watch-" + std::to_string(getpid()) + ".txt";
     const int raw = std::system(
