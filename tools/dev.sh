@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Developer entry point.
 #   bash tools/dev.sh run [PROGRAM]   install what is missing, build, run a program (default skylaro)
+#                                     in the directory the command was typed in (its screenshots land there)
 #   bash tools/dev.sh test            install what is missing, build, run every test
 #   bash tools/dev.sh sanitize        the same tests in an address + undefined-behaviour sanitizer build
 #   bash tools/dev.sh package         install what is missing, build, make the Debian package in build/
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
+root=$PWD
 
 # Debian packages the build, the fonts, the window and terminal tests and the
 # Debian package (and its checks) need.
@@ -44,9 +47,18 @@ build() {
 
 case "${1:-}" in
   run)
+    program=${2:-skylaro}
+    case "$program" in
+      skylaro | spiral | melody | babble | diagnose) ;;
+      *)
+        echo "dev.sh run: no program $program (skylaro, spiral, melody, babble, diagnose)" >&2
+        exit 2
+        ;;
+    esac
     install_missing
     build default
-    exec ./build/"${2:-skylaro}"
+    cd "$caller"
+    exec "$root/build/$program"
     ;;
   test)
     install_missing
