@@ -2,7 +2,8 @@
 # Developer entry point.
 #   bash tools/dev.sh run [PROGRAM]   install what is missing, build, run a program (default skylaro)
 #                                     in the directory the command was typed in (its screenshots land there)
-#   bash tools/dev.sh test            install what is missing, build, run every test
+#   bash tools/dev.sh test            install what is missing, build, run every test but the soaks
+#                                     (ctest --test-dir build -L soak runs those: a few minutes)
 #   bash tools/dev.sh sanitize        the same tests in an address + undefined-behaviour sanitizer build
 #   bash tools/dev.sh package         install what is missing, build, make the Debian package in build/
 set -euo pipefail
@@ -63,7 +64,7 @@ case "${1:-}" in
   test)
     install_missing
     build default
-    ctest --test-dir build --output-on-failure -j "$(jobs)"
+    ctest --test-dir build --output-on-failure -j "$(jobs)" -LE soak
     ;;
   sanitize)
     install_missing
@@ -73,7 +74,7 @@ case "${1:-}" in
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
-      ctest --test-dir build-sanitize --output-on-failure -j "$(jobs)"
+      ctest --test-dir build-sanitize --output-on-failure -j "$(jobs)" -LE soak
     ;;
   package)
     install_missing
