@@ -71,6 +71,7 @@ bool SdlBackend::createWindow() {
 }
 
 SdlBackend::~SdlBackend() {
+    audio_.reset();  // before SDL's video goes: it may still be opening
     presenter_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -81,6 +82,9 @@ void SdlBackend::attach(const Screen& screen, InputSink& input) {
     input_ = &input;
     presenter_->attach(screen);
     presentNow();  // the first picture, before the program has done anything
+    // Opening the audio device can take longer than everything before the
+    // first picture together, so it happens meanwhile.
+    audio_ = std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::InBackground);
 }
 
 void SdlBackend::presentNow() { presenter_->presentNow(); }
@@ -173,7 +177,10 @@ void SdlBackend::handleKeyDown(const SDL_KeyboardEvent& key) {
             input_->breakRequested = true;
             break;
         case Kind::Screenshot:
-            if (!key.repeat) saveScreenshot(title_, *screen_, presenter_->blinkVisible(Clock::now()));
+            if (!key.repeat) {
+                if (audio_) audio_->finishOpening();  // stderr is back
+                saveScreenshot(title_, *screen_, presenter_->blinkVisible(Clock::now()));
+            }
             break;
         case Kind::ToggleFullscreen:
             if (!key.repeat) toggleFullscreen();
@@ -198,12 +205,16 @@ void SdlBackend::pushKey(Key key) {
 
 // ---- Sound ----
 
-void SdlBackend::setSpeakerTone(std::uint16_t hz) { audio_.setTone(hz == 0 ? 0.0 : speakerFrequencyHz(hz)); }
+void SdlBackend::setSpeakerTone(std::uint16_t hz) {
+    if (audio_) audio_->setTone(hz == 0 ? 0.0 : speakerFrequencyHz(hz));
+}
 
-void SdlBackend::beep() { audio_.beep(); }
+void SdlBackend::beep() {
+    if (audio_) audio_->beep();
+}
 
 void SdlBackend::endProgram(int /*exitCode*/) {
-    audio_.setTone(0);
+    if (audio_) audio_->setTone(0);
     if (screen_) presenter_->presentIfDue(Clock::now(), true);
 }
 

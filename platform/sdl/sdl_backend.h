@@ -74,7 +74,7 @@ private:
     bool dropNextText_ = false;  // the last key press decided its code itself
 
     DelayDeadlines deadlines_;
-    SpeakerAudio audio_;
+    std::unique_ptr<SpeakerAudio> audio_;  // opened once the first picture shows
     HostSignals& signals_;
 };
 

@@ -73,50 +73,97 @@ struct SpeakerAudio::Device {
     SDL_AudioDeviceID id = 0;
 };
 
-SpeakerAudio::SpeakerAudio() {
-    QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kBufferFrames;
-    want.callback = &Device::callback;
-    // The synth runs at whatever rate the device has; it is made once that is known.
-    auto probe = std::make_unique<Device>(kSampleRate);
-    want.userdata = probe.get();
-    SDL_AudioSpec have{};
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (id == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+SpeakerAudio::SpeakerAudio(Opening opening) {
+    if (opening == Opening::Now) {
+        open();
+    } else {
+        opener_ = std::thread([this] { open(); });
     }
-    if (have.freq != kSampleRate) {
-        // The callback cannot run yet (the device starts paused), so swap in a synth at the device's rate.
-        probe->synth = SpeakerSynth(have.freq);
-        probe->timeline = AudioTimeline(have.freq);
+}
+
+void SpeakerAudio::open() {
+    std::unique_ptr<Device> device;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            SDL_AudioSpec want{};
+            want.freq = kSampleRate;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = kBufferFrames;
+            want.callback = &Device::callback;
+            // The synth runs at whatever rate the device has; it is made once that is known.
+            auto probe = std::make_unique<Device>(kSampleRate);
+            want.userdata = probe.get();
+            SDL_AudioSpec have{};
+            const SDL_AudioDeviceID id =
+                SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+            if (id == 0) {
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            } else {
+                if (have.freq != kSampleRate) {
+                    // The callback cannot run yet (the device starts paused), so swap in a synth at the device's rate.
+                    probe->synth = SpeakerSynth(have.freq);
+                    probe->timeline = AudioTimeline(have.freq);
+                }
+                probe->id = id;
+                device = std::move(probe);
+            }
+        }
     }
-    probe->id = id;
-    device_ = std::move(probe);
-    SDL_PauseAudioDevice(id, 0);
+    std::lock_guard lock(mutex_);
+    if (device) {
+        // What sounded while the device was opening starts now, in order.
+        // The callback is not running yet: the stream starts at sample 0.
+        if (pendingTone_) device->synth.setTone(0, *pendingTone_);
+        const auto rate = device->synth.sampleRate();
+        if (pendingBeep_) {
+            device->synth.beep(0, static_cast<std::uint64_t>(kBeepSeconds * rate), speakerFrequencyHz(kBeepDivisorHz));
+        }
+        SDL_PauseAudioDevice(device->id, 0);
+    }
+    device_ = std::move(device);
+    opened_ = true;
+}
+
+void SpeakerAudio::finishOpening() const {
+    if (opener_.joinable()) opener_.join();
 }
 
 SpeakerAudio::~SpeakerAudio() {
+    finishOpening();
     if (!device_) return;
     SDL_CloseAudioDevice(device_->id);  // waits for a running callback to finish
     device_.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool SpeakerAudio::available() const { return device_ != nullptr; }
+bool SpeakerAudio::available() const {
+    finishOpening();
+    return device_ != nullptr;
+}
 
 void SpeakerAudio::setTone(double frequencyHz) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!opened_) {
+            pendingTone_ = frequencyHz;
+            return;
+        }
+    }
     if (!device_) return;
     std::lock_guard lock(device_->mutex);
     device_->synth.setTone(device_->timeline.sampleAt(AudioTimeline::Clock::now()), frequencyHz);
 }
 
 void SpeakerAudio::beep() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!opened_) {
+            pendingBeep_ = true;  // beeps made meanwhile sound as one
+            return;
+        }
+    }
     if (!device_) return;
     std::lock_guard lock(device_->mutex);
     const auto rate = device_->synth.sampleRate();
