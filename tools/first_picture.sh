@@ -105,6 +105,9 @@ for i in $(seq "$runs"); do
   else
     echo "run $i: no picture within 5 s" >&2
   fi
+  # The X server takes a moment to be done with a client that went; a new
+  # one that connects meanwhile waits for it (tens of milliseconds).
+  sleep 0.3
 done
 [ ${#times[@]} -gt 0 ] || exit 1
 echo "$program, start to first picture (ms): ${times[*]}"

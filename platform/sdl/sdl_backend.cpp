@@ -71,7 +71,7 @@ bool SdlBackend::createWindow() {
 }
 
 SdlBackend::~SdlBackend() {
-    audio_.reset();  // before SDL's video goes: it may still be opening
+    audio_.reset();  // first: its thread may still be at work in SDL
     presenter_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -82,8 +82,9 @@ void SdlBackend::attach(const Screen& screen, InputSink& input) {
     input_ = &input;
     presenter_->attach(screen);
     presentNow();  // the first picture, before the program has done anything
-    // Opening the audio device can take longer than everything before the
-    // first picture together, so it happens meanwhile.
+    // Opening the audio device (or finding out there is none) can take longer
+    // than everything before the first picture together: it goes on while
+    // the program runs.
     audio_ = std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::InBackground);
 }
 
@@ -178,7 +179,7 @@ void SdlBackend::handleKeyDown(const SDL_KeyboardEvent& key) {
             break;
         case Kind::Screenshot:
             if (!key.repeat) {
-                if (audio_) audio_->finishOpening();  // stderr is back
+                if (audio_) audio_->waitUntilOpen();  // stderr is back
                 saveScreenshot(title_, *screen_, presenter_->blinkVisible(Clock::now()));
             }
             break;

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
+#include <vector>
 
+#include "platform/host/sound_backlog.h"
 #include "platform/host/speaker_synth.h"
 #include "platform/timing.h"
 
@@ -27,7 +29,7 @@ class QuietStderr {
 public:
     QuietStderr() {
         saved_ = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
         if (null >= 0) close(null);
     }
@@ -49,6 +51,29 @@ private:
 struct SpeakerAudio::Device {
     explicit Device(int sampleRate) : synth(sampleRate), timeline(sampleRate) {}
 
+    // The default device, paused; nullptr when there is none.
+    static std::unique_ptr<Device> open() {
+        SDL_AudioSpec want{};
+        want.freq = kSampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = kBufferFrames;
+        want.callback = &Device::callback;
+        // The synth runs at whatever rate the device has; it is made once that is known.
+        auto device = std::make_unique<Device>(kSampleRate);
+        want.userdata = device.get();
+        SDL_AudioSpec have{};
+        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (id == 0) return nullptr;
+        if (have.freq != kSampleRate) {
+            // The callback cannot run yet (the device starts paused), so swap in a synth at the device's rate.
+            device->synth = SpeakerSynth(have.freq);
+            device->timeline = AudioTimeline(have.freq);
+        }
+        device->id = id;
+        return device;
+    }
+
     static void callback(void* self, Uint8* stream, int bytes) {
         static_cast<Device*>(self)->fill(reinterpret_cast<std::int16_t*>(stream),
                                          static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
@@ -67,108 +92,143 @@ struct SpeakerAudio::Device {
         }
     }
 
-    std::mutex mutex;
+    std::uint64_t beepLength() const { return static_cast<std::uint64_t>(kBeepSeconds * synth.sampleRate()); }
+
+    // Callers hold `mutex`.
+    void setTone(std::uint64_t at, double frequencyHz) { synth.setTone(at, frequencyHz); }
+    void beep(std::uint64_t at) { synth.beep(at, beepLength(), speakerFrequencyHz(kBeepDivisorHz)); }
+
+    // Lays out what sounded before the device was open from the next sample
+    // on, and lets the device run.
+    void start(const std::vector<SoundBacklog::Change>& playback) {
+        {
+            std::lock_guard lock(mutex);
+            const std::uint64_t from = timeline.sampleAt(AudioTimeline::Clock::now());
+            for (const auto& change : playback) {
+                const auto at = from + static_cast<std::uint64_t>(std::llround(
+                                           std::chrono::duration<double>(change.after).count() * synth.sampleRate()));
+                if (change.kind == SoundBacklog::Change::Kind::Tone) {
+                    setTone(at, change.frequencyHz);
+                } else {
+                    beep(at);
+                }
+            }
+        }
+        // Not under `mutex`: SDL holds its own lock while it calls back.
+        SDL_PauseAudioDevice(id, 0);
+    }
+
+    std::mutex mutex;  // guards the synth and timeline against the callback
     SpeakerSynth synth;
     AudioTimeline timeline;
     SDL_AudioDeviceID id = 0;
 };
 
-SpeakerAudio::SpeakerAudio(Opening opening) {
+// What the output and the thread opening its device share. Lock order:
+// `mutex`, then the device's.
+struct SpeakerAudio::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool tried = false;      // the device is open (`device`) or known to be missing
+    bool done = false;       // the opener is through with SDL
+    bool abandoned = false;  // the output has gone: nothing opened now is kept
+    SoundBacklog backlog;    // what sounds until `tried`
+    std::unique_ptr<Device> device;
+};
+
+SpeakerAudio::SpeakerAudio(Opening opening) : state_(std::make_shared<State>()) {
     if (opening == Opening::Now) {
-        open();
+        open(*state_);
     } else {
-        opener_ = std::thread([this] { open(); });
+        opener_ = std::thread([state = state_] { open(*state); });
     }
 }
 
-void SpeakerAudio::open() {
+void SpeakerAudio::open(State& state) {
+    bool initialised = false;
     std::unique_ptr<Device> device;
     {
         QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            SDL_AudioSpec want{};
-            want.freq = kSampleRate;
-            want.format = AUDIO_S16SYS;
-            want.channels = 1;
-            want.samples = kBufferFrames;
-            want.callback = &Device::callback;
-            // The synth runs at whatever rate the device has; it is made once that is known.
-            auto probe = std::make_unique<Device>(kSampleRate);
-            want.userdata = probe.get();
-            SDL_AudioSpec have{};
-            const SDL_AudioDeviceID id =
-                SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-            if (id == 0) {
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            } else {
-                if (have.freq != kSampleRate) {
-                    // The callback cannot run yet (the device starts paused), so swap in a synth at the device's rate.
-                    probe->synth = SpeakerSynth(have.freq);
-                    probe->timeline = AudioTimeline(have.freq);
-                }
-                probe->id = id;
-                device = std::move(probe);
-            }
-        }
+        // The audio part of SDL alone: unlike SDL_InitSubSystem it keeps no
+        // count shared with the video part, which the window backend's thread
+        // uses meanwhile.
+        initialised = SDL_AudioInit(nullptr) == 0;
+        if (initialised) device = Device::open();
     }
-    std::lock_guard lock(mutex_);
-    if (device) {
-        // What sounded while the device was opening starts now, in order.
-        // The callback is not running yet: the stream starts at sample 0.
-        if (pendingTone_) device->synth.setTone(0, *pendingTone_);
-        const auto rate = device->synth.sampleRate();
-        if (pendingBeep_) {
-            device->synth.beep(0, static_cast<std::uint64_t>(kBeepSeconds * rate), speakerFrequencyHz(kBeepDivisorHz));
+    bool kept = false;
+    {
+        std::lock_guard lock(state.mutex);
+        if (device && !state.abandoned) {
+            device->start(state.backlog.playback(SoundBacklog::Clock::now()));
+            state.device = std::move(device);
+            kept = true;
         }
-        SDL_PauseAudioDevice(device->id, 0);
+        state.backlog = {};
+        state.tried = true;
     }
-    device_ = std::move(device);
-    opened_ = true;
-}
-
-void SpeakerAudio::finishOpening() const {
-    if (opener_.joinable()) opener_.join();
+    state.changed.notify_all();
+    // Without a device the audio part goes at once, on this thread: with ALSA
+    // that takes a tenth of a second.
+    if (device) SDL_CloseAudioDevice(device->id);
+    if (initialised && !kept) SDL_AudioQuit();
+    {
+        std::lock_guard lock(state.mutex);
+        state.done = true;
+    }
+    state.changed.notify_all();
 }
 
 SpeakerAudio::~SpeakerAudio() {
-    finishOpening();
-    if (!device_) return;
-    SDL_CloseAudioDevice(device_->id);  // waits for a running callback to finish
-    device_.reset();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::unique_lock lock(state_->mutex);
+    state_->abandoned = true;
+    const bool done = state_->changed.wait_for(lock, kLongestWaitAtEnd, [this] { return state_->done; });
+    lock.unlock();
+    if (!done) {
+        opener_.detach();  // it closes the device if it ever opens one
+        return;
+    }
+    if (opener_.joinable()) opener_.join();
+    if (!state_->device) return;
+    SDL_CloseAudioDevice(state_->device->id);  // waits for a running callback to finish
+    state_->device.reset();
+    SDL_AudioQuit();
+}
+
+void SpeakerAudio::waitUntilOpen() const {
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [this] { return state_->tried; });
 }
 
 bool SpeakerAudio::available() const {
-    finishOpening();
-    return device_ != nullptr;
+    waitUntilOpen();
+    std::lock_guard lock(state_->mutex);
+    return state_->device != nullptr;
 }
 
 void SpeakerAudio::setTone(double frequencyHz) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!opened_) {
-            pendingTone_ = frequencyHz;
-            return;
-        }
+    const auto now = AudioTimeline::Clock::now();
+    std::lock_guard lock(state_->mutex);
+    if (!state_->tried) {
+        state_->backlog.tone(now, frequencyHz);
+        return;
     }
-    if (!device_) return;
-    std::lock_guard lock(device_->mutex);
-    device_->synth.setTone(device_->timeline.sampleAt(AudioTimeline::Clock::now()), frequencyHz);
+    if (!state_->device) return;
+    Device& device = *state_->device;
+    std::lock_guard deviceLock(device.mutex);
+    device.setTone(device.timeline.sampleAt(now), frequencyHz);
 }
 
 void SpeakerAudio::beep() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!opened_) {
-            pendingBeep_ = true;  // beeps made meanwhile sound as one
-            return;
-        }
+    const auto now = AudioTimeline::Clock::now();
+    std::lock_guard lock(state_->mutex);
+    if (!state_->tried) {
+        state_->backlog.beep(now);
+        return;
     }
-    if (!device_) return;
-    std::lock_guard lock(device_->mutex);
-    const auto rate = device_->synth.sampleRate();
-    device_->synth.beep(device_->timeline.sampleAt(AudioTimeline::Clock::now()),
-                        static_cast<std::uint64_t>(kBeepSeconds * rate), speakerFrequencyHz(kBeepDivisorHz));
+    if (!state_->device) return;
+    Device& device = *state_->device;
+    std::lock_guard deviceLock(device.mutex);
+    device.beep(device.timeline.sampleAt(now));
 }
 
 }  // namespace plat

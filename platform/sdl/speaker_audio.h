@@ -2,10 +2,9 @@
 // The speaker on SDL's audio device. The window backend owns one; the
 // terminal backend gets one through the sound-output interface. Without an
 // audio device it stays silent and costs nothing.
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <thread>
 
 #include "platform/host/sound_output.h"
@@ -16,25 +15,28 @@ class SpeakerAudio final : public SoundOutput {
 public:
     // Now: the device is open (or known to be missing) when the constructor
     // returns. InBackground: it is opened on a thread of its own, because
-    // finding out that there is none can take a tenth of a second or more;
-    // what sounds meanwhile is kept, and the latest tone and any beep start
-    // when the device does.
+    // that can take longer than opening the window and showing the first
+    // picture together; what sounds meanwhile is kept and sounds once the
+    // device is open, late but in order (see SoundBacklog).
     enum class Opening { Now, InBackground };
 
     // Opens the default audio device (48 kHz, small buffers for a quick start
     // of each tone). Whether it succeeded shows in available().
     explicit SpeakerAudio(Opening opening = Opening::Now);
+    // Waits at most kLongestWaitAtEnd for a device still being opened;
+    // after that its thread is left to close what it opens.
     ~SpeakerAudio() override;
     SpeakerAudio(const SpeakerAudio&) = delete;
     SpeakerAudio& operator=(const SpeakerAudio&) = delete;
 
-    // Waits until opening has finished. While a device is being opened the
-    // process's stderr is silenced (audio libraries complain there about
-    // missing devices): wait for this before writing there. Called from the
-    // thread that made this output only.
-    void finishOpening() const;
+    static constexpr std::chrono::milliseconds kLongestWaitAtEnd{300};
 
-    // Waits until opening has finished.
+    // Waits until the device is open or known to be missing. While it is
+    // being opened the process's stderr is silenced (audio libraries complain
+    // there about missing devices): wait for this before writing there.
+    void waitUntilOpen() const;
+
+    // Waits until the device is open or known to be missing.
     bool available() const override;
 
     void setTone(double frequencyHz) override;
@@ -42,15 +44,11 @@ public:
 
 private:
     struct Device;
-    void open();
+    struct State;
+    static void open(State& state);
 
-    mutable std::mutex mutex_;  // guards the fields below while opening
-    bool opened_ = false;
-    std::optional<double> pendingTone_;
-    bool pendingBeep_ = false;
-    std::unique_ptr<Device> device_;  // set once opened_; fixed from then on
-
-    mutable std::thread opener_;
+    std::shared_ptr<State> state_;  // shared with the thread opening the device
+    std::thread opener_;
 };
 
 }  // namespace plat
