@@ -46,6 +46,11 @@ private:
     int saved_ = -1;
 };
 
+// SDL's audio part is started and stopped under this lock: an output that
+// goes while its device still opens leaves a thread behind, which may still
+// be at it when another output starts.
+std::mutex sdlAudioLock;
+
 }  // namespace
 
 struct SpeakerAudio::Device {
@@ -125,7 +130,7 @@ struct SpeakerAudio::Device {
 };
 
 // What the output and the thread opening its device share. Lock order:
-// `mutex`, then the device's.
+// sdlAudioLock, then `mutex`, then the device's.
 struct SpeakerAudio::State {
     std::mutex mutex;
     std::condition_variable changed;
@@ -145,6 +150,7 @@ SpeakerAudio::SpeakerAudio(Opening opening) : state_(std::make_shared<State>()) 
 }
 
 void SpeakerAudio::open(State& state) {
+    std::lock_guard sdl(sdlAudioLock);
     bool initialised = false;
     std::unique_ptr<Device> device;
     {
@@ -189,6 +195,7 @@ SpeakerAudio::~SpeakerAudio() {
     }
     if (opener_.joinable()) opener_.join();
     if (!state_->device) return;
+    std::lock_guard sdl(sdlAudioLock);
     SDL_CloseAudioDevice(state_->device->id);  // waits for a running callback to finish
     state_->device.reset();
     SDL_AudioQuit();
