@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "platform/host/sound_backlog.h"
@@ -145,7 +146,11 @@ SpeakerAudio::SpeakerAudio(Opening opening) : state_(std::make_shared<State>()) 
     if (opening == Opening::Now) {
         open(*state_);
     } else {
-        opener_ = std::thread([state = state_] { open(*state); });
+        try {
+            opener_ = std::thread([state = state_] { open(*state); });
+        } catch (const std::system_error&) {
+            open(*state_);  // no thread to be had: late is better than silent
+        }
     }
 }
 
