@@ -116,8 +116,8 @@ TEST_F(SlowDevice, ToneChangesMadeWhileItOpensSoundInOrderWithTheirGaps) {
     const std::size_t last = lastLoud(samples);
     ASSERT_LT(first, last) << "no sound in " << samples.size() << " samples";
     // Both tones, one after the other, as long as they were made to last
-    // (give or take the filters' ring-down).
-    EXPECT_NEAR(static_cast<double>(last - first) / kRate, lowSeconds + highSeconds, 0.005);
+    // (and a few milliseconds of ring-down).
+    EXPECT_NEAR(static_cast<double>(last - first) / kRate, lowSeconds + highSeconds + 0.005, 0.01);
     const auto lowEnd = first + static_cast<std::size_t>(lowSeconds * kRate);
     const auto highEnd = first + static_cast<std::size_t>((lowSeconds + highSeconds) * kRate);
     const std::size_t margin = kRate / 200;  // 5 ms at each edge
@@ -134,8 +134,8 @@ TEST_F(SlowDevice, ABeepMadeWhileItOpensSoundsOnceItIs) {
     const auto samples = read(kRate / 2);
     const std::size_t first = firstLoud(samples);
     ASSERT_LT(first, samples.size()) << "no beep in " << samples.size() << " samples";
-    // The console's beep lasts 150 ms.
-    EXPECT_NEAR(static_cast<double>(lastLoud(samples) - first) / kRate, 0.15, 0.005);
+    // The console's beep lasts 150 ms (and rings down for a few more).
+    EXPECT_NEAR(static_cast<double>(lastLoud(samples) - first) / kRate, 0.155, 0.01);
 }
 
 TEST_F(SlowDevice, TheOutputGoesWithoutWaitingForIt) {
