@@ -46,7 +46,7 @@ private:
     };
     void add(Timed change);
 
-    std::deque<Timed> changes_;      // oldest first, times never decreasing
+    std::deque<Timed> changes_;     // oldest first, times never decreasing
     std::optional<Timed> dropped_;  // the last tone given up for kMostChanges
 };
 

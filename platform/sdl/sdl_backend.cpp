@@ -18,7 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 bool explicitlyRequested(const char* driver) {
     const char* wanted = std::getenv("SDL_VIDEODRIVER");
     return wanted && SDL_strcasecmp(wanted, driver) == 0;

@@ -5,11 +5,10 @@
 #include "platform/sdl/speaker_audio.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
@@ -62,7 +61,8 @@ protected:
                 if (ended) *ended = true;
                 break;
             }
-            for (ssize_t i = 0; i < n / 2; ++i) out.push_back(static_cast<float>(buffer[static_cast<std::size_t>(i)]) / 32768.0f);
+            for (ssize_t i = 0; i < n / 2; ++i)
+                out.push_back(static_cast<float>(buffer[static_cast<std::size_t>(i)]) / 32768.0f);
             deadline = Clock::now() + patience;
         }
         return out;
