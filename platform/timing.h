@@ -14,7 +14,8 @@ inline constexpr std::uint32_t kSpeakerTimerHz = 1193181;
 // The frequency the speaker really sounds for Sound(hz): the timer divisor is
 // 1193181 div hz. Only meaningful for hz > 18.
 constexpr double speakerFrequencyHz(std::uint16_t hz) {
-    return static_cast<double>(kSpeakerTimerHz) / static_cast<double>(kSpeakerTimerHz / hz);
+    const std::uint32_t divisor = kSpeakerTimerHz / hz;  // whole timer ticks
+    return static_cast<double>(kSpeakerTimerHz) / static_cast<double>(divisor);
 }
 
 }  // namespace plat

@@ -60,10 +60,11 @@ void Skylaro::playFrame() {
     erasePlayerPlaneWhole(px, py);
 
     if (settings.plainer) {
-        if (s.velocity > 0)
+        if (s.velocity > 0) {
             s.velocity = wrap16(s.velocity - settings.lightness);
-        else if (s.velocity < 0)
+        } else if (s.velocity < 0) {
             s.velocity = wrap16(s.velocity + settings.lightness);
+        }
     }
 
     py = wrap16(py + s.velocity);

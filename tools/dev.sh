@@ -6,6 +6,10 @@
 #                                     (ctest --test-dir build -L soak runs those: a few minutes)
 #   bash tools/dev.sh sanitize        the same tests in an address + undefined-behaviour sanitizer build
 #   bash tools/dev.sh package         install what is missing, build, make the Debian package in build/
+#   bash tools/dev.sh lint [--all]    clang-format check and clang-tidy on the C++ files changed since
+#                                     the branch left main (committed or not), or on every file with --all
+#   bash tools/dev.sh format [--all]  clang-format in place, on the same files
+# With CI=true the builds treat compiler warnings as errors (SUITE_WERROR).
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -24,10 +28,12 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick x11-utils sox tmux
   dpkg-dev file gzip lintian desktop-file-utils man-db
 )
+# And what lint and format need.
+LINT_PACKAGES=(clang-format clang-tidy)
 
-install_missing() {
+install_missing() {  # [EXTRA_PACKAGE...]
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -41,9 +47,81 @@ install_missing() {
 
 jobs() { local n; n=$(nproc); [ "$n" -gt 8 ] && n=8; echo "$n"; }
 
+# Warnings are errors in CI; a local build only shows them.
+werror() { if [ "${CI:-}" = "true" ]; then echo ON; else echo OFF; fi; }
+
+configure() {
+  cmake --preset "$1" -DSUITE_WERROR="$(werror)" >/dev/null
+}
+
 build() {
-  cmake --preset "$1" >/dev/null
+  configure "$1"
   cmake --build --preset "$1" -j "$(jobs)"
+}
+
+# The C++ files to lint or format: every tracked one with --all, else those
+# changed since the branch left main, committed or not (every one when there
+# is no main to compare with). Deleted files are left out.
+lint_files() {
+  local base
+  if [ "${1:-}" = "--all" ] || ! base=$(git merge-base HEAD main 2>/dev/null); then
+    git ls-files -- '*.cpp' '*.h'
+    return
+  fi
+  { git diff --name-only --diff-filter=d "$base" -- '*.cpp' '*.h'
+    git ls-files --others --exclude-standard -- '*.cpp' '*.h'; } | sort -u
+}
+
+# clang-tidy reads translation units: each source itself, and for a header
+# the sources that include it (its header filter then reports the header).
+tidy_units() {
+  local f
+  while read -r f; do
+    case "$f" in
+      *.cpp) echo "$f" ;;
+      *.h) git grep -l -E "#include \"([^\"]*/)?${f##*/}\"" -- '*.cpp' || true ;;
+    esac
+  done | sort -u
+}
+
+lint() {
+  install_missing "${LINT_PACKAGES[@]}"
+  local files units
+  mapfile -t files < <(lint_files "${1:-}")
+  if [ ${#files[@]} -eq 0 ]; then
+    echo "lint: no C++ file changed"
+    return 0
+  fi
+  echo "lint: clang-format on ${#files[@]} files"
+  local status=0 unformatted
+  mapfile -t unformatted < <(printf '%s\0' "${files[@]}" | xargs -0 -n 8 -P "$(jobs)" sh -c \
+    'for f; do clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh | sort)
+  if [ ${#unformatted[@]} -gt 0 ]; then
+    printf 'lint: not formatted: %s\n' "${unformatted[@]}" >&2
+    echo "lint: bash tools/dev.sh format${1:+ $1} rewrites them (clang-format --dry-run FILE shows where)" >&2
+    status=1
+  fi
+  # clang-tidy compiles as the build does: the default build's compile
+  # database, with the font sources it generates.
+  build default >/dev/null
+  mapfile -t units < <(printf '%s\n' "${files[@]}" | tidy_units)
+  # Only sources the build compiles (not those of the web build).
+  mapfile -t units < <(printf '%s\n' "${units[@]}" | grep -xF -f <(
+    sed -nE 's|^ *"file": "'"$PWD"'/(.*)",?$|\1|p' build/compile_commands.json) || true)
+  if [ ${#units[@]} -gt 0 ]; then
+    echo "lint: clang-tidy on ${#units[@]} files"
+    local regex
+    regex="^$PWD/($(printf '%s\n' "${units[@]}" | sed 's/[.+]/\\&/g' | paste -sd '|'))\$"
+    # The compiler's warnings are the build's to report (as errors in CI):
+    # -Wno-error keeps them out of clang-tidy's findings.
+    if ! run-clang-tidy -p build -j "$(jobs)" -quiet -extra-arg=-Wno-error "$regex" >build/clang-tidy.log 2>&1; then
+      sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log | grep -E -A3 '(error|warning):' >&2 || cat build/clang-tidy.log >&2
+      echo "lint: clang-tidy found problems (its whole output is in build/clang-tidy.log)" >&2
+      status=1
+    fi
+  fi
+  [ "$status" -eq 0 ] && echo "lint: clean"
+  return "$status"
 }
 
 case "${1:-}" in
@@ -82,8 +160,17 @@ case "${1:-}" in
     (cd build && cpack -G DEB)
     ls build/*.deb
     ;;
+  lint)
+    lint "${2:-}"
+    ;;
+  format)
+    install_missing "${LINT_PACKAGES[@]}"
+    mapfile -t files < <(lint_files "${2:-}")
+    [ ${#files[@]} -eq 0 ] || clang-format -i "${files[@]}"
+    echo "format: ${#files[@]} files"
+    ;;
   *)
-    echo "usage: bash tools/dev.sh run [PROGRAM] | test | sanitize | package" >&2
+    echo "usage: bash tools/dev.sh run [PROGRAM] | test | sanitize | package | lint [--all] | format [--all]" >&2
     exit 2
     ;;
 esac

@@ -218,10 +218,12 @@ BuiltFont buildFont(int rows, const std::vector<PsfFont>& fonts,
     BuiltFont out;
     out.rows = rows;
     out.glyphs.assign(256, std::vector<std::uint8_t>(static_cast<std::size_t>(rows), 0));
-    for (const PsfFont& f : fonts)
-        if (f.width != 8 || f.height != rows)
+    for (const PsfFont& f : fonts) {
+        if (f.width != 8 || f.height != rows) {
             fail(f.name, "is " + std::to_string(f.width) + "x" + std::to_string(f.height) + ", not 8x" +
                              std::to_string(rows));
+        }
+    }
     if (fallback16.size() != 256) throw FontError("fallback font has " + std::to_string(fallback16.size()) + " glyphs, not 256");
 
     // For each font, the glyph it gives each code; codes sharing a glyph lose it.

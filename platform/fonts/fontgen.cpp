@@ -49,10 +49,14 @@ int run(int argc, char** argv) {
     std::string sources = argv[1];
     for (int i = 2; i < argc - 1; ++i) {
         auto font = fontgen::parsePsf(readGzip(argv[i]), argv[i]);
-        if (font.height == 8) rows8.push_back(std::move(font));
-        else if (font.height == 16) rows16.push_back(std::move(font));
-        else throw fontgen::FontError(std::string(argv[i]) + ": glyphs are " + std::to_string(font.height) +
-                                      " rows high, not 8 or 16");
+        if (font.height == 8) {
+            rows8.push_back(std::move(font));
+        } else if (font.height == 16) {
+            rows16.push_back(std::move(font));
+        } else {
+            throw fontgen::FontError(std::string(argv[i]) + ": glyphs are " + std::to_string(font.height) +
+                                     " rows high, not 8 or 16");
+        }
         sources += std::string(" ") + argv[i];
     }
     // The 8x16 font fills its gaps from Unifont, the 8x8 font from the 8x16

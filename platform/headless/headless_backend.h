@@ -21,7 +21,7 @@ public:
     static constexpr int kStopped = 124;
 
     HeadlessBackend() = default;
-    explicit HeadlessBackend(std::vector<ScriptedKey> script, std::optional<std::uint64_t> limit = {});
+    explicit HeadlessBackend(const std::vector<ScriptedKey>& script, std::optional<std::uint64_t> limit = {});
 
     // Adds keys to the script (for tests that feed keys as they go).
     // Keys arrive at `now()` plus the waits in the script.

@@ -73,9 +73,10 @@ KeyScript parseKeyScript(const std::string& script) {
     };
     for (std::size_t i = 0; i < script.size(); ++i) {
         const auto c = static_cast<unsigned char>(script[i]);
-        if (c < 0x20 || c > 0x7E)
+        if (c < 0x20 || c > 0x7E) {
             throw KeyScriptError("key script: character code " + std::to_string(c) + " at offset " + std::to_string(i) +
                                  " is not a key (use {code N})");
+        }
         if (c != '{') {
             add(Key::character(c));
             continue;

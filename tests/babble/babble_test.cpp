@@ -57,6 +57,7 @@ std::vector<std::uint16_t> drawsAfterSeed(std::uint64_t seed, int count) {
     plat::Platform platform(backend);
     platform.seedRandom(seed);
     std::vector<std::uint16_t> draws;
+    draws.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) draws.push_back(platform.Random(babble::kFragmentCount));
     return draws;
 }

@@ -22,11 +22,12 @@ Bytes psf1(int height, const std::map<int, std::vector<std::uint16_t>>& table, b
     if (!withTable) return d;
     for (int i = 0; i < 256; ++i) {
         auto it = table.find(i);
-        if (it != table.end())
+        if (it != table.end()) {
             for (std::uint16_t v : it->second) {
                 d.push_back(static_cast<std::uint8_t>(v & 0xFF));
                 d.push_back(static_cast<std::uint8_t>(v >> 8));
             }
+        }
         d.push_back(0xFF);
         d.push_back(0xFF);
     }
@@ -50,11 +51,12 @@ Bytes psf2(std::uint32_t count, std::uint32_t width, std::uint32_t height, const
     put32(d, rowBytes * height);
     put32(d, height);
     put32(d, width);
-    for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t i = 0; i < count; ++i) {
         for (std::uint32_t r = 0; r < height; ++r) {
             d.push_back(static_cast<std::uint8_t>(i + r));
             for (std::uint32_t k = 1; k < rowBytes; ++k) d.push_back(0xAA);
         }
+    }
     for (const Bytes& entry : table) {
         d.insert(d.end(), entry.begin(), entry.end());
         d.push_back(0xFF);

@@ -134,6 +134,7 @@ TEST(TerminalKeyDecoder, PastedTextIsMarkedAndItsLinesEndWithEnter) {
     decoder.flush(out);
     EXPECT_EQ(codesOf(out), (std::vector<int>{'x', 'a', 'b', 13, 'c', 'd', 13, kBreak, 'y', 10}));
     std::vector<bool> pasted;
+    pasted.reserve(out.size());
     for (const auto& key : out) pasted.push_back(key.pasted);
     EXPECT_EQ(pasted, (std::vector<bool>{false, true, true, true, true, true, true, true, false, false}));
 }

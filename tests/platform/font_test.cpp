@@ -42,7 +42,8 @@ TEST(Fonts, EveryCodeHasItsOwnDrawnGlyphAndBlanksAreBlank) {
             EXPECT_TRUE(seen.insert(glyphKey(f, static_cast<std::uint8_t>(code))).second)
                 << f.name << ": code " << code << " repeats an earlier code's glyph";
         }
-        for (std::uint8_t code : {0, 32, 255}) EXPECT_TRUE(inkRows(f, code).empty()) << f.name << " code " << int(code);
+        for (const std::uint8_t code : {std::uint8_t{0}, std::uint8_t{32}, std::uint8_t{255}})
+            EXPECT_TRUE(inkRows(f, code).empty()) << f.name << " code " << int(code);
     }
 }
 
@@ -67,11 +68,12 @@ TEST(Fonts, LettersHaveThePcsHeavyStrokesAcrossTheCell) {
     for (const Font& f : kFonts) {
         // Strokes two pixels wide: a thin font has one-pixel runs nearly everywhere.
         int runs = 0, thin = 0;
-        for (int code = 'A'; code <= 'Z'; ++code)
+        for (int code = 'A'; code <= 'Z'; ++code) {
             for (int w : runWidths(f, static_cast<std::uint8_t>(code))) {
                 ++runs;
                 thin += w == 1;
             }
+        }
         EXPECT_LT(thin * 10, runs) << f.name << ": " << thin << " of " << runs << " runs in capitals are one pixel wide";
         // Capitals use seven of the eight columns, leaving the last as the gap.
         for (char ch : std::string("KMNWX")) {

@@ -73,7 +73,7 @@ TEST_F(GraphicsState, EveryDrawingCallWithoutGraphicsEndsWithTheMessageAndCode1)
         p.TextColor(8);
         p.ClrScr();
         p.GotoXY(3, 2);
-        const int code = plat::runProgram(p, [&](plat::Platform& q) { call(q); });
+        const int code = plat::runProgram(p, call);
         EXPECT_EQ(code, 1) << name;
         std::string text;
         for (int c = 3; c < 3 + 56; ++c) text.push_back(static_cast<char>(p.screen().text.at(c, 2).code));

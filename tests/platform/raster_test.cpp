@@ -31,9 +31,10 @@ std::unique_ptr<Framebuffer> makeScreen(std::uint8_t c = 0) {
 // The pixels that differ from colour `background`.
 std::set<Point> paintedPixels(const Framebuffer& fb, std::uint8_t background = 0) {
     std::set<Point> out;
-    for (int y = 0; y < kScreenHeight; ++y)
+    for (int y = 0; y < kScreenHeight; ++y) {
         for (int x = 0; x < kScreenWidth; ++x)
             if (fb.at(x, y) != background) out.insert({x, y});
+    }
     return out;
 }
 
@@ -52,9 +53,10 @@ DrawState drawing(std::uint8_t color, std::uint16_t pattern = plat::kSolidFill, 
 bool everyPixelHasTwoNeighbours(const std::set<Point>& pts) {
     for (auto [x, y] : pts) {
         int n = 0;
-        for (int dy = -1; dy <= 1; ++dy)
+        for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx)
                 if ((dx || dy) && pts.count({x + dx, y + dy})) ++n;
+        }
         if (n < 2) return false;
     }
     return true;
@@ -68,11 +70,12 @@ bool isConnected(const std::set<Point>& pts) {
     while (!todo.empty()) {
         auto [x, y] = todo.back();
         todo.pop_back();
-        for (int dy = -1; dy <= 1; ++dy)
+        for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
                 Point n{x + dx, y + dy};
                 if (pts.count(n) && seen.insert(n).second) todo.push_back(n);
             }
+        }
     }
     return seen.size() == pts.size();
 }
@@ -105,11 +108,12 @@ TEST(RasterBar, FillsTheClippedRectangleWhateverTheCornerOrder) {
         auto fb = makeScreen();
         plat::rasterBar(*fb, drawing(2, plat::kSolidFill, 9), c.x1, c.y1, c.x2, c.y2);
         int wrong = 0;
-        for (int y = 0; y < kScreenHeight; ++y)
+        for (int y = 0; y < kScreenHeight; ++y) {
             for (int x = 0; x < kScreenWidth; ++x) {
                 bool inside = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
                 if (fb->at(x, y) != (inside ? 9 : 0)) ++wrong;
             }
+        }
         EXPECT_EQ(wrong, 0) << "Bar(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
     }
 }
@@ -121,12 +125,13 @@ TEST(RasterBar, PatternBitsPaintTheFillColourAndClearBitsBlackAnchoredToTheScree
         plat::rasterBar(*fb, drawing(2, pattern, 4), 13, 7, 60, 40);
         const std::uint8_t* rows = plat::fillPatternRows(pattern);
         int wrong = 0, holes = 0;
-        for (int y = 7; y <= 40; ++y)
+        for (int y = 7; y <= 40; ++y) {
             for (int x = 13; x <= 60; ++x) {
                 bool set = (rows[y % 8] >> (7 - x % 8)) & 1;
                 if (fb->at(x, y) != (set ? 4 : 0)) ++wrong;
                 if (fb->at(x, y) == 0) ++holes;
             }
+        }
         EXPECT_EQ(wrong, 0) << "pattern " << pattern;
         EXPECT_GT(holes, 0) << "pattern " << pattern << " leaves black holes over white";
         EXPECT_EQ(paintedPixels(*fb, 15).size(), 48u * 34u) << "nothing outside the bar changes";
@@ -262,8 +267,10 @@ TEST(RasterCircle, OutlineIsSymmetricClosedAndAtTheRadius) {
         ASSERT_FALSE(pts.empty());
         for (auto [x, y] : pts) {
             const int dx = x - 320, dy = y - 240;
-            for (Point m : {Point{-dx, dy}, Point{dx, -dy}, Point{dy, dx}, Point{-dy, -dx}})
-                EXPECT_TRUE(pts.count({320 + m.first, 240 + m.second})) << "r " << r << " mirror of " << dx << "," << dy;
+            for (Point m : {Point{-dx, dy}, Point{dx, -dy}, Point{dy, dx}, Point{-dy, -dx}}) {
+                EXPECT_TRUE(pts.count({320 + m.first, 240 + m.second}))
+                    << "r " << r << " mirror of " << dx << "," << dy;
+            }
             EXPECT_LT(std::abs(std::hypot(dx, dy) - r), 0.75) << "r " << r << " at " << dx << "," << dy;
         }
         for (Point p : {Point{320 + r, 240}, Point{320 - r, 240}, Point{320, 240 + r}, Point{320, 240 - r}})
@@ -392,12 +399,13 @@ TEST(RasterEllipse, ArcsRunCounterClockwiseFromStartToEnd) {
     // On a large ellipse the missing degree does show.
     const auto bigFull = arcPixels(0, 360, 300, 200), bigAlmost = arcPixels(4, 3, 300, 200);
     EXPECT_GT(bigFull.size(), bigAlmost.size());
-    for (Point p : bigFull)
+    for (Point p : bigFull) {
         if (!bigAlmost.count(p)) {
             const double t = std::atan2((240.0 - p.second) * 300.0, (p.first - 320.0) * 200.0) * 180.0 / M_PI;
             EXPECT_GT(t, 2.9);
             EXPECT_LT(t, 4.1);
         }
+    }
 }
 
 TEST(RasterEllipse, DegenerateCases) {
@@ -433,9 +441,10 @@ TEST(RasterFillEllipse, FillMeetsTheOutlineWithNoGapAndStaysInside) {
             if (first < 0) continue;
             // One unbroken run per row, bounded by outline pixels, yellow between them.
             EXPECT_TRUE(outline.count({first, y}) && outline.count({last, y})) << rx << "x" << ry << " row " << y;
-            for (int x = first; x <= last; ++x)
+            for (int x = first; x <= last; ++x) {
                 EXPECT_TRUE(fb->at(x, y) == 14 || (fb->at(x, y) == 0 && outline.count({x, y})))
                     << rx << "x" << ry << " at " << x << "," << y;
+            }
         }
         int yellow = 0;
         for (std::uint8_t c : fb->pixels) yellow += c == 14;
@@ -451,11 +460,12 @@ TEST(RasterFillEllipse, InteriorUsesTheFillPattern) {
     const std::uint8_t* rows = plat::fillPatternRows(plat::kThickBackSlashFill);
     const auto outline = arcPixels(0, 360, 30, 20);
     // Well inside the outline every pixel follows the pattern.
-    for (int y = 232; y <= 248; ++y)
+    for (int y = 232; y <= 248; ++y) {
         for (int x = 300; x <= 340; ++x) {
             const bool set = (rows[y % 8] >> (7 - x % 8)) & 1;
             EXPECT_EQ(fb->at(x, y), set ? 2 : 0) << x << "," << y;
         }
+    }
     for (Point p : outline) EXPECT_EQ(fb->at(p.first, p.second), 4);
 }
 
@@ -480,9 +490,10 @@ TEST(RasterPixel, OnlyPixelsOnTheScreenAreSet) {
 std::set<Point> glyphPixels(std::uint8_t code, int x, int y) {
     std::set<Point> out;
     const std::uint8_t* g = plat::glyph8x8(code);
-    for (int r = 0; r < 8; ++r)
+    for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 8; ++c)
             if (g[r] & (0x80 >> c)) out.insert({x + c, y + r});
+    }
     return out;
 }
 

@@ -26,9 +26,10 @@ TEST(Render, GraphicsPixelsTakeThePaletteColourOfTheirLowFourBits) {
 // The 8x16 pixels of text cell (column, row), counting from 1.
 std::vector<std::uint32_t> cellPixels(const std::vector<std::uint32_t>& out, int column, int row) {
     std::vector<std::uint32_t> px;
-    for (int r = 0; r < 16; ++r)
+    for (int r = 0; r < 16; ++r) {
         for (int c = 0; c < 8; ++c)
             px.push_back(out[static_cast<std::size_t>(((row - 1) * 16 + r) * 640 + (column - 1) * 8 + c)]);
+    }
     return px;
 }
 

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BossFollows,
                          ::testing::Values(FollowCase{250, 249}, FollowCase{230, 231}, FollowCase{240, 240}));
 
 struct EdgeShotCase {
-    int shot;
+    Object shot;
     std::int16_t shotY;  // with the plane at 240
     bool hit;
 };

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"EnemyStartUp", Screen::Enemy, startUpSettings()},
                       PassCase{"EnemyDistinct", Screen::Enemy, distinctColours()},
                       PassCase{"BlockStartUp", Screen::Block, startUpSettings()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct Pixel {
     int x, y;
@@ -234,7 +234,7 @@ TEST(ColourScreenPass, EachLabelStandsInTheColourItNames) {
     } labels[] = {{10, 17, 1}, {20, 19, 2}, {30, 17, 3}, {40, 15, 5}};
     for (const auto& label : labels) {
         int painted = 0;
-        for (int y = label.y; y < label.y + 8; ++y)
+        for (int y = label.y; y < label.y + 8; ++y) {
             for (int x = 70; x < 70 + 8 * label.length; ++x) {
                 const std::uint8_t c = g.pixels().at(x, y);
                 if (c != 0) {
@@ -242,6 +242,7 @@ TEST(ColourScreenPass, EachLabelStandsInTheColourItNames) {
                 }
                 painted += c != 0;
             }
+        }
         EXPECT_GT(painted, 8 * label.length) << "label at y " << label.y;
     }
 }
@@ -287,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Block1", Screen::Block, "1", &GameSettings::blockColor, 15},
         KeyCase{"Block1Twice", Screen::Block, "11", &GameSettings::blockColor, 1},
         KeyCase{"BlockUnusedDigits", Screen::Block, "234b{f2}", nullptr, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ColourScreenKeys, EightPressesOfOneShowColourOneInTheReplay) {
     for (const auto& [presses, colour] : {std::pair{7, 15}, std::pair{8, 1}, std::pair{15, 8}}) {
@@ -323,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ColourScreenEsc,
                          ::testing::Values(EscCase{"Player", Screen::Player, &GameSettings::primaryColor},
                                            EscCase{"Enemy", Screen::Enemy, &GameSettings::enemyPrimaryColor},
                                            EscCase{"Block", Screen::Block, &GameSettings::blockColor}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- colours in play ----
 

@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayKeys,
 
 TEST(Flight, TheMovingPlaneLeavesNoTrail) {
     Play p;
-    for (const std::int16_t v : {-3, 3}) {
+    for (const std::int16_t v : {std::int16_t{-3}, std::int16_t{3}}) {
         p.state.velocity = v;
         p.frames(6);
         const int py = p.state.posY[kPlayer];

@@ -149,7 +149,7 @@ TEST(Blocks, StandStillAtLevelZeroAndStillCrashAPlane) {
 }
 
 struct EdgeCase {
-    int enemy;
+    Object enemy;
     std::int16_t level;
     int endingFrame;
 };

@@ -82,11 +82,13 @@ TEST(OptionsPage, FromTheMenuShowsTheStartUpValuesInYellowTextMode) {
     // Every written character stands in yellow.
     std::istringstream attributes(run.attributes);
     std::string attributeRow;
-    for (std::size_t row = 0; row < kPageAtStartUp.size() && std::getline(attributes, attributeRow); ++row)
-        for (std::size_t column = 0; column < kPageAtStartUp[row].size(); ++column)
+    for (std::size_t row = 0; row < kPageAtStartUp.size() && std::getline(attributes, attributeRow); ++row) {
+        for (std::size_t column = 0; column < kPageAtStartUp[row].size(); ++column) {
             if (kPageAtStartUp[row][column] != ' ') {
                 EXPECT_EQ(attributeRow[column], 'e') << "row " << row + 1 << " column " << column + 1;
             }
+        }
+    }
 }
 
 TEST(OptionsPage, EscReturnsToTheMenuWithGraphicsOpen) {
@@ -214,7 +216,7 @@ TEST_P(OptionsPrompt, TakesTheRestOfTheGravityLineAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, OptionsPrompt, ::testing::ValuesIn(kPrompts),
-                         [](const auto& info) { return std::string(1, info.param.key); });
+                         [](const auto& test) { return std::string(1, test.param.key); });
 
 TEST(OptionsPage, EmptyLinesDoNotEndAPrompt) {
     Game g;
@@ -254,7 +256,7 @@ TEST_P(OptionsColourScreen, EscInsideComesBackToThePageAndASecondEscLeavesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, OptionsColourScreen, ::testing::Values('c', 'e', 'b'),
-                         [](const auto& info) { return std::string(1, info.param); });
+                         [](const auto& test) { return std::string(1, test.param); });
 
 // ---- settings in play ----
 

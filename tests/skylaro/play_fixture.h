@@ -20,6 +20,7 @@ using skylaro::kLowerShot;
 using skylaro::kPlayer;
 using skylaro::kRocket;
 using skylaro::kUpperShot;
+using skylaro::Object;
 
 struct Play {
     plat::HeadlessBackend backend;
@@ -37,12 +38,12 @@ struct Play {
         settings.gravity = 0;
         state.posX[kPlayer] = 36;
         setPlayer(240, 0);
-        for (int block : {kBlockA, kBlockB}) {
+        for (const Object block : {kBlockA, kBlockB}) {
             state.posX[block] = 30000;
             state.posY[block] = 240;
             state.blockHalfHeight[block - kBlockA] = 10;
         }
-        for (int enemy : {kEnemyA, kEnemyB}) {
+        for (const Object enemy : {kEnemyA, kEnemyB}) {
             state.posX[enemy] = 30000;
             state.posY[enemy] = 240;
         }

@@ -124,7 +124,7 @@ TEST(Rocket, DestroysTwoEnemiesInOneSweep) {
     EXPECT_EQ(p.state.score, 3);
     EXPECT_FALSE(p.state.rocketFlying);
     EXPECT_EQ(p.state.posX[kRocket], 133);  // the sweep ran to its end
-    for (int enemy : {kEnemyA, kEnemyB}) {
+    for (const Object enemy : {kEnemyA, kEnemyB}) {
         EXPECT_EQ(p.state.posX[enemy], 700);
         EXPECT_GE(p.state.posY[enemy], 100);
         EXPECT_LE(p.state.posY[enemy], 439);
@@ -138,7 +138,7 @@ TEST(Rocket, DestroysTwoEnemiesInOneSweep) {
 }
 
 struct RocketHitCase {
-    int target;
+    Object target;
     std::int16_t targetY;
     bool hit;
 };
@@ -203,7 +203,7 @@ TEST(Rocket, BossHitShortensTheHealthBarInTheBossColour) {
 }
 
 struct MinigunCase {
-    int enemy;
+    Object enemy;
     std::int16_t x;   // after the enemy's move
     std::int16_t dy;  // enemy y - plane y
     bool hit;
