@@ -9,6 +9,7 @@
 
 #include "melody/melody.h"
 #include "platform/headless/headless_backend.h"
+#include "support/program_end.h"
 #include "tools/replay_core.h"
 
 namespace melody_test {
@@ -69,15 +70,9 @@ struct Rig {
         platform.seedRandom(20240501);
     }
 
-    // Runs `body`; the exit code when it ended the program, else -1.
-    int call(const std::function<void()>& body) {
-        try {
-            body();
-        } catch (const plat::ProgramEnd& end) {
-            return end.exitCode;
-        }
-        return -1;
-    }
+    // Runs `body`; the exit code when it ended the program, else
+    // test_support::kReturned.
+    int call(const std::function<void()>& body) { return test_support::endCode(body); }
     int run() {
         return call([this] { program.run(); });
     }

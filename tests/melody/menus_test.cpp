@@ -237,7 +237,7 @@ TEST(Settings, EachKeyOpensItsOwnPromptAndChangesOnlyItsSetting) {
 
         Rig rig(std::string(c.key) + "321{enter}e");
         setAll(rig.program, -7);
-        EXPECT_EQ(rig.call([&] { rig.program.editSettings(); }), -1);
+        EXPECT_EQ(rig.call([&] { rig.program.editSettings(); }), test_support::kReturned);
         EXPECT_EQ(rig.program.lastKey, 'e');
         std::array<std::int32_t, 7> expected;
         expected.fill(-7);
@@ -250,7 +250,7 @@ TEST(Settings, EachKeyOpensItsOwnPromptAndChangesOnlyItsSetting) {
 TEST(Settings, OtherKeysOnlyRedraw) {
     Rig rig("VRNDSPUEx{esc}{enter}e");
     setAll(rig.program, 3);
-    EXPECT_EQ(rig.call([&] { rig.program.editSettings(); }), -1);
+    EXPECT_EQ(rig.call([&] { rig.program.editSettings(); }), test_support::kReturned);
     std::array<std::int32_t, 7> unchanged;
     unchanged.fill(3);
     EXPECT_EQ(settingsOf(rig.program), unchanged);

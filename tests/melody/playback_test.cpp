@@ -36,7 +36,7 @@ TEST(PlayMelody, SoundsEveryNoteWithItsReplayShiftAndRestsWhereDue) {
     melody::Melody& m = rig.program;
     setMelody(m, {440, 99, 100, 120, 3000}, {1000, 2000, 3000, 4000, 5000}, {0, -101, 30000, -102});
     m.nosoundPoint = 100;
-    EXPECT_EQ(rig.call([&] { m.playMelody(); }), -1);
+    EXPECT_EQ(rig.call([&] { m.playMelody(); }), test_support::kReturned);
 
     const std::vector<Heard> expected = {
         {1000, 440},   {2000, 0}, {3000, 100},   {4000, 120},   {5000, 3000},  // shift 0
@@ -55,7 +55,7 @@ TEST(PlayMelody, ZeroPitchSoundsAtItsShiftWhenNosoundPointAllowsIt) {
     melody::Melody& m = rig.program;
     setMelody(m, {0, 0}, {700, 300}, {18, 19, -5});
     m.nosoundPoint = 0;
-    EXPECT_EQ(rig.call([&] { m.playMelody(); }), -1);
+    EXPECT_EQ(rig.call([&] { m.playMelody(); }), test_support::kReturned);
     EXPECT_EQ(rig.tones(), tonesOf({{700, 0}, {300, 0}, {700, 19}, {300, 19}, {700, 0}, {300, 0}}, 0));
 }
 
@@ -76,7 +76,7 @@ TEST(PlayMelody, EscStopsAfterTheNoteItCameInWithoutPlayAgain) {
     melody::Melody& m = rig.program;
     setMelody(m, {200, 300, 400}, {1000, 1000, 1000}, {0, 0});
     m.lastKey = 'p';
-    EXPECT_EQ(rig.call([&] { m.playMelody(); }), -1);
+    EXPECT_EQ(rig.call([&] { m.playMelody(); }), test_support::kReturned);
     EXPECT_EQ(rig.tones(), tonesOf({{1000, 200}, {1000, 300}}, 0));
     EXPECT_EQ(m.lastKey, 'p');
     EXPECT_EQ(rig.row(1), "playing...");
@@ -90,7 +90,7 @@ TEST(PlayMelody, OtherKeysWhilePlayingAreDroppedOnePerNote) {
     melody::Melody& m = rig.program;
     setMelody(m, {200, 300, 400}, {1000, 1000, 1000}, {0, 0});
     m.lastKey = 'p';
-    EXPECT_EQ(rig.call([&] { m.playMelody(); }), -1);
+    EXPECT_EQ(rig.call([&] { m.playMelody(); }), test_support::kReturned);
     EXPECT_EQ(rig.tones(), tonesOf({{1000, 200}, {1000, 300}, {1000, 400}, {1000, 200}}, 0));
     EXPECT_EQ(m.lastKey, 'p');
 }
@@ -100,7 +100,7 @@ TEST(PlayMelody, PlayAgainRepeatsTheSameListsAndOtherKeysReturn) {
     melody::Melody& m = rig.program;
     setMelody(m, {500, 600}, {1000, 2000}, {0, 7});
     const std::vector<std::int16_t> before(m.pitches.begin(), m.pitches.begin() + 3);
-    EXPECT_EQ(rig.call([&] { m.playMelody(); }), -1);
+    EXPECT_EQ(rig.call([&] { m.playMelody(); }), test_support::kReturned);
     const std::vector<Heard> once = {{1000, 500}, {2000, 600}, {1000, 507}, {2000, 607}};
     std::vector<Tone> expected = tonesOf(once, 0);
     for (std::uint64_t start : {10000u, 20000u}) {
@@ -124,7 +124,7 @@ TEST(PlayMelody, CountsOfZeroOrLessPlayNothing) {
         setMelody(m, {440, 440, 440}, {1000, 1000, 1000}, {0, 0, 0});
         m.notesPerReplay = c.notes;
         m.replays = c.replays;
-        EXPECT_EQ(rig.call([&] { m.playMelody(); }), -1);
+        EXPECT_EQ(rig.call([&] { m.playMelody(); }), test_support::kReturned);
         EXPECT_TRUE(rig.soundLog.str().empty());
         EXPECT_EQ(rig.backend.now(), 0u);
         EXPECT_EQ(m.lastKey, 'x');
@@ -142,7 +142,7 @@ TEST(PlayMelody, CountsAboveFiftyPlayEveryNote) {
         m.maxVolume = 30000;
         m.maxDelay = 10000;  // every note exactly 10000 long
         m.drawMelody();
-        EXPECT_EQ(rig.call([&] { m.playMelody(); }), -1);
+        EXPECT_EQ(rig.call([&] { m.playMelody(); }), test_support::kReturned);
         ASSERT_EQ(m.lastKey, 'x');
 
         std::vector<Heard> expected;

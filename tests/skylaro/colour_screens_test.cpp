@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "skylaro/game.h"
+#include "support/program_end.h"
 #include "tools/replay_core.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using skylaro::GameSettings;
 using skylaro::Skylaro;
 
-constexpr int kReturned = -1;
+using test_support::kReturned;
 
 enum class Screen { Player, Enemy, Block };
 
@@ -33,16 +34,13 @@ struct Game {
     // the exit code that ended it (124 when it waits for more keys).
     int colourScreen(Screen screen, const std::string& keys) {
         backend.addKeys(keys);
-        try {
+        return test_support::endCode([&] {
             switch (screen) {
                 case Screen::Player: game.playerColorScreen(); break;
                 case Screen::Enemy: game.enemyColorScreen(); break;
                 case Screen::Block: game.blockColorScreen(); break;
             }
-            return kReturned;
-        } catch (const plat::ProgramEnd& end) {
-            return end.exitCode;
-        }
+        });
     }
 
     const plat::Framebuffer& pixels() const { return platform.screen().graphics; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "play_fixture.h"
+#include "support/program_end.h"
 #include "tools/replay_core.h"
 
 namespace {
@@ -81,11 +82,7 @@ skylaro::GameState firstFrameOfAGame(std::uint64_t startTime) {
     Play p;
     p.platform.Delay(static_cast<std::uint16_t>(startTime));
     p.keys("{esc}");
-    try {
-        p.game.startGame();
-    } catch (const plat::ProgramEnd& end) {
-        EXPECT_EQ(end.exitCode, plat::HeadlessBackend::kStopped);
-    }
+    EXPECT_EQ(test_support::endCode([&] { p.game.startGame(); }), plat::HeadlessBackend::kStopped);
     return p.state;
 }
 
@@ -210,14 +207,12 @@ TEST(GameOver, ContinueResumesTheBossFightWithHealthTen) {
     p.setBoss(3, 240);
     p.state.bossHealth = 4;
     p.keys("cs{wait 15000}{esc}");
-    skylaro::GameState last;
-    try {
-        p.game.gameOver();
-        p.game.mainMenu();
-    } catch (const plat::ProgramEnd& end) {
-        EXPECT_EQ(end.exitCode, 124);
-        last = p.state;
-    }
+    EXPECT_EQ(test_support::endCode([&] {
+                  p.game.gameOver();
+                  p.game.mainMenu();
+              }),
+              plat::HeadlessBackend::kStopped);
+    const skylaro::GameState& last = p.state;
     EXPECT_EQ(last.savedLevel, 3);
     EXPECT_EQ(last.level, 0);
     EXPECT_EQ(last.bossHealth, 10);

@@ -8,11 +8,12 @@
 
 #include "platform/headless/headless_backend.h"
 #include "skylaro/game.h"
+#include "support/program_end.h"
 #include "tools/replay_core.h"
 
 namespace {
 
-constexpr int kReturned = -1;
+using test_support::kReturned;
 
 std::vector<std::string> textLines(const plat::Screen& screen) {
     std::vector<std::string> lines;
@@ -34,12 +35,7 @@ struct Game {
     // exit code that ended it (124 when it waits for more keys).
     int options(const std::string& keys) {
         backend.addKeys(keys);
-        try {
-            game.options();
-            return kReturned;
-        } catch (const plat::ProgramEnd& end) {
-            return end.exitCode;
-        }
+        return test_support::endCode([&] { game.options(); });
     }
 
     std::string line(int row) const { return textLines(platform.screen()).at(static_cast<std::size_t>(row - 1)); }

@@ -8,6 +8,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "skylaro/game.h"
+#include "support/program_end.h"
 
 namespace skylaro_test {
 
@@ -73,14 +74,10 @@ struct Play {
 
     void keys(const std::string& script) { backend.addKeys(script); }
 
-    // Runs one frame; the exit code if the program ended in it, else -1.
+    // Runs one frame; the exit code if the program ended in it, else
+    // test_support::kReturned.
     int frame() {
-        try {
-            game.playFrame();
-            return -1;
-        } catch (const plat::ProgramEnd& end) {
-            return end.exitCode;
-        }
+        return test_support::endCode([this] { game.playFrame(); });
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) game.playFrame();

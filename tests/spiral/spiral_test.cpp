@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/headless/headless_backend.h"
+#include "support/program_end.h"
 #include "tools/replay_core.h"
 
 namespace {
@@ -76,11 +77,7 @@ SpiralRun runSpiral(const std::string& keys) {
     plat::Platform platform(backend);
     Spiral program(platform);
     SpiralRun result;
-    try {
-        program.run();
-    } catch (const plat::ProgramEnd& end) {
-        result.status = end.exitCode;
-    }
+    result.status = test_support::endCode([&] { program.run(); });
     result.angle = program.angle;
     result.lastKey = program.lastKey;
     result.graphicsOpen = platform.graphicsOpen();
