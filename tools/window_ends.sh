@@ -12,8 +12,8 @@
 # RUNS (default 200) are spread over WORKERS (default 4) X servers of their
 # own; KEY_GAP (seconds, default 0) spaces the keys. Needs xvfb-run and
 # xdotool; BUILD_DIR (default build) must hold babble, diagnose, skylaro and
-# test_host (whose send-close probe asks a window to close). Prints the failures and a summary; status 1 if any run
-# failed; 77 when a tool or program is missing.
+# test_window (whose send-close probe asks a window to close). Prints the failures and a summary; status 1 if any run
+# failed; 77 when a tool or program is missing (1 in CI, CI=true).
 set -uo pipefail
 
 # The scenarios: program, keys (or "close"), expected exit code.
@@ -41,7 +41,7 @@ if [ "${1:-}" = "--worker" ]; then
       xdotool windowfocus --sync "$wid" 2>> "$log.tools"
       for key in $keys; do
         if [ "$key" = close ]; then
-          SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW="$wid" "$build/test_host" 2>> "$log.tools"
+          SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW="$wid" "$build/test_window" 2>> "$log.tools"
         else
           xdotool key "$key" 2>> "$log.tools"
           sleep "${KEY_GAP:-0}"
@@ -67,11 +67,13 @@ runs=${1:-200}
 build=$(cd "${2:-$(dirname "$0")/../build}" && pwd)
 workers=${3:-4}
 
+# Nothing to run with: 77 (a skip), but a failure in CI (CI=true).
+cannot_run() { echo "window_ends: $1" >&2; [ "${CI:-}" = true ] && exit 1; exit 77; }
 for tool in xvfb-run xdotool; do
-  command -v "$tool" > /dev/null || { echo "window_ends: $tool is not installed" >&2; exit 77; }
+  command -v "$tool" > /dev/null || cannot_run "$tool is not installed"
 done
-for exe in babble diagnose skylaro test_host; do
-  [ -x "$build/$exe" ] || { echo "window_ends: $build/$exe is not built" >&2; exit 77; }
+for exe in babble diagnose skylaro test_window; do
+  [ -x "$build/$exe" ] || cannot_run "$build/$exe is not built"
 done
 
 out=$(mktemp -d)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/timing.h"
-#include "signal_analysis.h"
+#include "support/signal_analysis.h"
 
 namespace {
 

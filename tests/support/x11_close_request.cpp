@@ -5,18 +5,37 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+namespace {
+
+// Set by the error handler: the request failed (BadWindow when the window is
+// gone). Xlib's own handler would end the process instead.
+bool requestFailed = false;
+
+int noteError(Display*, XErrorEvent*) {
+    requestFailed = true;
+    return 0;
+}
+
+}  // namespace
+
+// 0 once the server took the request; 3 when it refused it (no such window),
+// 2 when there is no X library or display.
 int sendCloseRequest(unsigned long window) {
     void* xlib = dlopen("libX11.so.6", RTLD_NOW);
     if (!xlib) return 2;
     auto openDisplay = reinterpret_cast<decltype(&XOpenDisplay)>(dlsym(xlib, "XOpenDisplay"));
     auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"));
     auto sendEvent = reinterpret_cast<decltype(&XSendEvent)>(dlsym(xlib, "XSendEvent"));
+    auto setErrorHandler = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+    auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(xlib, "XSync"));
     auto closeDisplay = reinterpret_cast<decltype(&XCloseDisplay)>(dlsym(xlib, "XCloseDisplay"));
-    Display* display = openDisplay && internAtom && sendEvent && closeDisplay ? openDisplay(nullptr) : nullptr;
+    const bool loaded = openDisplay && internAtom && sendEvent && setErrorHandler && sync && closeDisplay;
+    Display* display = loaded ? openDisplay(nullptr) : nullptr;
     if (!display) {
         dlclose(xlib);
         return 2;
     }
+    setErrorHandler(noteError);
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = static_cast<Window>(window);
@@ -25,7 +44,8 @@ int sendCloseRequest(unsigned long window) {
     event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     sendEvent(display, event.xclient.window, False, NoEventMask, &event);
-    closeDisplay(display);  // flushes the request
+    sync(display, False);  // the server's answer, an error included, is in
+    closeDisplay(display);
     dlclose(xlib);
-    return 0;
+    return requestFailed ? 3 : 0;
 }

@@ -1,28 +1,27 @@
 // The replay tool live under Xvfb: sessions typed into the window with
 // xdotool are recorded, and their recordings replayed on the headless
 // backend give the live run's final screens, sound logs and exit codes.
-// Watching a script shows its run in a window. Skipped where xvfb-run or
-// xdotool is missing.
+// Watching a script shows its run in a window. Skipped where xvfb-run,
+// xdotool or xwininfo is missing (failed in CI).
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "e2e_support.h"
+#include "support/e2e_support.h"
 
 namespace {
 
 class Record : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"xvfb-run", "xdotool"}) {
-            if (!e2e::haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-        }
+        E2E_REQUIRE_TOOLS("xvfb-run", "xdotool", "xwininfo");
         replay = e2e::programPath("replay");
         if (replay.empty()) GTEST_SKIP() << "replay is not built";
         ASSERT_FALSE(dir.path().empty());
     }
 
-    std::string log() { return dir.read("script.log") + dir.read("program.log") + dir.read("replay.log"); }
+    std::string log() { return dir.read("script.log") + dir.read("program.log") + dir.read("replay.log") + dir.read("tools.log");
+    }
 
     // Records PROGRAM while `typing` runs (bash with $PID and $WID), then
     // replays the recording; checks that both runs end alike.
@@ -84,8 +83,7 @@ TEST_F(Record, BabblePhrasesEndedByCtrlBreakReplayWithTheirSeed) {
 
 TEST_F(Record, AClosedWindowStillLeavesTheRecording) {
     recordAndReplay("diagnose",
-                    "xdotool type --delay 60 Ann\nsleep 0.3\n"
-                    "SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW=$WID \"$EXE\"\n");
+                    "xdotool type --delay 60 Ann\nsleep 0.3\n" + e2e::closeWindow("diagnose"));
     EXPECT_EQ(dir.read("live.status"), "255\n");
     EXPECT_NE(dir.read("live.txt").find("your number"), std::string::npos) << dir.read("live.txt");
     const std::string keys = dir.read("session.keys");

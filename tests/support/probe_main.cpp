@@ -1,7 +1,7 @@
-// The host tests' main. With SUITE_HOST_PROBE set, the binary is a small
-// program on the real backends (window or terminal) instead, so the
-// end-to-end tests can start it under Xvfb or in a pseudo-terminal without
-// depending on any of the real programs.
+// The main of the host and window tests. With SUITE_HOST_PROBE set, the
+// binary is a small program on the real backends (window or terminal)
+// instead, so the end-to-end tests can start it under Xvfb or in a
+// pseudo-terminal without depending on any of the real programs.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,7 +16,7 @@
 #include "platform/host/host_signals.h"
 #include "platform/launcher/launcher.h"
 #include "platform/sdl/sdl_backend.h"
-#include "probes.h"
+#include "support/probes.h"
 
 // Asks an X11 window to close as a window manager's close button does (x11_close_request.cpp).
 int sendCloseRequest(unsigned long window);

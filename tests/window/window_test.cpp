@@ -1,7 +1,7 @@
 // The window backend for real: a program in an SDL window under Xvfb, keys
 // sent through the X server, the picture grabbed back, sound written by SDL's
-// disk audio driver. Skipped where xvfb-run, xdotool or ImageMagick's import
-// are missing.
+// disk audio driver. Skipped where xvfb-run, xdotool, xwininfo or
+// ImageMagick's import is missing; in CI (CI=true) that fails them instead.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "support/e2e_support.h"
 #include "platform/cp437.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/render.h"
 #include "platform/timing.h"
-#include "probes.h"
-#include "signal_analysis.h"
+#include "support/probes.h"
+#include "support/signal_analysis.h"
 
 namespace {
 
@@ -30,9 +30,7 @@ using e2e::RgbImage;
 class Window : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"xvfb-run", "xdotool", "import"}) {
-            if (!e2e::haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-        }
+        E2E_REQUIRE_TOOLS("xvfb-run", "xdotool", "xwininfo", "import");
         ASSERT_FALSE(dir.path().empty());
     }
 
@@ -46,7 +44,7 @@ protected:
         }
     }
 
-    std::string log() { return dir.read("script.log") + dir.read("program.log"); }
+    std::string log() { return dir.read("script.log") + dir.read("program.log") + dir.read("tools.log"); }
 
     e2e::ScratchDir dir;
 };
@@ -201,8 +199,7 @@ TEST_F(Window, ClosingItEndsTheProgramAsABreakDoes) {
     const std::string title = "probe-close";
     const std::string script = "export SUITE_HOST_PROBE_TITLE=" + title + "\n" +
                                e2e::startWindowed("SUITE_HOST_PROBE=keys \"$EXE\"", title) +
-                               "SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW=$WID \"$EXE\"\n"
-                               "wait $PID\necho $? > status\n";
+                               e2e::closeWindow(title) + "wait $PID\necho $? > status\n";
     ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
     EXPECT_EQ(dir.read("status"), "255\n") << log();
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -19,6 +20,32 @@ namespace e2e {
 inline bool haveTool(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+// Whether this is a CI run (CI=true), where every test must really run.
+inline bool inCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+// The tools of `names` that are not installed, one message; empty when all are.
+inline std::string missingTools(std::initializer_list<const char*> names) {
+    std::string missing;
+    for (const char* name : names) {
+        if (!haveTool(name)) missing += (missing.empty() ? "" : ", ") + std::string(name);
+    }
+    return missing;
+}
+
+// In a test's SetUp: skips the test when one of the tools is missing, and in
+// CI fails it instead, so a CI machine without them cannot pass unseen.
+#define E2E_REQUIRE_TOOLS(...)                                                                  \
+    do {                                                                                        \
+        const std::string e2eMissing = e2e::missingTools({__VA_ARGS__});                        \
+        if (!e2eMissing.empty()) {                                                              \
+            if (e2e::inCi()) FAIL() << e2eMissing << " not installed (bash tools/dev.sh installs)"; \
+            GTEST_SKIP() << e2eMissing << " not installed (bash tools/dev.sh installs)";        \
+        }                                                                                       \
+    } while (false)
 
 // This test binary, which runs a probe program when SUITE_HOST_PROBE is set.
 inline std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
@@ -78,15 +105,40 @@ inline int runScript(const ScratchDir& dir, const std::string& script, bool unde
     }
 }
 
+// Bash that sets $WID to the visible window titled `title`, once it is
+// viewable, has the focus and is still the window of that name a moment
+// later: SDL may replace the first window it maps (a renderer that needs
+// another kind of window), and an id of a window gone makes xdotool fail
+// with BadWindow. Tries for about 20 s; $WID stays empty if no window shows.
+inline std::string findWindow(const std::string& title) {
+    const std::string search = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1";
+    return "WID=\nfor attempt in $(seq 100); do\n"
+           "  W=$(" + search + ")\n"
+           "  if [ -n \"$W\" ] && xwininfo -id \"$W\" 2>/dev/null | grep -q IsViewable &&\n"
+           "     timeout 5 xdotool windowfocus --sync \"$W\" 2>> tools.log; then\n"
+           "    sleep 0.1\n"
+           "    if [ \"$(" + search + ")\" = \"$W\" ]; then WID=$W; break; fi\n"
+           "  fi\n"
+           "  sleep 0.2\n"
+           "done\n"
+           "[ -n \"$WID\" ] || echo 'no window titled " + title + "' >&2\n";
+}
+
 // Bash that starts the probe (or program) command in the background and
 // waits until its window is visible, leaving its id in $WID.
 inline std::string startWindowed(const std::string& command, const std::string& title) {
-    return command +
-           " > program.log 2>&1 &\nPID=$!\n"
-           "WID=$(xdotool search --sync --onlyvisible --name '^" +
-           title +
-           "$' | head -1)\n"
-           "xdotool windowfocus --sync \"$WID\"\n";
+    return command + " > program.log 2>&1 &\nPID=$!\n" + findWindow(title);
+}
+
+// Bash that asks the window $WID to close as a window manager's close button
+// does (the send-close probe of this binary). A request that could not be
+// sent, the window being gone, is sent again to the window found anew.
+inline std::string closeWindow(const std::string& title) {
+    return "for attempt in 1 2 3 4 5; do\n"
+           "  SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW=$WID \"$EXE\" 2>> tools.log && break\n"
+           "  echo \"close request to $WID failed\" >> tools.log\n"
+           "  sleep 0.2\n" +
+           findWindow(title) + "done\n";
 }
 
 // Bash that waits (up to 20 s) for a file to appear.
