@@ -29,13 +29,13 @@ struct GoldenScreen {
 void PrintTo(const GoldenScreen& s, std::ostream* os) { *os << s.name; }
 
 const GoldenScreen kScreens[] = {
-    {"skylaro-menu", "skylaro", ""},
-    {"skylaro-options", "skylaro", "o"},
-    {"skylaro-game-over", "skylaro", "s"},  // unsteered, the plane crashes
-    {"melody-menu", "melody", ""},
-    {"melody-settings", "melody", "e"},
-    {"babble-menu", "babble", ""},
-    {"diagnose-result", "diagnose", "anna{enter}"},
+    {"skylaro-menu", "skylaro", ""},                 // in graphics mode
+    {"skylaro-options", "skylaro", "o"},             // the settings at start-up
+    {"skylaro-game-over", "skylaro", "s"},           // unsteered, the plane crashes
+    {"melody-menu", "melody", ""},                   // the title in characters
+    {"melody-settings", "melody", "e"},              // before any are made
+    {"babble-menu", "babble", ""},                   // its own spelling
+    {"diagnose-result", "diagnose", "anna{enter}"},  // sums, number and diagnosis
 };
 
 // A screen as text that reads in a diff: the exit status and display mode,
@@ -84,11 +84,10 @@ TEST_P(Golden, ScreenIsUnchanged) {
     EXPECT_EQ(dump, expected.str()) << s.program << " with keys \"" << s.keys << "\" no longer shows " << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Golden, testing::ValuesIn(kScreens),
-                         [](const auto& test) {
-                             std::string name = test.param.name;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, Golden, testing::ValuesIn(kScreens), [](const auto& test) {
+    std::string name = test.param.name;
+    std::erase(name, '-');
+    return name;
+});
 
 }  // namespace

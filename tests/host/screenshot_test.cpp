@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/e2e_support.h"
 #include "platform/render.h"
+#include "support/e2e_support.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ std::vector<std::uint32_t> readPng(const std::string& path, int& width, int& hei
 plat::Screen someGraphics() {
     plat::Screen screen;
     screen.mode = plat::DisplayMode::Graphics;
-    for (int x = 0; x < plat::kScreenWidth; ++x) screen.graphics.set(x, x % plat::kScreenHeight, static_cast<std::uint8_t>(x % 16));
+    for (int x = 0; x < plat::kScreenWidth; ++x)
+        screen.graphics.set(x, x % plat::kScreenHeight, static_cast<std::uint8_t>(x % 16));
     return screen;
 }
 

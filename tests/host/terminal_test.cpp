@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/e2e_support.h"
 #include "platform/host/host_signals.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal_backend.h"
+#include "support/e2e_support.h"
 
 namespace {
 

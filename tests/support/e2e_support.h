@@ -38,13 +38,13 @@ inline std::string missingTools(std::initializer_list<const char*> names) {
 
 // In a test's SetUp: skips the test when one of the tools is missing, and in
 // CI fails it instead, so a CI machine without them cannot pass unseen.
-#define E2E_REQUIRE_TOOLS(...)                                                                  \
-    do {                                                                                        \
-        const std::string e2eMissing = e2e::missingTools({__VA_ARGS__});                        \
-        if (!e2eMissing.empty()) {                                                              \
+#define E2E_REQUIRE_TOOLS(...)                                                                      \
+    do {                                                                                            \
+        const std::string e2eMissing = e2e::missingTools({__VA_ARGS__});                            \
+        if (!e2eMissing.empty()) {                                                                  \
             if (e2e::inCi()) FAIL() << e2eMissing << " not installed (bash tools/dev.sh installs)"; \
-            GTEST_SKIP() << e2eMissing << " not installed (bash tools/dev.sh installs)";        \
-        }                                                                                       \
+            GTEST_SKIP() << e2eMissing << " not installed (bash tools/dev.sh installs)";            \
+        }                                                                                           \
     } while (false)
 
 // This test binary, which runs a probe program when SUITE_HOST_PROBE is set.
@@ -111,17 +111,19 @@ inline int runScript(const ScratchDir& dir, const std::string& script, bool unde
 // another kind of window), and an id of a window gone makes xdotool fail
 // with BadWindow. Tries for about 20 s; $WID stays empty if no window shows.
 inline std::string findWindow(const std::string& title) {
-    const std::string search = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1";
-    return "WID=\nfor attempt in $(seq 100); do\n"
-           "  W=$(" + search + ")\n"
-           "  if [ -n \"$W\" ] && xwininfo -id \"$W\" 2>/dev/null | grep -q IsViewable &&\n"
-           "     timeout 5 xdotool windowfocus --sync \"$W\" 2>> tools.log; then\n"
-           "    sleep 0.1\n"
-           "    if [ \"$(" + search + ")\" = \"$W\" ]; then WID=$W; break; fi\n"
-           "  fi\n"
-           "  sleep 0.2\n"
-           "done\n"
-           "[ -n \"$WID\" ] || echo 'no window titled " + title + "' >&2\n";
+    return "TITLE='^" + title + "$'\n" + R"(WID=
+for attempt in $(seq 100); do
+  W=$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | head -1)
+  if [ -n "$W" ] && xwininfo -id "$W" 2>/dev/null | grep -q IsViewable &&
+     timeout 5 xdotool windowfocus --sync "$W" 2>> tools.log; then
+    sleep 0.1
+    NOW=$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | head -1)
+    if [ "$NOW" = "$W" ]; then WID=$W; break; fi
+  fi
+  sleep 0.2
+done
+[ -n "$WID" ] || echo "no window titled $TITLE" >&2
+)";
 }
 
 // Bash that starts the probe (or program) command in the background and
@@ -134,11 +136,12 @@ inline std::string startWindowed(const std::string& command, const std::string& 
 // does (the send-close probe of this binary). A request that could not be
 // sent, the window being gone, is sent again to the window found anew.
 inline std::string closeWindow(const std::string& title) {
-    return "for attempt in 1 2 3 4 5; do\n"
-           "  SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW=$WID \"$EXE\" 2>> tools.log && break\n"
-           "  echo \"close request to $WID failed\" >> tools.log\n"
-           "  sleep 0.2\n" +
-           findWindow(title) + "done\n";
+    return R"(for attempt in 1 2 3 4 5; do
+  SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW=$WID "$EXE" 2>> tools.log && break
+  echo "close request to $WID failed" >> tools.log
+  sleep 0.2
+)" + findWindow(title) +
+           "done\n";
 }
 
 // Bash that waits (up to 20 s) for a file to appear.

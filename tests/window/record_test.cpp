@@ -20,7 +20,8 @@ protected:
         ASSERT_FALSE(dir.path().empty());
     }
 
-    std::string log() { return dir.read("script.log") + dir.read("program.log") + dir.read("replay.log") + dir.read("tools.log");
+    std::string log() {
+        return dir.read("script.log") + dir.read("program.log") + dir.read("replay.log") + dir.read("tools.log");
     }
 
     // Records PROGRAM while `typing` runs (bash with $PID and $WID), then
@@ -82,8 +83,7 @@ TEST_F(Record, BabblePhrasesEndedByCtrlBreakReplayWithTheirSeed) {
 }
 
 TEST_F(Record, AClosedWindowStillLeavesTheRecording) {
-    recordAndReplay("diagnose",
-                    "xdotool type --delay 60 Ann\nsleep 0.3\n" + e2e::closeWindow("diagnose"));
+    recordAndReplay("diagnose", "xdotool type --delay 60 Ann\nsleep 0.3\n" + e2e::closeWindow("diagnose"));
     EXPECT_EQ(dir.read("live.status"), "255\n");
     EXPECT_NE(dir.read("live.txt").find("your number"), std::string::npos) << dir.read("live.txt");
     const std::string keys = dir.read("session.keys");

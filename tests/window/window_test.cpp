@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "support/e2e_support.h"
 #include "platform/cp437.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/render.h"
 #include "platform/timing.h"
+#include "support/e2e_support.h"
 #include "support/probes.h"
 #include "support/signal_analysis.h"
 
@@ -198,8 +198,8 @@ TEST_F(Window, KeysArriveAsAPcKeyboardGivesThem) {
 TEST_F(Window, ClosingItEndsTheProgramAsABreakDoes) {
     const std::string title = "probe-close";
     const std::string script = "export SUITE_HOST_PROBE_TITLE=" + title + "\n" +
-                               e2e::startWindowed("SUITE_HOST_PROBE=keys \"$EXE\"", title) +
-                               e2e::closeWindow(title) + "wait $PID\necho $? > status\n";
+                               e2e::startWindowed("SUITE_HOST_PROBE=keys \"$EXE\"", title) + e2e::closeWindow(title) +
+                               "wait $PID\necho $? > status\n";
     ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
     EXPECT_EQ(dir.read("status"), "255\n") << log();
 }
