@@ -109,9 +109,10 @@ inline int runScript(const ScratchDir& dir, const std::string& script, bool unde
 // viewable, has the focus and is still the window of that name a moment
 // later: SDL may replace the first window it maps (a renderer that needs
 // another kind of window), and an id of a window gone makes xdotool fail
-// with BadWindow. Tries for about 20 s; $WID stays empty if no window shows.
+// with BadWindow. Tries for about 20 s, noting each miss in tools.log; $WID
+// stays empty if no window shows.
 inline std::string findWindow(const std::string& title) {
-    return "TITLE='^" + title + "$'\n" + R"(WID=
+    return "TITLE='^" + title + "$'\n" + R"sh(WID=
 for attempt in $(seq 100); do
   W=$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | head -1)
   if [ -n "$W" ] && xwininfo -id "$W" 2>/dev/null | grep -q IsViewable &&
@@ -120,10 +121,11 @@ for attempt in $(seq 100); do
     NOW=$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | head -1)
     if [ "$NOW" = "$W" ]; then WID=$W; break; fi
   fi
+  echo "window $TITLE: not yet (${W:-none} ${NOW:-})" >> tools.log
   sleep 0.2
 done
 [ -n "$WID" ] || echo "no window titled $TITLE" >&2
-)";
+)sh";
 }
 
 // Bash that starts the probe (or program) command in the background and
@@ -136,11 +138,11 @@ inline std::string startWindowed(const std::string& command, const std::string& 
 // does (the send-close probe of this binary). A request that could not be
 // sent, the window being gone, is sent again to the window found anew.
 inline std::string closeWindow(const std::string& title) {
-    return R"(for attempt in 1 2 3 4 5; do
+    return R"sh(for attempt in 1 2 3 4 5; do
   SUITE_HOST_PROBE=send-close SUITE_HOST_PROBE_WINDOW=$WID "$EXE" 2>> tools.log && break
   echo "close request to $WID failed" >> tools.log
   sleep 0.2
-)" + findWindow(title) +
+)sh" + findWindow(title) +
            "done\n";
 }
 

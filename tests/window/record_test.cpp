@@ -72,7 +72,7 @@ TEST_F(Record, BabblePhrasesEndedByCtrlBreakReplayWithTheirSeed) {
                     "xdotool key g\nsleep 0.3\nxdotool key g\nsleep 0.2\nxdotool key g space\nsleep 0.3\n"
                     "xdotool key g\nsleep 0.4\nxdotool key ctrl+c\n");
     EXPECT_EQ(dir.read("live.status"), "255\n");
-    EXPECT_NE(dir.read("live.txt").find("BRED: "), std::string::npos) << dir.read("live.txt");
+    EXPECT_NE(dir.read("live.txt").find("BRED: "), std::string::npos) << dir.read("live.txt") << log();
     const std::string keys = dir.read("session.keys");
     EXPECT_NE(keys.find("{seed "), std::string::npos) << keys;
     EXPECT_NE(keys.find("{ctrl-break}"), std::string::npos) << keys;
