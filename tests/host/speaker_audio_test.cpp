@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "e2e_support.h"
-#include "signal_analysis.h"
+#include "support/e2e_support.h"
+#include "support/signal_analysis.h"
 
 namespace {
 
