@@ -167,12 +167,15 @@ void SpeakerAudio::open(State& state) {
         if (initialised) device = Device::open();
     }
     bool kept = false;
+    std::unique_ptr<Device> unwanted;  // opened after the output was given up
     {
         std::lock_guard lock(state.mutex);
         if (device && !state.abandoned) {
             device->start(state.backlog.playback(SoundBacklog::Clock::now()));
             state.device = std::move(device);
             kept = true;
+        } else {
+            unwanted = std::move(device);
         }
         state.backlog = {};
         state.tried = true;
@@ -180,7 +183,7 @@ void SpeakerAudio::open(State& state) {
     state.changed.notify_all();
     // Without a device the audio part goes at once, on this thread: with ALSA
     // that takes a tenth of a second.
-    if (device) SDL_CloseAudioDevice(device->id);
+    if (unwanted) SDL_CloseAudioDevice(unwanted->id);
     if (initialised && !kept) SDL_AudioQuit();
     {
         std::lock_guard lock(state.mutex);
