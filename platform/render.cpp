@@ -33,6 +33,19 @@ void renderText(const TextScreen& text, bool blinkVisible, std::uint32_t* out) {
     }
 }
 
+void renderCursor(const Screen& screen, std::uint32_t* out) {
+    if (screen.cursorColumn < 1 || screen.cursorColumn > kTextColumns || screen.cursorRow < 1 ||
+        screen.cursorRow > kTextRows) {
+        return;
+    }
+    const TextCell& cell = screen.text.at(screen.cursorColumn, screen.cursorRow);
+    const std::uint32_t colour = kPalette[cell.attribute & 0x0F];
+    const int x0 = (screen.cursorColumn - 1) * 8, y0 = (screen.cursorRow - 1) * 16;
+    for (int y = y0 + 14; y < y0 + 16; ++y) {
+        for (int x = x0; x < x0 + 8; ++x) out[static_cast<std::size_t>(y) * kTextPixelWidth + x] = colour;
+    }
+}
+
 void renderScreen(const Screen& screen, bool blinkVisible, std::vector<std::uint32_t>& out, int& width, int& height) {
     if (screen.mode == DisplayMode::Graphics) {
         width = kScreenWidth;

@@ -1,0 +1,170 @@
+#include "platform/present/frame_presenter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat::present {
+namespace {
+
+int sourceHeightOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextRows * 16 : kScreenHeight; }
+
+std::uint32_t blendPixel(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t rb = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w + 0x800080) >> 8;
+    const std::uint32_t g = ((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w + 0x008000) >> 8;
+    return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+}  // namespace
+
+const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const Surface& surface) {
+    changed_.clear();
+    const Screen& screen = *frame.screen;
+    const int sourceHeight = sourceHeightOf(screen.mode);
+    if (!valid_ || surface.pixels != last_.pixels || surface.width != last_.width || surface.height != last_.height ||
+        surface.pitch != last_.pitch || screen.mode != mode_) {
+        valid_ = false;
+        tracker_.reset();
+    }
+    if (!valid_ || plan_.sourceHeight != sourceHeight) {
+        plan_ = planScale(kScreenWidth, sourceHeight, surface.width, surface.height);
+    }
+    tracker_.track(frame, sourceChanges_);
+    if (!valid_) {
+        // Black bars around the picture.
+        const Rect& t = plan_.target;
+        for (int y = 0; y < surface.height; ++y) {
+            std::uint32_t* row = surface.pixels + static_cast<std::ptrdiff_t>(y) * surface.pitch;
+            if (y < t.y || y >= t.y + t.h) {
+                std::fill_n(row, surface.width, 0u);
+            } else {
+                std::fill_n(row, t.x, 0u);
+                std::fill(row + t.x + t.w, row + surface.width, 0u);
+            }
+        }
+    }
+    for (const Rect& r : sourceChanges_) renderRect(frame, r, surface);
+    if (!valid_) {
+        changed_.assign(1, Rect{0, 0, surface.width, surface.height});
+        valid_ = true;
+        last_ = surface;
+        mode_ = screen.mode;
+    }
+    return changed_;
+}
+
+void FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {
+    const Screen& screen = *frame.screen;
+    const int k = plan_.x.factor;
+    std::uint32_t* dst = plan_.x.exact ? out : wide_.data();
+    if (screen.mode == DisplayMode::Graphics) {
+        kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0, x1 - x0,
+                           k, dst);
+    } else {
+        const int textRow = row / 16;
+        const int c0 = x0 / 8, c1 = x1 / 8;
+        int cursor = -1;
+        if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+        kernels_->textRow(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0, row % 16, frame.blinkVisible,
+                          cursor, k, dst);
+    }
+    if (plan_.x.exact) return;
+    // The fractional step: each output column between its two neighbours.
+    const int base = x0 * k;
+    for (int ox = hx0_; ox < hx1_; ++ox) {
+        const auto i = static_cast<std::size_t>(ox);
+        const std::uint32_t a = wide_[static_cast<std::size_t>(plan_.x.first[i] - base)];
+        const std::uint16_t w = plan_.x.weight[i];
+        out[ox - hx0_] = w == 0 ? a : blendPixel(a, wide_[static_cast<std::size_t>(plan_.x.second[i] - base)], w);
+    }
+}
+
+void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, const Surface& surface) {
+    const AxisPlan& ax = plan_.x;
+    const AxisPlan& ay = plan_.y;
+    if (ax.output == 0 || ay.output == 0) return;
+    // The output columns and rows that read any of the source rectangle.
+    auto firstReading = [](const AxisPlan& a, int from) {
+        int lo = 0, hi = a.output;  // first i with second source >= from
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (a.secondSource(mid) < from)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    auto endReading = [](const AxisPlan& a, int to) {
+        int lo = 0, hi = a.output;  // first i with first source >= to
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (a.firstSource(mid) < to)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    const int ox0 = firstReading(ax, source.x), ox1 = endReading(ax, source.x + source.w);
+    const int oy0 = firstReading(ay, source.y), oy1 = endReading(ay, source.y + source.h);
+    if (ox0 >= ox1 || oy0 >= oy1) return;
+    // The source columns those output columns read; whole cells in text mode.
+    int sx0 = ax.firstSource(ox0), sx1 = ax.secondSource(ox1 - 1) + 1;
+    if (frame.screen->mode == DisplayMode::Text) {
+        sx0 &= ~7;
+        sx1 = (sx1 + 7) & ~7;
+    }
+    if (ax.exact) {
+        hx0_ = sx0 * ax.factor;
+        hx1_ = sx1 * ax.factor;
+    } else {
+        hx0_ = ox0;
+        hx1_ = ox1;
+        wide_.resize(static_cast<std::size_t>(sx1 - sx0) * static_cast<std::size_t>(ax.factor));
+    }
+    const int width = hx1_ - hx0_;
+    for (auto& s : scratch_) s.resize(static_cast<std::size_t>(width));
+
+    // Two source rows kept: in scratch or in a surface row already written.
+    int keptRow[2] = {-1, -1};
+    const std::uint32_t* kept[2] = {nullptr, nullptr};
+    int next = 0;
+    auto rowOf = [&](int row, int keepSlot) -> const std::uint32_t* {
+        for (int s = 0; s < 2; ++s)
+            if (keptRow[s] == row) return kept[s];
+        int slot = keepSlot >= 0 ? 1 - keepSlot : next;
+        next = 1 - slot;
+        produceRow(frame, row, sx0, sx1, scratch_[slot].data());
+        keptRow[slot] = row;
+        kept[slot] = scratch_[slot].data();
+        return kept[slot];
+    };
+    auto slotOf = [&](int row) { return keptRow[0] == row ? 0 : keptRow[1] == row ? 1 : -1; };
+
+    const Rect& t = plan_.target;
+    for (int oy = oy0; oy < oy1; ++oy) {
+        std::uint32_t* out = surface.pixels + static_cast<std::ptrdiff_t>(t.y + oy) * surface.pitch + t.x + hx0_;
+        const int ra = ay.firstSource(oy), rb = ay.secondSource(oy);
+        const int w = ay.weight[static_cast<std::size_t>(oy)];
+        if (w == 0) {
+            const int s = slotOf(ra);
+            if (s >= 0) {
+                std::memcpy(out, kept[s], static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+            } else {
+                // Straight into the surface; a next row of the same source copies it from there.
+                const int slot = next;
+                next = 1 - slot;
+                produceRow(frame, ra, sx0, sx1, out);
+                keptRow[slot] = ra;
+                kept[slot] = out;
+            }
+            continue;
+        }
+        const std::uint32_t* a = rowOf(ra, -1);
+        const std::uint32_t* b = rowOf(rb, slotOf(ra));
+        kernels_->blendRow(a, b, width, w, out);
+    }
+    changed_.push_back(Rect{t.x + hx0_, t.y + oy0, width, oy1 - oy0});
+}
+
+}  // namespace plat::present

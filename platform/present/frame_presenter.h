@@ -1,0 +1,55 @@
+#pragma once
+// Keeps a window-sized 0x00RRGGBB surface showing the screen: the picture
+// scaled into its largest 4:3 rectangle (black bars around it), converted
+// and scaled in one pass, and only where the screen changed since the last
+// update of the same surface. A host then pushes the returned rectangles to
+// the window.
+#include <cstdint>
+#include <vector>
+
+#include "platform/present/change_tracker.h"
+#include "platform/present/kernels.h"
+#include "platform/present/scale_plan.h"
+
+namespace plat::present {
+
+struct Surface {
+    std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;  // in pixels
+};
+
+class FramePresenter {
+public:
+    explicit FramePresenter(const Kernels& kernels = bestKernels()) : kernels_(&kernels) {}
+
+    // Brings the surface up to date with the frame and returns the
+    // rectangles of the surface it rewrote: none when nothing changed, the
+    // whole surface after invalidate() or on a surface of another size or
+    // place. The surface must keep what the last update left in it.
+    const std::vector<Rect>& update(const FrameInput& frame, const Surface& surface);
+
+    // The next update redraws everything (the window lost its contents).
+    void invalidate() { valid_ = false; }
+
+private:
+    void renderRect(const FrameInput& frame, const Rect& source, const Surface& surface);
+    // Source row `row`, columns [x0, x1), enlarged and converted: output
+    // columns [hx0_, hx1_) of the target.
+    void produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out);
+
+    const Kernels* kernels_;
+    ChangeTracker tracker_;
+    ScalePlan plan_;
+    bool valid_ = false;
+    Surface last_{};
+    DisplayMode mode_ = DisplayMode::Text;
+    int hx0_ = 0, hx1_ = 0;  // output columns of the rectangle being drawn
+    std::vector<Rect> sourceChanges_;
+    std::vector<Rect> changed_;
+    std::vector<std::uint32_t> wide_;        // one enlarged source row before a fractional horizontal step
+    std::vector<std::uint32_t> scratch_[2];  // source rows kept for blending
+};
+
+}  // namespace plat::present

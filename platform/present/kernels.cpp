@@ -1,0 +1,88 @@
+#include "platform/present/kernels.h"
+
+#include "platform/fonts.h"
+#include "platform/palette.h"
+
+namespace plat::present {
+
+// Defined in kernels_x86.cpp on x86 builds.
+const Kernels* x86Ssse3Kernels();
+const Kernels* x86Avx2Kernels();
+
+const std::uint8_t* consoleFont() {
+    static const auto table = [] {
+        static std::uint8_t bytes[256 * 16];
+        for (int code = 0; code < 256; ++code) {
+            const std::uint8_t* glyph = glyph8x16(static_cast<std::uint8_t>(code));
+            for (int line = 0; line < 16; ++line) bytes[code * 16 + line] = glyph[line];
+        }
+        return bytes;
+    }();
+    return table;
+}
+
+namespace {
+
+void indexRowScalar(const std::uint8_t* src, int n, int k, std::uint32_t* out) {
+    if (k == 1) {
+        for (int i = 0; i < n; ++i) out[i] = kPalette[src[i] & 0x0F];
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t c = kPalette[src[i] & 0x0F];
+        for (int j = 0; j < k; ++j) *out++ = c;
+    }
+}
+
+void textRowScalar(const TextCell* cells, int n, int line, bool blinkVisible, int cursorCell, int k,
+                   std::uint32_t* out) {
+    const std::uint8_t* font = consoleFont();
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const std::uint32_t fg = kPalette[cell.attribute & 0x0F];
+        const std::uint32_t bg = kPalette[(cell.attribute >> 4) & 0x07];
+        const unsigned bits = textCellBits(cell, font + cell.code * 16, line, blinkVisible, i == cursorCell);
+        for (int c = 0; c < 8; ++c) {
+            const std::uint32_t p = (bits & (0x80u >> c)) ? fg : bg;
+            for (int j = 0; j < k; ++j) *out++ = p;
+        }
+    }
+}
+
+void blendRowScalar(const std::uint32_t* a, const std::uint32_t* b, int n, int weight, std::uint32_t* out) {
+    const std::uint32_t wb = static_cast<std::uint32_t>(weight), wa = 256 - wb;
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t p = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const std::uint32_t ca = (a[i] >> shift) & 0xFF, cb = (b[i] >> shift) & 0xFF;
+            p |= ((ca * wa + cb * wb + 128) >> 8) << shift;
+        }
+        out[i] = p;
+    }
+}
+
+}  // namespace
+
+const Kernels& scalarKernels() {
+    static const Kernels k{"scalar", indexRowScalar, textRowScalar, blendRowScalar};
+    return k;
+}
+
+#if defined(__x86_64__)
+const Kernels* ssse3Kernels() { return x86Ssse3Kernels(); }
+const Kernels* avx2Kernels() { return x86Avx2Kernels(); }
+#else
+const Kernels* ssse3Kernels() { return nullptr; }
+const Kernels* avx2Kernels() { return nullptr; }
+#endif
+
+const Kernels& bestKernels() {
+    static const Kernels& best = []() -> const Kernels& {
+        if (const Kernels* k = avx2Kernels()) return *k;
+        if (const Kernels* k = ssse3Kernels()) return *k;
+        return scalarKernels();
+    }();
+    return best;
+}
+
+}  // namespace plat::present

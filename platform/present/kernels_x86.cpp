@@ -1,0 +1,253 @@
+// The SSSE3 and AVX2 kernels. Each function carries its own target
+// attribute, so the file builds for the baseline processor and the wider
+// code runs only where __builtin_cpu_supports says it may.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "platform/palette.h"
+#include "platform/present/kernels.h"
+
+namespace plat::present {
+namespace {
+
+// The palette split into its blue, green and red bytes, 16 entries each, for
+// byte shuffles that look up 16 colour numbers at once.
+struct PalettePlanes {
+    alignas(16) std::uint8_t blue[16];
+    alignas(16) std::uint8_t green[16];
+    alignas(16) std::uint8_t red[16];
+};
+
+const PalettePlanes& planes() {
+    static const PalettePlanes p = [] {
+        PalettePlanes q{};
+        for (int i = 0; i < 16; ++i) {
+            q.blue[i] = static_cast<std::uint8_t>(kPalette[static_cast<std::size_t>(i)] & 0xFF);
+            q.green[i] = static_cast<std::uint8_t>((kPalette[static_cast<std::size_t>(i)] >> 8) & 0xFF);
+            q.red[i] = static_cast<std::uint8_t>((kPalette[static_cast<std::size_t>(i)] >> 16) & 0xFF);
+        }
+        return q;
+    }();
+    return p;
+}
+
+// Tails and factors without a wide path.
+void repeatPixels(const std::uint32_t* px, int n, int k, std::uint32_t* out) {
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < k; ++j) *out++ = px[i];
+}
+
+void indexTail(const std::uint8_t* src, int n, int k, std::uint32_t* out) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t c = kPalette[src[i] & 0x0F];
+        for (int j = 0; j < k; ++j) *out++ = c;
+    }
+}
+
+// ---- SSSE3 ----
+
+// fg where the pixel's bit is set in v, bg elsewhere.
+inline __m128i pickSse2(__m128i v, __m128i bit, __m128i fg, __m128i bg) {
+    const __m128i on = _mm_cmpeq_epi32(_mm_and_si128(v, bit), bit);
+    return _mm_or_si128(_mm_and_si128(on, fg), _mm_andnot_si128(on, bg));
+}
+
+// (x * wa + y * wb + 128) / 256 on 16-bit lanes.
+inline __m128i mixSse2(__m128i x, __m128i y, __m128i wa, __m128i wb, __m128i half) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wa), _mm_mullo_epi16(y, wb)), half), 8);
+}
+
+__attribute__((target("ssse3"))) void indexRowSsse3(const std::uint8_t* src, int n, int k, std::uint32_t* out) {
+    const PalettePlanes& pl = planes();
+    const __m128i blue = _mm_load_si128(reinterpret_cast<const __m128i*>(pl.blue));
+    const __m128i green = _mm_load_si128(reinterpret_cast<const __m128i*>(pl.green));
+    const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(pl.red));
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i idx = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), low4);
+        const __m128i b = _mm_shuffle_epi8(blue, idx), g = _mm_shuffle_epi8(green, idx);
+        const __m128i r = _mm_shuffle_epi8(red, idx);
+        const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
+        const __m128i rLo = _mm_unpacklo_epi8(r, zero), rHi = _mm_unpackhi_epi8(r, zero);
+        __m128i px[4] = {_mm_unpacklo_epi16(bgLo, rLo), _mm_unpackhi_epi16(bgLo, rLo), _mm_unpacklo_epi16(bgHi, rHi),
+                         _mm_unpackhi_epi16(bgHi, rHi)};
+        if (k == 1) {
+            for (int q = 0; q < 4; ++q) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * q), px[q]);
+            out += 16;
+        } else if (k == 2) {
+            for (int q = 0; q < 4; ++q) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * q), _mm_unpacklo_epi32(px[q], px[q]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * q + 4), _mm_unpackhi_epi32(px[q], px[q]));
+            }
+            out += 32;
+        } else {
+            alignas(16) std::uint32_t tmp[16];
+            for (int q = 0; q < 4; ++q) _mm_store_si128(reinterpret_cast<__m128i*>(tmp + 4 * q), px[q]);
+            repeatPixels(tmp, 16, k, out);
+            out += 16 * k;
+        }
+    }
+    indexTail(src + i, n - i, k, out);
+}
+
+__attribute__((target("ssse3"))) void textRowSsse3(const TextCell* cells, int n, int line, bool blinkVisible,
+                                                   int cursorCell, int k, std::uint32_t* out) {
+    const std::uint8_t* font = consoleFont();
+    // The bit of each of the cell's pixels, for one or two pixels a bit.
+    const __m128i bits1a = _mm_setr_epi32(0x80, 0x40, 0x20, 0x10), bits1b = _mm_setr_epi32(8, 4, 2, 1);
+    const __m128i bits2[4] = {_mm_setr_epi32(0x80, 0x80, 0x40, 0x40), _mm_setr_epi32(0x20, 0x20, 0x10, 0x10),
+                              _mm_setr_epi32(8, 8, 4, 4), _mm_setr_epi32(2, 2, 1, 1)};
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const __m128i fg = _mm_set1_epi32(static_cast<int>(kPalette[cell.attribute & 0x0F]));
+        const __m128i bg = _mm_set1_epi32(static_cast<int>(kPalette[(cell.attribute >> 4) & 0x07]));
+        const __m128i v = _mm_set1_epi32(
+            static_cast<int>(textCellBits(cell, font + cell.code * 16, line, blinkVisible, i == cursorCell)));
+        if (k == 2) {
+            for (int q = 0; q < 4; ++q)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * q), pickSse2(v, bits2[q], fg, bg));
+            out += 16;
+        } else if (k == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pickSse2(v, bits1a, fg, bg));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), pickSse2(v, bits1b, fg, bg));
+            out += 8;
+        } else {
+            alignas(16) std::uint32_t tmp[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(tmp), pickSse2(v, bits1a, fg, bg));
+            _mm_store_si128(reinterpret_cast<__m128i*>(tmp + 4), pickSse2(v, bits1b, fg, bg));
+            repeatPixels(tmp, 8, k, out);
+            out += 8 * k;
+        }
+    }
+}
+
+// SSE2 is all the blend needs; it goes with the SSSE3 set.
+void blendRowSse2(const std::uint32_t* a, const std::uint32_t* b, int n, int weight, std::uint32_t* out) {
+    const __m128i wb = _mm_set1_epi16(static_cast<short>(weight)),
+                  wa = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i lo = mixSse2(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), wa, wb, half);
+        const __m128i hi = mixSse2(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), wa, wb, half);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+    if (i < n) scalarKernels().blendRow(a + i, b + i, n - i, weight, out + i);
+}
+
+// ---- AVX2 ----
+
+__attribute__((target("avx2"))) inline __m256i pickAvx2(__m256i v, __m256i bit, __m256i fg, __m256i bg) {
+    return _mm256_blendv_epi8(bg, fg, _mm256_cmpeq_epi32(_mm256_and_si256(v, bit), bit));
+}
+
+__attribute__((target("avx2"))) inline __m256i mixAvx2(__m256i x, __m256i y, __m256i wa, __m256i wb, __m256i half) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, wa), _mm256_mullo_epi16(y, wb)), half), 8);
+}
+
+__attribute__((target("avx2"))) void indexRowAvx2(const std::uint8_t* src, int n, int k, std::uint32_t* out) {
+    const PalettePlanes& pl = planes();
+    const __m256i blue = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pl.blue)));
+    const __m256i green = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pl.green)));
+    const __m256i red = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pl.red)));
+    const __m256i low4 = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i twiceLo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3),
+                  twiceHi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i idx = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), low4);
+        const __m256i b = _mm256_shuffle_epi8(blue, idx), g = _mm256_shuffle_epi8(green, idx);
+        const __m256i r = _mm256_shuffle_epi8(red, idx);
+        const __m256i bgLo = _mm256_unpacklo_epi8(b, g), bgHi = _mm256_unpackhi_epi8(b, g);
+        const __m256i rLo = _mm256_unpacklo_epi8(r, zero), rHi = _mm256_unpackhi_epi8(r, zero);
+        // In-lane unpacks: p0 holds pixels 0-3 and 16-19, p1 4-7 and 20-23, p2 8-11 and 24-27, p3 12-15 and 28-31.
+        const __m256i p0 = _mm256_unpacklo_epi16(bgLo, rLo), p1 = _mm256_unpackhi_epi16(bgLo, rLo);
+        const __m256i p2 = _mm256_unpacklo_epi16(bgHi, rHi), p3 = _mm256_unpackhi_epi16(bgHi, rHi);
+        const __m256i px[4] = {_mm256_permute2x128_si256(p0, p1, 0x20), _mm256_permute2x128_si256(p2, p3, 0x20),
+                               _mm256_permute2x128_si256(p0, p1, 0x31), _mm256_permute2x128_si256(p2, p3, 0x31)};
+        if (k == 1) {
+            for (int q = 0; q < 4; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * q), px[q]);
+            out += 32;
+        } else if (k == 2) {
+            for (int q = 0; q < 4; ++q) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * q),
+                                    _mm256_permutevar8x32_epi32(px[q], twiceLo));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * q + 8),
+                                    _mm256_permutevar8x32_epi32(px[q], twiceHi));
+            }
+            out += 64;
+        } else {
+            alignas(32) std::uint32_t tmp[32];
+            for (int q = 0; q < 4; ++q) _mm256_store_si256(reinterpret_cast<__m256i*>(tmp + 8 * q), px[q]);
+            repeatPixels(tmp, 32, k, out);
+            out += 32 * k;
+        }
+    }
+    indexTail(src + i, n - i, k, out);
+}
+
+__attribute__((target("avx2"))) void textRowAvx2(const TextCell* cells, int n, int line, bool blinkVisible,
+                                                 int cursorCell, int k, std::uint32_t* out) {
+    const std::uint8_t* font = consoleFont();
+    const __m256i bits1 = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i bits2a = _mm256_setr_epi32(0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10);
+    const __m256i bits2b = _mm256_setr_epi32(8, 8, 4, 4, 2, 2, 1, 1);
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const __m256i fg = _mm256_set1_epi32(static_cast<int>(kPalette[cell.attribute & 0x0F]));
+        const __m256i bg = _mm256_set1_epi32(static_cast<int>(kPalette[(cell.attribute >> 4) & 0x07]));
+        const __m256i v = _mm256_set1_epi32(
+            static_cast<int>(textCellBits(cell, font + cell.code * 16, line, blinkVisible, i == cursorCell)));
+        if (k == 1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pickAvx2(v, bits1, fg, bg));
+            out += 8;
+        } else if (k == 2) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pickAvx2(v, bits2a, fg, bg));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), pickAvx2(v, bits2b, fg, bg));
+            out += 16;
+        } else {
+            alignas(32) std::uint32_t tmp[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tmp), pickAvx2(v, bits1, fg, bg));
+            repeatPixels(tmp, 8, k, out);
+            out += 8 * k;
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void blendRowAvx2(const std::uint32_t* a, const std::uint32_t* b, int n, int weight,
+                                                  std::uint32_t* out) {
+    const __m256i wb = _mm256_set1_epi16(static_cast<short>(weight));
+    const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - weight));
+    const __m256i half = _mm256_set1_epi16(128), zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        // In-lane unpack and pack undo each other's order.
+        const __m256i lo = mixAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), wa, wb, half);
+        const __m256i hi = mixAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), wa, wb, half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    if (i < n) blendRowSse2(a + i, b + i, n - i, weight, out + i);
+}
+
+}  // namespace
+
+const Kernels* x86Ssse3Kernels() {
+    static const Kernels k{"ssse3", indexRowSsse3, textRowSsse3, blendRowSse2};
+    return __builtin_cpu_supports("ssse3") ? &k : nullptr;
+}
+
+const Kernels* x86Avx2Kernels() {
+    static const Kernels k{"avx2", indexRowAvx2, textRowAvx2, blendRowAvx2};
+    return __builtin_cpu_supports("avx2") ? &k : nullptr;
+}
+
+}  // namespace plat::present

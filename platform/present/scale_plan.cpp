@@ -1,0 +1,79 @@
+#include "platform/present/scale_plan.h"
+
+#include <algorithm>
+
+namespace plat::present {
+
+Rect fitFourByThree(int width, int height) {
+    Rect r;
+    if (width <= 0 || height <= 0) return r;
+    if (width * 3 >= height * 4) {
+        r.h = height;
+        r.w = height * 4 / 3;
+    } else {
+        r.w = width;
+        r.h = width * 3 / 4;
+    }
+    r.x = (width - r.w) / 2;
+    r.y = (height - r.h) / 2;
+    return r;
+}
+
+AxisPlan planAxis(int source, int output) {
+    AxisPlan a;
+    a.source = source;
+    a.output = std::max(output, 0);
+    if (source <= 0) a.output = 0;
+    a.factor = source > 0 ? std::max(1, (a.output + source - 1) / source) : 1;
+    const std::int64_t enlarged = std::int64_t{source} * a.factor;
+    a.exact = enlarged == a.output;
+    const auto n = static_cast<std::size_t>(a.output);
+    a.first.resize(n);
+    a.second.resize(n);
+    a.weight.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a.exact) {
+            a.first[i] = a.second[i] = static_cast<int>(i);
+            continue;
+        }
+        // The centre of output pixel i in enlarged pixels is
+        // (i + 1/2) * enlarged / output - 1/2; in units of 1 / (2 * output):
+        const std::int64_t scaled = (2 * static_cast<std::int64_t>(i) + 1) * enlarged - a.output;
+        const std::int64_t unit = 2 * std::int64_t{a.output};
+        std::int64_t lo = scaled <= 0 ? 0 : scaled / unit;
+        std::int64_t frac = scaled <= 0 ? 0 : scaled % unit;
+        if (lo >= enlarged - 1) {
+            lo = enlarged - 1;
+            frac = 0;
+        }
+        std::int64_t w = (frac * 256 + unit / 2) / unit;
+        std::int64_t hi = lo + 1;
+        if (w == 256) {
+            lo = hi;
+            w = 0;
+        }
+        // Two positions inside one source pixel have the same colour.
+        if (w == 0 || lo / a.factor == hi / a.factor) {
+            hi = lo;
+            w = 0;
+        }
+        a.first[i] = static_cast<int>(lo);
+        a.second[i] = static_cast<int>(hi);
+        a.weight[i] = static_cast<std::uint16_t>(w);
+    }
+    return a;
+}
+
+ScalePlan planScale(int sourceWidth, int sourceHeight, int surfaceWidth, int surfaceHeight) {
+    ScalePlan p;
+    p.sourceWidth = sourceWidth;
+    p.sourceHeight = sourceHeight;
+    p.surfaceWidth = surfaceWidth;
+    p.surfaceHeight = surfaceHeight;
+    p.target = fitFourByThree(surfaceWidth, surfaceHeight);
+    p.x = planAxis(sourceWidth, p.target.w);
+    p.y = planAxis(sourceHeight, p.target.h);
+    return p;
+}
+
+}  // namespace plat::present

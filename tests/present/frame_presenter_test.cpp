@@ -1,0 +1,299 @@
+// The window picture: scaled into the largest 4:3 rectangle with black bars,
+// whole-number steps sharp and the last fractional step smooth, and redrawn
+// only where the screen changed.
+#include "platform/present/frame_presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/present/change_tracker.h"
+#include "platform/render.h"
+
+namespace {
+
+using plat::present::FrameInput;
+using plat::present::FramePresenter;
+using plat::present::Rect;
+
+// A window surface whose rows are longer than the picture; the padding
+// holds a marker that no update may touch.
+struct TestSurface {
+    static constexpr std::uint32_t kPad = 0xFE000000;
+    TestSurface(int w, int h) : width(w), height(h), pitch(w + 3), pixels(static_cast<std::size_t>(pitch * h), kPad) {}
+    plat::present::Surface view() { return {pixels.data(), width, height, pitch}; }
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * pitch + x)]; }
+    bool paddingIntact() const {
+        for (int y = 0; y < height; ++y)
+            for (int x = width; x < pitch; ++x)
+                if (at(x, y) != kPad) return false;
+        return true;
+    }
+    int width, height, pitch;
+    std::vector<std::uint32_t> pixels;
+};
+
+// One axis as the window shows it, in real numbers: output pixel i's centre
+// in the picture enlarged by the smallest whole factor reaching the output,
+// between its two nearest enlarged pixels.
+struct Tap {
+    int a, b;
+    double f;
+};
+Tap modelTap(int source, int output, int i) {
+    const int k = std::max(1, (output + source - 1) / source);
+    const int big = source * k;
+    const double u = std::max(0.0, (i + 0.5) * big / output - 0.5);
+    int u0 = static_cast<int>(std::floor(u));
+    double f = u - u0;
+    if (u0 >= big - 1) {
+        u0 = big - 1;
+        f = 0;
+    }
+    return {u0 / k, std::min(u0 + 1, big - 1) / k, f};
+}
+
+double channel(std::uint32_t p, int shift) { return static_cast<double>((p >> shift) & 0xFF); }
+
+// The picture the window should show, from the reference renderer.
+std::vector<std::uint32_t> nativePicture(const plat::Screen& screen, bool blink, bool cursor) {
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    plat::renderScreen(screen, blink, px, w, h);
+    if (screen.mode == plat::DisplayMode::Text && cursor) plat::renderCursor(screen, px.data());
+    return px;
+}
+
+struct SizeCase {
+    int width, height;
+    Rect target;  // where the picture must go
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+
+class PresenterSize : public testing::TestWithParam<SizeCase> {};
+
+// Full pictures of both modes against the model, pixel by pixel.
+TEST_P(PresenterSize, FullPictureMatchesTheScaledReference) {
+    const SizeCase c = GetParam();
+    auto screen = std::make_unique<plat::Screen>();
+    std::mt19937 rng(7);
+    for (auto& p : screen->graphics.pixels) p = static_cast<std::uint8_t>(rng() % 16);
+    for (auto& cell : screen->text.cells) cell = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+    screen->cursorColumn = 17;
+    screen->cursorRow = 25;
+    for (auto mode : {plat::DisplayMode::Graphics, plat::DisplayMode::Text}) {
+        screen->mode = mode;
+        const int sourceHeight = mode == plat::DisplayMode::Text ? 400 : 480;
+        for (bool blink : {true, false}) {
+            TestSurface surface(c.width, c.height);
+            FramePresenter presenter;
+            const FrameInput frame{screen.get(), blink, !blink};
+            const auto& rects = presenter.update(frame, surface.view());
+            ASSERT_EQ(rects.size(), 1u);
+            EXPECT_EQ(rects[0], (Rect{0, 0, c.width, c.height}));
+            ASSERT_TRUE(surface.paddingIntact());
+
+            const auto native = nativePicture(*screen, blink, !blink);
+            const bool exact = c.target.w % 640 == 0 && c.target.h % sourceHeight == 0;
+            int wrong = 0, outside = 0;
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    const std::uint32_t got = surface.at(x, y);
+                    const bool inside = x >= c.target.x && x < c.target.x + c.target.w && y >= c.target.y &&
+                                        y < c.target.y + c.target.h;
+                    if (!inside) {
+                        outside += got != 0;
+                        continue;
+                    }
+                    const Tap tx = modelTap(640, c.target.w, x - c.target.x);
+                    const Tap ty = modelTap(sourceHeight, c.target.h, y - c.target.y);
+                    auto src = [&](int sx, int sy) { return native[static_cast<std::size_t>(sy * 640 + sx)]; };
+                    for (int shift : {0, 8, 16}) {
+                        const double top =
+                            channel(src(tx.a, ty.a), shift) * (1 - tx.f) + channel(src(tx.b, ty.a), shift) * tx.f;
+                        const double bottom =
+                            channel(src(tx.a, ty.b), shift) * (1 - tx.f) + channel(src(tx.b, ty.b), shift) * tx.f;
+                        const double want = top * (1 - ty.f) + bottom * ty.f;
+                        if (std::abs(channel(got, shift) - want) > (exact ? 0.0 : 1.5)) {
+                            ++wrong;
+                            break;
+                        }
+                    }
+                    wrong += (got >> 24) != 0;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << c.width << "x" << c.height
+                                << (mode == plat::DisplayMode::Text ? " text" : " graphics") << " blink " << blink;
+            EXPECT_EQ(outside, 0) << "the bars are black";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Present, PresenterSize,
+                         testing::Values(SizeCase{640, 480, {0, 0, 640, 480}}, SizeCase{1280, 960, {0, 0, 1280, 960}},
+                                         SizeCase{1000, 750, {0, 0, 1000, 750}}, SizeCase{800, 480, {80, 0, 640, 480}},
+                                         SizeCase{641, 600, {0, 60, 641, 480}}, SizeCase{320, 240, {0, 0, 320, 240}},
+                                         SizeCase{1920, 1080, {240, 0, 1440, 1080}}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// A random sequence of edits: after each update the surface is what a fresh
+// full update shows, every rewritten pixel lies in a returned rectangle, and
+// an unchanged screen rewrites nothing.
+class PresenterChanges : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(PresenterChanges, UpdatesOnlyWhatChangedAndEndsWhereAFullUpdateWould) {
+    const auto [width, height] = GetParam();
+    auto screen = std::make_unique<plat::Screen>();
+    std::mt19937 rng(99);
+    TestSurface surface(width, height);
+    FramePresenter presenter;
+    FrameInput frame{screen.get(), true, true};
+    presenter.update(frame, surface.view());
+    for (int step = 0; step < 120; ++step) {
+        const int what = static_cast<int>(rng() % 8);
+        bool changes = true;
+        auto& s = *screen;
+        switch (what) {
+            case 0: {  // a bar of any size, often tiny
+                const int x = static_cast<int>(rng() % 640), y = static_cast<int>(rng() % 480);
+                const int w = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 300 : 4));
+                const int h = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 200 : 4));
+                const auto colour = static_cast<std::uint8_t>(rng() % 16);
+                for (int yy = y; yy < std::min(480, y + h); ++yy)
+                    for (int xx = x; xx < std::min(640, x + w); ++xx) s.graphics.set(xx, yy, colour);
+                break;
+            }
+            case 1:
+            case 2:  // a few text cells, some blinking
+                for (int i = 0; i < 1 + step % 5; ++i)
+                    s.text.cells[rng() % s.text.cells.size()] = {static_cast<std::uint8_t>(rng()),
+                                                                 static_cast<std::uint8_t>(rng())};
+                break;
+            case 3:
+                frame.blinkVisible = !frame.blinkVisible;
+                changes = false;
+                break;
+            case 4:
+                frame.cursorVisible = !frame.cursorVisible;
+                changes = false;
+                break;
+            case 5:
+                s.cursorColumn = 1 + static_cast<int>(rng() % 80);
+                s.cursorRow = 1 + static_cast<int>(rng() % 25);
+                break;
+            case 6:
+                if (step % 4 == 0)
+                    s.mode = s.mode == plat::DisplayMode::Text ? plat::DisplayMode::Graphics : plat::DisplayMode::Text;
+                break;
+            default:
+                changes = false;  // nothing at all
+                break;
+        }
+        if (changes) s.touch();
+        const std::vector<std::uint32_t> before = surface.pixels;
+        const std::vector<Rect> rects = presenter.update(frame, surface.view());
+        if (what == 7) {
+            EXPECT_TRUE(rects.empty()) << "step " << step;
+        }
+
+        TestSurface fresh(width, height);
+        FramePresenter().update(frame, fresh.view());
+        ASSERT_EQ(surface.pixels, fresh.pixels) << "step " << step << " edit " << what;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (before[static_cast<std::size_t>(y * surface.pitch + x)] == surface.at(x, y)) continue;
+                bool covered = false;
+                for (const Rect& r : rects) covered |= x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                ASSERT_TRUE(covered) << "pixel " << x << "," << y << " changed outside the rectangles at step " << step;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Present, PresenterChanges,
+                         testing::Values(std::pair{640, 480}, std::pair{1280, 960}, std::pair{1000, 750},
+                                         std::pair{700, 480}),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+TEST(Presenter, ANewSurfaceOrInvalidateRedrawsEverything) {
+    auto screen = std::make_unique<plat::Screen>();
+    TestSurface a(640, 480), b(800, 600);
+    FramePresenter presenter;
+    const FrameInput frame{screen.get(), true, false};
+    EXPECT_EQ(presenter.update(frame, a.view()).size(), 1u);
+    EXPECT_TRUE(presenter.update(frame, a.view()).empty());
+    EXPECT_EQ(presenter.update(frame, b.view()), (std::vector<Rect>{{0, 0, 800, 600}}));
+    presenter.invalidate();
+    EXPECT_EQ(presenter.update(frame, b.view()), (std::vector<Rect>{{0, 0, 800, 600}}));
+}
+
+// ---- What counts as a change ----
+
+class Tracker : public testing::Test {
+protected:
+    std::vector<Rect> track(bool blink = true, bool cursor = true) {
+        tracker.track(FrameInput{screen.get(), blink, cursor}, changed);
+        return changed;
+    }
+    std::unique_ptr<plat::Screen> screen = std::make_unique<plat::Screen>();
+    plat::present::ChangeTracker tracker;
+    std::vector<Rect> changed;
+};
+
+TEST_F(Tracker, TextChangesAreTheirCellsAndTheCursorBlinkIsOneCell) {
+    screen->cursorColumn = 10;
+    screen->cursorRow = 3;
+    EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 640, 400}})) << "the first picture is all new";
+    EXPECT_TRUE(track().empty());
+    screen->touch();
+    EXPECT_TRUE(track().empty()) << "touched but the same";
+    EXPECT_EQ(track(true, false), (std::vector<Rect>{{72, 32, 8, 16}})) << "the cursor's cell";
+    EXPECT_TRUE(track(false, false).empty()) << "no cell blinks";
+    screen->text.at(30, 5) = {'x', 0x8E};
+    screen->touch();
+    EXPECT_EQ(track(false, false), (std::vector<Rect>{{232, 64, 8, 16}}));
+    EXPECT_EQ(track(true, false), (std::vector<Rect>{{232, 64, 8, 16}})) << "the blinking cell";
+    // Two cells of one row make one span; the cursor moving touches its old and new cell.
+    screen->text.at(2, 7) = {'a', 0x07};
+    screen->text.at(5, 7) = {'b', 0x07};
+    screen->touch();
+    EXPECT_EQ(track(true, false), (std::vector<Rect>{{8, 96, 32, 16}}));
+    screen->cursorColumn = 1;
+    screen->cursorRow = 25;
+    screen->touch();
+    EXPECT_TRUE(track(true, false).empty()) << "a hidden cursor moving changes nothing";
+    EXPECT_EQ(track(true, true), (std::vector<Rect>{{0, 384, 8, 16}}));
+}
+
+TEST_F(Tracker, GraphicsChangesAreTheirSpans) {
+    screen->mode = plat::DisplayMode::Graphics;
+    EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 640, 480}}));
+    screen->graphics.set(639, 479, 3);
+    screen->touch();
+    EXPECT_EQ(track(), (std::vector<Rect>{{639, 479, 1, 1}}));
+    screen->graphics.set(5, 20, 1);
+    screen->graphics.set(100, 25, 1);
+    screen->touch();
+    EXPECT_EQ(track(), (std::vector<Rect>{{5, 20, 96, 6}})) << "one band";
+    EXPECT_TRUE(track(false, false).empty()) << "blink and cursor phases do not matter in graphics";
+    // Far-apart changes in rows next to each other stay apart; a change of mode is all new.
+    for (int y = 16; y < 32; ++y) {
+        screen->graphics.set(0, y, 2);
+        screen->graphics.set(639, y + 16, 2);
+    }
+    screen->touch();
+    EXPECT_EQ(track(), (std::vector<Rect>{{0, 16, 1, 16}, {639, 32, 1, 16}}));
+    screen->mode = plat::DisplayMode::Text;
+    screen->touch();
+    EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 640, 400}}));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Every wide kernel this processor runs gives exactly the pixels of the
+// scalar reference, on random rows of any length, at every factor.
+#include "platform/present/kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using plat::present::Kernels;
+
+std::vector<const Kernels*> wideKernels() {
+    std::vector<const Kernels*> all;
+    for (const Kernels* k : {plat::present::ssse3Kernels(), plat::present::avx2Kernels()})
+        if (k) all.push_back(k);
+    return all;
+}
+
+class WideKernel : public testing::TestWithParam<const Kernels*> {
+protected:
+    const Kernels& scalar = plat::present::scalarKernels();
+    const Kernels& wide = *GetParam();
+    std::mt19937 rng{12345};
+};
+
+// Lengths around the 16- and 32-pixel steps and a whole row.
+constexpr int kLengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 63, 100, 640};
+
+TEST_P(WideKernel, IndexRowsMatchTheReference) {
+    for (int k : {1, 2, 3, 4}) {
+        for (int n : kLengths) {
+            // Every byte value: the high bits must not leak into the colour.
+            std::vector<std::uint8_t> src(static_cast<std::size_t>(n) + 1);
+            for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+            // An odd start, as a changed span starts anywhere.
+            const std::uint8_t* from = src.data() + 1;
+            std::vector<std::uint32_t> want(static_cast<std::size_t>(n * k) + 1, 0xDEADBEEF), got = want;
+            scalar.indexRow(from, n, k, want.data());
+            wide.indexRow(from, n, k, got.data());
+            ASSERT_EQ(got, want) << wide.name << " k " << k << " n " << n;
+        }
+    }
+}
+
+TEST_P(WideKernel, TextRowsMatchTheReferenceInBothBlinkPhases) {
+    std::vector<plat::TextCell> cells(80);
+    for (int round = 0; round < 20; ++round) {
+        for (auto& c : cells) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+        const int n = round == 0 ? 1 : round == 1 ? 7 : 80;
+        const int cursor = static_cast<int>(rng() % 90) - 5;  // sometimes outside the cells
+        for (int k : {1, 2, 3}) {
+            for (bool blink : {true, false}) {
+                for (int line = 0; line < 16; ++line) {
+                    std::vector<std::uint32_t> want(static_cast<std::size_t>(n * 8 * k) + 1, 0xDEADBEEF), got = want;
+                    scalar.textRow(cells.data(), n, line, blink, cursor, k, want.data());
+                    wide.textRow(cells.data(), n, line, blink, cursor, k, got.data());
+                    ASSERT_EQ(got, want) << wide.name << " k " << k << " line " << line << " blink " << blink
+                                         << " cursor " << cursor;
+                }
+            }
+        }
+    }
+}
+
+TEST_P(WideKernel, BlendsMatchTheReference) {
+    for (int weight : {0, 1, 85, 128, 171, 255, 256}) {
+        for (int n : kLengths) {
+            std::vector<std::uint32_t> a(static_cast<std::size_t>(n)), b(a.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                a[i] = rng() & 0xFFFFFF;
+                b[i] = rng() & 0xFFFFFF;
+            }
+            std::vector<std::uint32_t> want(a.size() + 1, 0xDEADBEEF), got = want;
+            scalar.blendRow(a.data(), b.data(), n, weight, want.data());
+            wide.blendRow(a.data(), b.data(), n, weight, got.data());
+            ASSERT_EQ(got, want) << wide.name << " weight " << weight << " n " << n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Present, WideKernel, testing::ValuesIn(wideKernels()),
+                         [](const testing::TestParamInfo<const Kernels*>& info) {
+                             return std::string(info.param->name);
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WideKernel);
+
+TEST(ScalarKernel, TextRowDrawsGlyphColoursBlinkAndCursor) {
+    // 'A' yellow on blue, then a blinking white full block on red.
+    const plat::TextCell cells[2] = {{'A', 0x1E}, {219, 0xCF}};
+    const std::uint8_t* font = plat::present::consoleFont();
+    std::uint32_t out[16];
+    for (int line = 0; line < 16; ++line) {
+        for (bool blink : {true, false}) {
+            plat::present::scalarKernels().textRow(cells, 2, line, blink, 1, 1, out);
+            for (int c = 0; c < 8; ++c) {
+                const bool on = font['A' * 16 + line] & (0x80 >> c);
+                EXPECT_EQ(out[c], on ? 0xFFFF55u : 0x0000AAu) << line << "," << c;
+                // The block shows when visible; hidden, only the red background; the cursor always.
+                const bool block = blink || line >= 14;
+                EXPECT_EQ(out[8 + c], block ? 0xFFFFFFu : 0xAA0000u) << line << "," << c << " blink " << blink;
+            }
+        }
+    }
+    // The scalar index row repeats each colour k times, low four bits only.
+    const std::uint8_t idx[3] = {0x01, 0x1E, 0xF6};
+    std::uint32_t wide[9];
+    plat::present::scalarKernels().indexRow(idx, 3, 3, wide);
+    EXPECT_EQ(
+        std::vector<std::uint32_t>(wide, wide + 9),
+        (std::vector<std::uint32_t>{0xAA, 0xAA, 0xAA, 0xFFFF55, 0xFFFF55, 0xFFFF55, 0xAA5500, 0xAA5500, 0xAA5500}));
+}
+
+}  // namespace
