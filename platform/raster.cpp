@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "platform/fonts.h"
 
@@ -53,19 +52,28 @@ void fillSpanClipped(Framebuffer& fb, const DrawState& st, std::int64_t x1, std:
     fillSpan(fb, st, static_cast<int>(x1), static_cast<int>(x2), static_cast<int>(y));
 }
 
-// The outline points of the quarter ellipse with x >= 0, y >= 0 (y upwards
-// here), from (0, ry) to (rx, 0), each next to the one before (8-connected),
-// by the midpoint algorithm. rx, ry > 0.
-std::vector<std::pair<std::int64_t, std::int64_t>> quarterEllipse(std::int64_t rx, std::int64_t ry) {
-    std::vector<std::pair<std::int64_t, std::int64_t>> pts;
-    using Wide = __int128;  // a2 * b2 terms of 16-bit radii need more than 63 bits
+// Clipped run of row y from x1 to x2 (any values, x1 <= x2) in colour c.
+void solidRunClipped(Framebuffer& fb, std::int64_t x1, std::int64_t x2, std::int64_t y, std::uint8_t c) {
+    if (y < 0 || y > kMaxY) return;
+    x1 = std::max<std::int64_t>(x1, 0);
+    x2 = std::min<std::int64_t>(x2, kMaxX);
+    if (x1 > x2) return;
+    std::memset(fb.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth + x1, c,
+                static_cast<std::size_t>(x2 - x1 + 1));
+}
+
+// Calls f(x, y) for the outline points of the quarter ellipse with x >= 0,
+// y >= 0 (y upwards here), from (0, ry) to (rx, 0), each next to the one
+// before (8-connected), by the midpoint algorithm. rx, ry > 0.
+template <typename Wide, typename F>
+void forQuarterEllipseIn(std::int64_t rx, std::int64_t ry, F&& f) {
     const Wide a2 = Wide{rx} * rx, b2 = Wide{ry} * ry;
     std::int64_t x = 0, y = ry;
     // Decision values are f(x, y) = b2 x^2 + a2 y^2 - a2 b2 at the midpoint
     // between the two candidate pixels, times 4 to stay integral.
     Wide d = 4 * b2 - 4 * a2 * ry + a2;  // f(1, ry - 1/2)
-    while (b2 * x < a2 * y) {                     // slope above -1: step in x
-        pts.emplace_back(x, y);
+    while (b2 * x < a2 * y) {            // slope above -1: step in x
+        f(x, y);
         ++x;
         if (d < 0) {
             d += 4 * b2 * (2 * x + 1);
@@ -76,8 +84,11 @@ std::vector<std::pair<std::int64_t, std::int64_t>> quarterEllipse(std::int64_t r
     }
     // f(x + 1/2, y - 1)
     d = b2 * (2 * x + 1) * (2 * x + 1) + 4 * a2 * (y - 1) * (y - 1) - 4 * a2 * b2;
-    while (y >= 0) {                              // slope below -1: step in y
-        pts.emplace_back(x, y);
+    std::int64_t lastX = x, lastY = y;
+    while (y >= 0) {  // slope below -1: step in y
+        f(x, y);
+        lastX = x;
+        lastY = y;
         --y;
         if (d > 0) {
             d += 4 * a2 - 8 * a2 * y;
@@ -87,29 +98,67 @@ std::vector<std::pair<std::int64_t, std::int64_t>> quarterEllipse(std::int64_t r
         }
     }
     // Very flat ellipses leave the last row short of the x radius.
-    for (std::int64_t xe = pts.back().first + 1; xe <= rx && pts.back().second == 0; ++xe) pts.emplace_back(xe, 0);
-    return pts;
+    if (lastY == 0)
+        for (std::int64_t xe = lastX + 1; xe <= rx; ++xe) f(xe, std::int64_t{0});
+}
+
+template <typename F>
+void forQuarterEllipse(std::int64_t rx, std::int64_t ry, F&& f) {
+    // a2 * b2 terms of 16-bit radii need more than 63 bits; those of radii up
+    // to 2^13 stay far below.
+    constexpr std::int64_t kNarrowRadius = std::int64_t{1} << 13;
+    if (rx <= kNarrowRadius && ry <= kNarrowRadius) {
+        forQuarterEllipseIn<std::int64_t>(rx, ry, f);
+    } else {
+        forQuarterEllipseIn<__int128>(rx, ry, f);
+    }
 }
 
 // The outline pixels of an ellipse as offsets from its centre, y upwards, all
-// four quarters; degenerate radii give a line or a point. Negative radii are
-// taken as their size.
+// four quarters; degenerate radii give a line or a point. Radii are >= 0.
 template <typename F>
 void forEllipsePoint(std::int64_t rx, std::int64_t ry, F&& f) {
-    rx = std::abs(rx);
-    ry = std::abs(ry);
     if (rx == 0 || ry == 0) {
         for (std::int64_t i = -rx; i <= rx; ++i) f(i, std::int64_t{0});
         for (std::int64_t j = -ry; j <= ry; ++j)
             if (j != 0) f(std::int64_t{0}, j);
         return;
     }
-    for (auto [px, py] : quarterEllipse(rx, ry)) {
+    forQuarterEllipse(rx, ry, [&](std::int64_t px, std::int64_t py) {
         f(px, py);
         if (px != 0) f(-px, py);
         if (py != 0) f(px, -py);
         if (px != 0 && py != 0) f(-px, -py);
+    });
+}
+
+// A direction in the plane, compared by its angle counter-clockwise from the
+// positive x axis, 0 <= angle < 360 degrees.
+struct Direction {
+    double x, y;
+    // 0 for angles in [0, 180), 1 for [180, 360); the null vector counts as angle 0.
+    int half() const { return (y > 0 || (y == 0 && x >= 0)) ? 0 : 1; }
+};
+
+// Whether direction v has a smaller angle than d.
+bool angleBelow(const Direction& v, const Direction& d) {
+    const int hv = v.half(), hd = d.half();
+    if (hv != hd) return hv < hd;
+    if (v.x == 0 && v.y == 0) return !(d.x == 0 && d.y == 0) && !(d.y == 0 && d.x > 0);
+    return v.x * d.y - v.y * d.x > 0;
+}
+
+// The direction of a whole number of degrees, 0-359: exact on the multiples
+// of 45 (where pixels lie exactly on the boundary), else to double precision.
+Direction directionOf(int deg) {
+    constexpr double kPi = 3.14159265358979323846;
+    if (deg % 45 == 0) {
+        constexpr int kX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+        constexpr int kY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+        return {static_cast<double>(kX[deg / 45]), static_cast<double>(kY[deg / 45])};
     }
+    const double t = deg * kPi / 180.0;
+    return {std::cos(t), std::sin(t)};
 }
 
 int normaliseDegrees(int deg) { return ((deg % 360) + 360) % 360; }
@@ -118,10 +167,14 @@ int normaliseDegrees(int deg) { return ((deg % 360) + 360) % 360; }
 
 const std::uint8_t* fillPatternRows(std::uint16_t pattern) {
     switch (pattern) {
-        case kEmptyFill: return kEmptyRows;
-        case kThickBackSlashFill: return kThickBackSlashRows;
-        case kCloseDotFill: return kCloseDotRows;
-        default: return kSolidRows;
+        case kEmptyFill:
+            return kEmptyRows;
+        case kThickBackSlashFill:
+            return kThickBackSlashRows;
+        case kCloseDotFill:
+            return kCloseDotRows;
+        default:
+            return kSolidRows;
     }
 }
 
@@ -167,8 +220,10 @@ void rasterLine(Framebuffer& fb, const DrawState& st, int x1in, int y1in, int x2
     std::int64_t m = num / twoDu, rem = num % twoDu;
     for (std::int64_t i = iLo; i <= iHi; ++i) {
         const std::int64_t u = u1 + i, v = v1 + sv * m;
-        if (steep) plot(fb, v, u, st.color);
-        else plot(fb, u, v, st.color);
+        if (steep)
+            plot(fb, v, u, st.color);
+        else
+            plot(fb, u, v, st.color);
         rem += twoDv;
         if (rem >= twoDu) {
             rem -= twoDu;
@@ -216,18 +271,16 @@ void rasterEllipseArc(Framebuffer& fb, const DrawState& st, int cx, int cy, int 
     }
     const int s = normaliseDegrees(startDeg), e = normaliseDegrees(endDeg);
     const bool full = s == e;  // 0 to 360 and the like
+    const Direction from = directionOf(s), to = directionOf(e);
+    // The angle of the ellipse parameter at a pixel: (px, py) = (a cos t, b sin t);
+    // a flat ellipse (a line) takes the plain angle of the pixel. Both ends
+    // of the sweep are included.
+    const bool flat = a == 0 || b == 0;
     forEllipsePoint(a, b, [&](std::int64_t px, std::int64_t py) {
         if (!full) {
-            // Angle of the ellipse parameter at this pixel: (px, py) = (a cos t, b sin t);
-            // a flat ellipse (a line) takes the plain angle of the pixel.
-            const bool flat = a == 0 || b == 0;
-            const double ys = static_cast<double>(py) * (flat ? 1.0 : static_cast<double>(a));
-            const double xs = static_cast<double>(px) * (flat ? 1.0 : static_cast<double>(b));
-            double t = std::atan2(ys, xs) * 180.0 / kPi;
-            if (t < 0) t += 360.0;
-            constexpr double kEps = 1e-9;  // the axis pixels land on whole degrees
-            const bool in = s < e ? (t >= s - kEps && t <= e + kEps) : (t >= s - kEps || t <= e + kEps);
-            if (!in) return;
+            const Direction v{static_cast<double>(flat ? px : px * b), static_cast<double>(flat ? py : py * a)};
+            const bool afterStart = !angleBelow(v, from), beforeEnd = !angleBelow(to, v);
+            if (!(s < e ? afterStart && beforeEnd : afterStart || beforeEnd)) return;
         }
         plot(fb, x0 + px, y0 - py, st.color);
     });
@@ -239,17 +292,37 @@ void rasterFillEllipse(Framebuffer& fb, const DrawState& st, int cx, int cy, int
     const std::int64_t b = std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(ry)), kRadiusLimit);
     // Each row is filled out to its outermost outline pixel, so the outline
     // drawn afterwards closes the fill with no gap and nothing sticks out.
-    std::vector<std::int64_t> halfWidth(static_cast<std::size_t>(b) + 1, -1);
-    forEllipsePoint(a, b, [&](std::int64_t px, std::int64_t py) {
-        if (py >= 0) halfWidth[static_cast<std::size_t>(py)] = std::max(halfWidth[static_cast<std::size_t>(py)], std::abs(px));
-    });
-    for (std::int64_t j = 0; j <= b; ++j) {
-        const std::int64_t w = halfWidth[static_cast<std::size_t>(j)];
-        if (w < 0) continue;
+    auto fillRows = [&](std::int64_t j, std::int64_t w) {
         fillSpanClipped(fb, st, x0 - w, x0 + w, y0 - j);
         if (j != 0) fillSpanClipped(fb, st, x0 - w, x0 + w, y0 + j);
+    };
+    if (a == 0 || b == 0) {
+        fillRows(0, a);
+        for (std::int64_t j = 1; j <= b; ++j) fillRows(j, 0);
+        forEllipsePoint(a, b, [&](std::int64_t px, std::int64_t py) { plot(fb, x0 + px, y0 - py, st.color); });
+        return;
     }
-    forEllipsePoint(a, b, [&](std::int64_t px, std::int64_t py) { plot(fb, x0 + px, y0 - py, st.color); });
+    // The quarter's points come row by row from the top, x growing by one
+    // along a row: each row is filled out to its last point, then its
+    // outline drawn over the fill as two runs a side.
+    auto finishRow = [&](std::int64_t j, std::int64_t first, std::int64_t last) {
+        fillRows(j, last);
+        for (std::int64_t y : {y0 - j, y0 + j}) {
+            solidRunClipped(fb, x0 + first, x0 + last, y, st.color);
+            solidRunClipped(fb, x0 - last, x0 - first, y, st.color);
+            if (j == 0) break;
+        }
+    };
+    std::int64_t row = b, first = 0, last = 0;
+    forQuarterEllipse(a, b, [&](std::int64_t px, std::int64_t py) {
+        if (py != row) {
+            finishRow(row, first, last);
+            row = py;
+            first = px;
+        }
+        last = px;
+    });
+    finishRow(row, first, last);
 }
 
 void rasterText(Framebuffer& fb, const DrawState& st, int x, int y, std::string_view text) {
