@@ -8,12 +8,6 @@ namespace {
 
 int sourceHeightOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextRows * 16 : kScreenHeight; }
 
-std::uint32_t blendPixel(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-    const std::uint32_t rb = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w + 0x800080) >> 8;
-    const std::uint32_t g = ((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w + 0x008000) >> 8;
-    return (rb & 0xFF00FF) | (g & 0x00FF00);
-}
-
 }  // namespace
 
 const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const Surface& surface) {
@@ -55,7 +49,8 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
 void FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {
     const Screen& screen = *frame.screen;
     const int k = plan_.x.factor;
-    std::uint32_t* dst = plan_.x.exact ? out : wide_.data();
+    // Before a fractional step the enlarged row goes to its place in the whole enlarged line.
+    std::uint32_t* dst = plan_.x.exact ? out : wide_.data() + static_cast<std::ptrdiff_t>(x0) * k;
     if (screen.mode == DisplayMode::Graphics) {
         kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0, x1 - x0,
                            k, dst);
@@ -69,13 +64,9 @@ void FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1
     }
     if (plan_.x.exact) return;
     // The fractional step: each output column between its two neighbours.
-    const int base = x0 * k;
-    for (int ox = hx0_; ox < hx1_; ++ox) {
-        const auto i = static_cast<std::size_t>(ox);
-        const std::uint32_t a = wide_[static_cast<std::size_t>(plan_.x.first[i] - base)];
-        const std::uint16_t w = plan_.x.weight[i];
-        out[ox - hx0_] = w == 0 ? a : blendPixel(a, wide_[static_cast<std::size_t>(plan_.x.second[i] - base)], w);
-    }
+    const auto from = static_cast<std::size_t>(hx0_);
+    kernels_->resampleRow(wide_.data(), plan_.x.first.data() + from, plan_.x.second.data() + from,
+                          plan_.x.weight.data() + from, hx1_ - hx0_, out);
 }
 
 void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, const Surface& surface) {
@@ -120,7 +111,7 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     } else {
         hx0_ = ox0;
         hx1_ = ox1;
-        wide_.resize(static_cast<std::size_t>(sx1 - sx0) * static_cast<std::size_t>(ax.factor));
+        wide_.resize(static_cast<std::size_t>(ax.source) * static_cast<std::size_t>(ax.factor));
     }
     const int width = hx1_ - hx0_;
     for (auto& s : scratch_) s.resize(static_cast<std::size_t>(width));

@@ -22,6 +22,10 @@ struct Kernels {
                     std::uint32_t* out);
     // out = a + (b - a) * weight / 256 per colour channel, rounded; weight 0-256.
     void (*blendRow)(const std::uint32_t* a, const std::uint32_t* b, int n, int weight, std::uint32_t* out);
+    // The fractional step along a row: out[i] blends line[first[i]] and
+    // line[second[i]] by weight[i] (0-256) as blendRow does.
+    void (*resampleRow)(const std::uint32_t* line, const int* first, const int* second, const std::uint16_t* weight,
+                        int n, std::uint32_t* out);
 };
 
 // The portable reference.

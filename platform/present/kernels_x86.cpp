@@ -140,6 +140,34 @@ void blendRowSse2(const std::uint32_t* a, const std::uint32_t* b, int n, int wei
     if (i < n) scalarKernels().blendRow(a + i, b + i, n - i, weight, out + i);
 }
 
+// Weights of four pixels, each spread over its four channels as 16-bit lanes:
+// pixels 0-1 in lo, 2-3 in hi.
+inline void spreadWeights(__m128i w4, __m128i& lo, __m128i& hi) {
+    const __m128i pairs = _mm_unpacklo_epi16(w4, w4);
+    lo = _mm_unpacklo_epi32(pairs, pairs);
+    hi = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+void resampleRowSse2(const std::uint32_t* line, const int* first, const int* second, const std::uint16_t* weight, int n,
+                     std::uint32_t* out) {
+    const __m128i full = _mm_set1_epi16(256), half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i va = _mm_setr_epi32(static_cast<int>(line[first[i]]), static_cast<int>(line[first[i + 1]]),
+                                          static_cast<int>(line[first[i + 2]]), static_cast<int>(line[first[i + 3]]));
+        const __m128i vb = _mm_setr_epi32(static_cast<int>(line[second[i]]), static_cast<int>(line[second[i + 1]]),
+                                          static_cast<int>(line[second[i + 2]]), static_cast<int>(line[second[i + 3]]));
+        __m128i wbLo, wbHi;
+        spreadWeights(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + i)), wbLo, wbHi);
+        const __m128i lo = mixSse2(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), _mm_sub_epi16(full, wbLo),
+                                   wbLo, half);
+        const __m128i hi = mixSse2(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), _mm_sub_epi16(full, wbHi),
+                                   wbHi, half);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+    if (i < n) scalarKernels().resampleRow(line, first + i, second + i, weight + i, n - i, out + i);
+}
+
 // ---- AVX2 ----
 
 __attribute__((target("avx2"))) inline __m256i pickAvx2(__m256i v, __m256i bit, __m256i fg, __m256i bg) {
@@ -238,15 +266,40 @@ __attribute__((target("avx2"))) void blendRowAvx2(const std::uint32_t* a, const 
     if (i < n) blendRowSse2(a + i, b + i, n - i, weight, out + i);
 }
 
+__attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, const int* first, const int* second,
+                                                     const std::uint16_t* weight, int n, std::uint32_t* out) {
+    const __m256i full = _mm256_set1_epi16(256), half = _mm256_set1_epi16(128), zero = _mm256_setzero_si256();
+    auto at = [line](int i) { return static_cast<int>(line[i]); };
+    int i = 0;
+    // Plain loads: a gather is slower on some processors and no faster on the rest.
+    for (; i + 8 <= n; i += 8) {
+        const int* f = first + i;
+        const int* g = second + i;
+        const __m256i va = _mm256_setr_epi32(at(f[0]), at(f[1]), at(f[2]), at(f[3]), at(f[4]), at(f[5]), at(f[6]), at(f[7]));
+        const __m256i vb = _mm256_setr_epi32(at(g[0]), at(g[1]), at(g[2]), at(g[3]), at(g[4]), at(g[5]), at(g[6]), at(g[7]));
+        // In-lane unpacks take pixels 0-1 and 4-5 to lo, 2-3 and 6-7 to hi.
+        __m128i lo0, hi0, lo1, hi1;
+        spreadWeights(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + i)), lo0, hi0);
+        spreadWeights(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + i + 4)), lo1, hi1);
+        const __m256i wbLo = _mm256_set_m128i(lo1, lo0), wbHi = _mm256_set_m128i(hi1, hi0);
+        const __m256i lo = mixAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero),
+                                   _mm256_sub_epi16(full, wbLo), wbLo, half);
+        const __m256i hi = mixAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero),
+                                   _mm256_sub_epi16(full, wbHi), wbHi, half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    if (i < n) resampleRowSse2(line, first + i, second + i, weight + i, n - i, out + i);
+}
+
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
-    static const Kernels k{"ssse3", indexRowSsse3, textRowSsse3, blendRowSse2};
+    static const Kernels k{"ssse3", indexRowSsse3, textRowSsse3, blendRowSse2, resampleRowSse2};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
-    static const Kernels k{"avx2", indexRowAvx2, textRowAvx2, blendRowAvx2};
+    static const Kernels k{"avx2", indexRowAvx2, textRowAvx2, blendRowAvx2, resampleRowAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 

@@ -81,6 +81,24 @@ TEST_P(WideKernel, BlendsMatchTheReference) {
     }
 }
 
+TEST_P(WideKernel, ResampledRowsMatchTheReference) {
+    std::vector<std::uint32_t> line(1280);
+    for (auto& p : line) p = rng() & 0xFFFFFF;
+    for (int n : kLengths) {
+        std::vector<int> first(static_cast<std::size_t>(n)), second(first.size());
+        std::vector<std::uint16_t> weight(first.size());
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            first[i] = static_cast<int>(rng() % 1279);
+            second[i] = first[i] + static_cast<int>(rng() % 2);
+            weight[i] = static_cast<std::uint16_t>(i % 5 == 0 ? 0 : i % 7 == 0 ? 256 : rng() % 257);
+        }
+        std::vector<std::uint32_t> want(first.size() + 1, 0xDEADBEEF), got = want;
+        scalar.resampleRow(line.data(), first.data(), second.data(), weight.data(), n, want.data());
+        wide.resampleRow(line.data(), first.data(), second.data(), weight.data(), n, got.data());
+        ASSERT_EQ(got, want) << wide.name << " n " << n;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Present, WideKernel, testing::ValuesIn(wideKernels()),
                          [](const testing::TestParamInfo<const Kernels*>& info) {
                              return std::string(info.param->name);
