@@ -225,9 +225,10 @@ SdlBackend::Clock::time_point SdlBackend::nextWake(Clock::time_point t) const {
 // ---- Window extras ----
 
 void SdlBackend::toggleFullscreen() {
+    presenter_->invalidate();
+    if (bareFullscreen_.toggle(window_)) return;
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    presenter_->invalidate();
 }
 
 }  // namespace plat

@@ -12,6 +12,7 @@
 #include "platform/host/host_signals.h"
 #include "platform/sdl/sdl_event_wait.h"
 #include "platform/sdl/sdl_presenter.h"
+#include "platform/sdl/sdl_x11.h"
 #include "platform/sdl/speaker_audio.h"
 
 struct SDL_Window;
@@ -47,7 +48,7 @@ public:
     // Renders and shows the screen at once, changed or not (start-up, and
     // for measuring what a present costs).
     void presentNow();
-    // The renderer in use ("software", "opengl", ...).
+    // How the window is drawn ("window surface", "opengl", ...).
     std::string rendererName() const;
 
 private:
@@ -68,6 +69,7 @@ private:
     SDL_Window* window_ = nullptr;
     std::unique_ptr<SdlPresenter> presenter_;
     std::unique_ptr<SdlEventWait> eventWait_;
+    x11::BareFullscreen bareFullscreen_;
 
     const Screen* screen_ = nullptr;
     InputSink* input_ = nullptr;

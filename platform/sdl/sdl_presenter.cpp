@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/palette.h"
+#include "platform/present/scale_plan.h"
 #include "platform/render.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace plat {
 namespace {
@@ -47,72 +48,64 @@ bool haveGpu() {
     return false;
 }
 
-// The largest 4:3 rectangle centred in a width x height output.
-SDL_Rect fitFourByThree(int width, int height) {
-    SDL_Rect r{};
-    if (width * 3 >= height * 4) {
-        r.h = height;
-        r.w = height * 4 / 3;
-    } else {
-        r.w = width;
-        r.h = width * 3 / 4;
-    }
-    r.x = (width - r.w) / 2;
-    r.y = (height - r.h) / 2;
-    return r;
-}
-
 }  // namespace
+
 
 std::unique_ptr<SdlPresenter> SdlPresenter::create(SDL_Window* window, const std::string& program) {
     std::unique_ptr<SdlPresenter> presenter(new SdlPresenter());
+    presenter->window_ = window;
+    presenter->program_ = program;
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
         presenter->refreshInterval_ =
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / mode.refresh_rate));
     }
 
+    // A renderer only where a GPU does the scaling: the user's choice of one,
+    // or an accelerated one that is not OpenGL drawn by the CPU.
     SDL_Renderer* renderer = nullptr;
-    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
-        renderer = SDL_CreateRenderer(window, -1, 0);  // the user's choice
-    } else {
-        if (haveGpu()) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (wanted && SDL_strcasecmp(wanted, "software") != 0) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+    } else if (!wanted && haveGpu()) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         if (renderer && rendererIsSoftwareGl(renderer)) {
             SDL_DestroyRenderer(renderer);
             renderer = nullptr;
         }
-        if (!renderer) {
-            // Draw straight into the window's own X11/Wayland framebuffer.
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer) {
+        presenter->renderer_ = renderer;
+        // 0x00RRGGBB, as the picture is drawn.
+        presenter->texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                                kScreenWidth, kScreenHeight);
+        if (!presenter->texture_) {
+            std::fprintf(stderr, "%s: cannot draw in the window: %s\n", program.c_str(), SDL_GetError());
+            return nullptr;
         }
+        SDL_SetTextureBlendMode(presenter->texture_, SDL_BLENDMODE_NONE);
+        presenter->picture_.assign(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 0);
+        return presenter;
     }
-    presenter->renderer_ = renderer;
-    if (!renderer) {
+    // The window's own X11/Wayland framebuffer, not one emulated through a renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window)) {
         std::fprintf(stderr, "%s: cannot draw in the window: %s\n", program.c_str(), SDL_GetError());
         return nullptr;
     }
-    // 0x00RRGGBB, as the screen is rendered and as X11 windows store it.
-    presenter->texture_ =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-    if (!presenter->texture_) {
-        std::fprintf(stderr, "%s: cannot draw in the window: %s\n", program.c_str(), SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(presenter->texture_, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(presenter->texture_, SDL_ScaleModeNearest);
     return presenter;
 }
 
 SdlPresenter::~SdlPresenter() {
-    if (scaled_) SDL_DestroyTexture(scaled_);
+    if (pictureSurface_) SDL_FreeSurface(pictureSurface_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
 }
 
 std::string SdlPresenter::rendererName() const {
     SDL_RendererInfo info{};
-    return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
+    if (!renderer_) return "window surface";
+    return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
 }
 
 bool SdlPresenter::blinkVisible(Clock::time_point t) const { return (t - start_) / kBlinkHalfPeriod % 2 == 0; }
@@ -148,89 +141,106 @@ SdlPresenter::Clock::time_point SdlPresenter::nextWake(Clock::time_point t) cons
     return wake;
 }
 
-void SdlPresenter::drawCursor(std::uint32_t* pixels, int pitchPixels) {
-    // An underline in the cell's foreground colour on the cell's two lowest lines.
-    const auto& cell = screen_->text.at(screen_->cursorColumn, screen_->cursorRow);
-    const std::uint32_t colour = colourToRgb(foregroundOf(cell.attribute));
-    const int x0 = (screen_->cursorColumn - 1) * 8;
-    const int y0 = (screen_->cursorRow - 1) * 16;
-    for (int y = y0 + 14; y < y0 + 16; ++y) std::fill_n(pixels + y * pitchPixels + x0, 8, colour);
+void SdlPresenter::drawableSize(int& width, int& height) const {
+    // SDL's idea of the size can be wrong: without a window manager its full
+    // screen sets the size of the screen while the window stays as it was.
+    if (x11::windowSize(window_, width, height)) return;
+    if (renderer_ && SDL_GetRendererOutputSize(renderer_, &width, &height) == 0) return;
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
 }
 
 void SdlPresenter::presentNow() {
+    if (!screen_) return;
     const auto t = Clock::now();
-    const bool blink = blinkVisible(t);
-    const bool cursor = cursorVisible(t);
-    const bool text = screen_->mode == DisplayMode::Text;
-    const int width = text ? kTextPixelWidth : kScreenWidth;
-    const int height = text ? kTextPixelHeight : kScreenHeight;
-    const SDL_Rect source{0, 0, width, height};
-
-    // Render straight into the texture: a copy through SDL_UpdateTexture costs more than the rendering.
-    void* locked = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, &source, &locked, &pitch) == 0) {
-        const bool packed = pitch == width * static_cast<int>(sizeof(std::uint32_t));
-        pixels_.resize(static_cast<std::size_t>(width * height));
-        std::uint32_t* out = packed ? static_cast<std::uint32_t*>(locked) : pixels_.data();
-        if (text) {
-            renderText(screen_->text, blink, out);
-            if (cursor) drawCursor(out, width);
-        } else {
-            renderGraphics(screen_->graphics, out);
-        }
-        if (!packed) {
-            for (int y = 0; y < height; ++y) {
-                std::memcpy(static_cast<std::uint8_t*>(locked) + y * pitch, out + y * width,
-                            static_cast<std::size_t>(width) * sizeof(std::uint32_t));
-            }
-        }
-        SDL_UnlockTexture(texture_);
+    present::FrameInput frame{screen_, blinkVisible(t), cursorVisible(t)};
+    if (redrawNeeded_) {
+        drawableSize(drawableWidth_, drawableHeight_);
+        frames_.invalidate();
     }
-
-    int outputWidth = 0;
-    int outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const SDL_Rect target = fitFourByThree(outputWidth, outputHeight);
-    if (target.w != outputWidth || target.h != outputHeight) {  // black bars around the picture
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-    }
-
-    const bool wholeMultiple = target.w % width == 0 && target.h % height == 0 && target.w / width == target.h / height;
-    if (wholeMultiple) {
-        SDL_RenderCopy(renderer_, texture_, &source, &target);
+    if (renderer_) {
+        presentWithRenderer(frame);
     } else {
-        // Sharp but even pixels: enlarge each way by a whole factor with
-        // nearest neighbours, then take the last, fractional step smoothly.
-        const int w = width * std::max(1, (target.w + width - 1) / width);
-        const int h = height * std::max(1, (target.h + height - 1) / height);
-        if (!scaled_ || scaledWidth_ != w || scaledHeight_ != h) {
-            if (scaled_) SDL_DestroyTexture(scaled_);
-            scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
-            scaledWidth_ = w;
-            scaledHeight_ = h;
-            if (scaled_) {
-                SDL_SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
-                SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-            }
-        }
-        if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-            SDL_RenderCopy(renderer_, texture_, &source, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            SDL_RenderCopy(renderer_, scaled_, nullptr, &target);
-        } else {
-            SDL_RenderCopy(renderer_, texture_, &source, &target);
-        }
+        presentToSurface(frame);
     }
-    SDL_RenderPresent(renderer_);
-
     lastPresent_ = t;
     presentedGeneration_ = screen_->generation;
     presentedMode_ = screen_->mode;
-    presentedBlink_ = blink;
-    presentedCursor_ = cursor;
+    presentedBlink_ = frame.blinkVisible;
+    presentedCursor_ = frame.cursorVisible;
     redrawNeeded_ = false;
+}
+
+namespace {
+
+SDL_Rect toSdl(const present::Rect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
+
+}  // namespace
+
+void SdlPresenter::presentToSurface(const present::FrameInput& frame) {
+    SDL_Surface* window = SDL_GetWindowSurface(window_);
+    if (!window) {
+        if (!reportedFailure_) std::fprintf(stderr, "%s: cannot draw in the window: %s\n", program_.c_str(), SDL_GetError());
+        reportedFailure_ = true;
+        return;
+    }
+    // The part of the surface the window shows.
+    const int width = std::min(drawableWidth_, window->w);
+    const int height = std::min(drawableHeight_, window->h);
+    if (width <= 0 || height <= 0) return;
+    if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) != 0) return;
+    const bool direct = window->format->format == SDL_PIXELFORMAT_RGB888;
+    present::Surface target;
+    if (direct) {
+        target = {static_cast<std::uint32_t*>(window->pixels), width, height, window->pitch / 4};
+    } else {
+        // Drawn apart and copied over in the window's format.
+        if (!pictureSurface_ || pictureWidth_ != width || pictureHeight_ != height) {
+            if (pictureSurface_) SDL_FreeSurface(pictureSurface_);
+            picture_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+            pictureSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(picture_.data(), width, height, 32, width * 4,
+                                                                 SDL_PIXELFORMAT_RGB888);
+            pictureWidth_ = width;
+            pictureHeight_ = height;
+        }
+        target = {picture_.data(), width, height, width};
+    }
+    const std::vector<present::Rect>& changed = frames_.update(frame, target);
+    std::vector<SDL_Rect> rects;
+    rects.reserve(changed.size());
+    for (const present::Rect& r : changed) {
+        SDL_Rect rect = toSdl(r);
+        if (!direct && pictureSurface_) {
+            SDL_Rect to = rect;
+            SDL_BlitSurface(pictureSurface_, &rect, window, &to);
+        }
+        rects.push_back(rect);
+    }
+    if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
+void SdlPresenter::presentWithRenderer(const present::FrameInput& frame) {
+    const present::Surface target{picture_.data(), kScreenWidth, kScreenHeight, kScreenWidth};
+    const std::vector<present::Rect>& changed = frames_.update(frame, target);
+    if (changed.empty() && !redrawNeeded_) return;
+    for (const present::Rect& r : changed) {
+        const SDL_Rect rect = toSdl(r);
+        SDL_UpdateTexture(texture_, &rect, picture_.data() + static_cast<std::ptrdiff_t>(r.y) * kScreenWidth + r.x,
+                          kScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+    }
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
+        width = drawableWidth_;
+        height = drawableHeight_;
+    }
+    const SDL_Rect fit = toSdl(present::fitFourByThree(width, height));
+    // Sharp at a whole multiple, smooth between.
+    const bool whole = fit.w % kScreenWidth == 0 && fit.w / kScreenWidth == fit.h / kScreenHeight;
+    SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &fit);
+    SDL_RenderPresent(renderer_);
 }
 
 }  // namespace plat

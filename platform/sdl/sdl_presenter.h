@@ -1,18 +1,28 @@
 #pragma once
-// Showing the screen in an SDL window: the renderer, rendering the screen
-// into a texture, scaling it to the window at 4:3, and deciding when a
-// present is due (screen changed, blink and cursor phases, refresh rate).
+// Showing the screen in an SDL window and deciding when a present is due
+// (screen changed, blink and cursor phases, refresh rate).
+//
+// Two ways to the window:
+//  - the window's own framebuffer (no GPU, or the software renderer asked
+//    for): the picture is scaled and converted by FramePresenter straight
+//    into the window surface at the window's real size, and only the
+//    rectangles that changed are pushed to the window;
+//  - an accelerated renderer: FramePresenter keeps a 640x480 picture (text
+//    already stretched from 400 lines), its changed rectangles go to a
+//    texture of that size and the GPU scales it into the window.
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/present/frame_presenter.h"
 #include "platform/screen.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace plat {
 
@@ -30,14 +40,15 @@ public:
     // The screen to show from now on; it outlives the presenter's use of it.
     void attach(const Screen& screen) { screen_ = &screen; }
 
-    // The window must be drawn again at its next present (exposed, resized,
-    // its renderer reset).
+    // The window must be drawn again at its next present, at the size it
+    // really has then (exposed, resized, made full-screen or back, its
+    // renderer reset).
     void invalidate() { redrawNeeded_ = true; }
 
     // Presents if the picture changed; at most once a refresh interval unless
     // `ignoreRateLimit`.
     void presentIfDue(Clock::time_point t, bool ignoreRateLimit);
-    // Renders and shows the screen at once, changed or not.
+    // Brings the window up to date with the screen at once.
     void presentNow();
 
     // When the picture next needs a present (a due frame, a blink or cursor
@@ -47,7 +58,8 @@ public:
     // Whether blinking characters show at `t`.
     bool blinkVisible(Clock::time_point t) const;
 
-    // The renderer in use ("software", "opengl", ...).
+    // How the window is drawn: "window surface", or the accelerated
+    // renderer's name ("opengl", ...).
     std::string rendererName() const;
 
 private:
@@ -55,17 +67,23 @@ private:
 
     bool cursorVisible(Clock::time_point t) const;
     bool needsPresent(Clock::time_point t) const;
-    void drawCursor(std::uint32_t* pixels, int pitchPixels);
+    // The size of what the window shows, as the window system has it now.
+    void drawableSize(int& width, int& height) const;
+    void presentToSurface(const present::FrameInput& frame);
+    void presentWithRenderer(const present::FrameInput& frame);
 
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;  // the screen at 1:1, streaming
-    SDL_Texture* scaled_ = nullptr;   // the screen at a whole multiple, for the smooth last step
-    int scaledWidth_ = 0;
-    int scaledHeight_ = 0;
+    SDL_Window* window_ = nullptr;
+    std::string program_;
+    SDL_Renderer* renderer_ = nullptr;  // only when a GPU scales the picture
+    SDL_Texture* texture_ = nullptr;    // the 640x480 picture, for the GPU
+    present::FramePresenter frames_;
+    std::vector<std::uint32_t> picture_;  // the picture being kept up to date, when not the window's own
+    SDL_Surface* pictureSurface_ = nullptr;  // picture_ as a surface, to copy into a window of another format
+    int pictureWidth_ = 0, pictureHeight_ = 0;
+    int drawableWidth_ = 0, drawableHeight_ = 0;  // the window's size, taken at the last invalidate()
+    bool reportedFailure_ = false;
 
     const Screen* screen_ = nullptr;
-    std::vector<std::uint32_t> pixels_;  // for a texture whose rows are not packed
-
     Clock::time_point start_ = Clock::now();
     Clock::duration refreshInterval_ = std::chrono::microseconds(16667);
     Clock::time_point lastPresent_{};
