@@ -23,7 +23,9 @@ int sendCloseRequest(unsigned long window);
 
 namespace {
 
-// Prints what one present costs in each mode, for the record (not a test).
+// Prints what one present costs in each mode, for the record (not a test):
+// a screen changed all over, one changed pixel or cell, and a touched but
+// unchanged screen.
 int measurePresent() {
     plat::HostSignals signals;
     auto window = plat::SdlBackend::open("hostprobe", signals);
@@ -34,20 +36,49 @@ int measurePresent() {
     plat::Screen screen;
     plat::InputSink input;
     window->attach(screen, input);
-    for (auto mode : {plat::DisplayMode::Graphics, plat::DisplayMode::Text}) {
-        screen.mode = mode;
-        for (int i = 0; i < 20; ++i) window->presentNow();
-        constexpr int kRounds = 200;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRounds; ++i) {
-            screen.graphics.set(i % 640, 0, static_cast<std::uint8_t>(i % 16));
-            screen.touch();
-            window->presentNow();
+    // Two screens that differ everywhere, to swap between.
+    plat::Screen busy[2];
+    std::uint32_t seed = 1;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int i = 0; i < 2; ++i) {
+        for (auto& p : busy[i].graphics.pixels) p = static_cast<std::uint8_t>(i == 0 ? next() % 8 : 8 + next() % 8);
+        for (auto& c : busy[i].text.cells) {
+            c = {static_cast<std::uint8_t>(i == 0 ? 'A' + next() % 26 : 'a' + next() % 26),
+                 static_cast<std::uint8_t>(i == 0 ? 0x07 : 0x1E)};
         }
-        const double us =
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kRounds;
-        std::printf("renderer %s, %s mode: %.0f us a present\n", window->rendererName().c_str(),
-                    mode == plat::DisplayMode::Text ? "text" : "graphics", us);
+    }
+    for (auto mode : {plat::DisplayMode::Graphics, plat::DisplayMode::Text}) {
+        const char* modeName = mode == plat::DisplayMode::Text ? "text" : "graphics";
+        auto timeRounds = [&](const char* what, auto change) {
+            screen.mode = mode;
+            for (int i = 0; i < 20; ++i) {
+                change(i);
+                screen.touch();
+                window->presentNow();
+            }
+            constexpr int kRounds = 300;
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kRounds; ++i) {
+                change(i);
+                screen.touch();
+                window->presentNow();
+            }
+            const double us =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kRounds;
+            std::printf("%s, %s mode, %s: %.0f us a present\n", window->rendererName().c_str(), modeName, what, us);
+        };
+        timeRounds("all changed", [&](int i) {
+            screen.graphics = busy[i % 2].graphics;
+            screen.text = busy[i % 2].text;
+        });
+        timeRounds("one pixel or cell changed", [&](int i) {
+            if (mode == plat::DisplayMode::Graphics) {
+                screen.graphics.set(i % 640, 100, static_cast<std::uint8_t>(i % 16));
+            } else {
+                screen.text.at(1 + i % 80, 12).code = static_cast<std::uint8_t>('0' + i % 10);
+            }
+        });
+        timeRounds("nothing changed", [](int) {});
     }
     return 0;
 }

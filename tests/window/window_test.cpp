@@ -17,6 +17,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
+#include "platform/present/frame_presenter.h"
 #include "platform/render.h"
 #include "platform/timing.h"
 #include "support/e2e_support.h"
@@ -167,6 +168,114 @@ TEST_F(Window, ShowsWhatTheHeadlessRendererDraws) {
     }
     EXPECT_EQ(wrongOutsideCursor, 0);
     EXPECT_GT(litPixels(text), 2000);
+}
+
+// Where a window is and how large, from `xdotool getwindowgeometry --shell`.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry parseGeometry(const std::string& shell) {
+    Geometry g;
+    std::istringstream in(shell);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::stoi(line.substr(eq + 1));
+        if (key == "X") g.x = value;
+        if (key == "Y") g.y = value;
+        if (key == "WIDTH") g.width = value;
+        if (key == "HEIGHT") g.height = value;
+    }
+    return g;
+}
+
+// The screen as a width x height window should show it, by the reference
+// kernels, in one blink and cursor phase.
+std::vector<std::uint32_t> windowPicture(const plat::Screen& screen, int width, int height, bool blink, bool cursor) {
+    plat::present::FramePresenter presenter(plat::present::scalarKernels());
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    presenter.update({&screen, blink, cursor}, {pixels.data(), width, height, width});
+    return pixels;
+}
+
+// Pixels of the X screen grab inside the window at `g` that match the
+// screen's window picture in none of its blink and cursor phases.
+int wrongInWindow(const RgbImage& root, const Geometry& g, const plat::Screen& screen) {
+    std::vector<std::vector<std::uint32_t>> phases;
+    for (bool blink : {true, false}) {
+        for (bool cursor : {true, false}) phases.push_back(windowPicture(screen, g.width, g.height, blink, cursor));
+    }
+    if (g.x < 0 || g.y < 0 || g.x + g.width > root.width || g.y + g.height > root.height) {
+        ADD_FAILURE() << "the window lies partly off the screen";
+        return -1;
+    }
+    int wrong = 0;
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) {
+            const std::uint32_t got = root.at(g.x + x, g.y + y);
+            const auto i = static_cast<std::size_t>(y * g.width + x);
+            if (std::none_of(phases.begin(), phases.end(), [&](const auto& p) { return p[i] == got; })) ++wrong;
+        }
+    }
+    return wrong;
+}
+
+// Without a window manager: Alt+Enter makes the window cover the screen and
+// a second one brings it back; a resize to a size of no whole factor shows
+// the whole picture at 4:3 between black bars. Each state is checked on a
+// grab of the whole X screen.
+TEST_F(Window, ThePictureFillsTheWindowAsItIsThroughFullScreenAndResizes) {
+    const std::string title = "probe-fit";
+    std::string script = "export SUITE_HOST_PROBE=picture SUITE_HOST_PROBE_TITLE=" + title +
+                         " SUITE_HOST_PROBE_OUT=$PWD/stage\n" + e2e::startWindowed("\"$EXE\"", title) +
+                         e2e::waitForFile("stage.text");
+    auto snap = [](const std::string& name) {
+        return "sleep 0.7\nxdotool getwindowgeometry --shell \"$WID\" > " + name +
+               ".geometry\nimport -window root -depth 8 rgb:" + name + ".rgb\n";
+    };
+    script += "xdotool key alt+Return\n" + snap("text-full") + "xdotool key space\n" + e2e::waitForFile("stage.graphics") +
+              snap("graphics-full") + "xdotool key alt+Return\n" + snap("graphics-back") +
+              "xdotool windowsize \"$WID\" 900 600\n" + snap("graphics-wide") +
+              "xdotool windowsize \"$WID\" 500 700\n" + snap("graphics-tall") + "xdotool key space\nwait $PID\necho $? > status\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("status"), "0\n") << log();
+
+    const plat::Screen text = headlessPicture("");
+    const plat::Screen graphics = headlessPicture("x");
+    struct Expect {
+        const char* name;
+        const plat::Screen* screen;
+        Geometry size;  // x and y only when the place is known
+        bool placeKnown;
+    };
+    const Expect states[] = {
+        {"text-full", &text, {0, 0, 1280, 1024}, true},
+        {"graphics-full", &graphics, {0, 0, 1280, 1024}, true},
+        {"graphics-back", &graphics, {0, 0, 640, 480}, false},
+        {"graphics-wide", &graphics, {0, 0, 900, 600}, false},
+        {"graphics-tall", &graphics, {0, 0, 500, 700}, false},
+    };
+    Geometry windowed;
+    for (const Expect& e : states) {
+        SCOPED_TRACE(e.name);
+        const Geometry g = parseGeometry(dir.read(std::string(e.name) + ".geometry"));
+        EXPECT_EQ(g.width, e.size.width);
+        EXPECT_EQ(g.height, e.size.height);
+        if (e.placeKnown) {
+            EXPECT_EQ(g.x, e.size.x);
+            EXPECT_EQ(g.y, e.size.y);
+        } else if (windowed.width == 0) {
+            windowed = g;  // back where it was before full screen: a centred 640x480 window
+            EXPECT_EQ(g.x, (1280 - 640) / 2);
+            EXPECT_EQ(g.y, (1024 - 480) / 2);
+        }
+        const RgbImage root = e2e::readRgb(dir.read(std::string(e.name) + ".rgb"), 1280, 1024);
+        ASSERT_EQ(root.width, 1280) << "no grab";
+        EXPECT_EQ(wrongInWindow(root, g, *e.screen), 0);
+    }
 }
 
 TEST_F(Window, KeysArriveAsAPcKeyboardGivesThem) {
