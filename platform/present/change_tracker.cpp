@@ -1,12 +1,16 @@
 #include "platform/present/change_tracker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace plat::present {
 namespace {
 
 constexpr int kBandRows = 16;
+constexpr int kTileWidth = 32;
+constexpr int kTiles = kScreenWidth / kTileWidth;
+constexpr int kJoinGap = 64;  // columns
 
 // A text cell as it looks in this phase: code, attribute, hidden, cursor.
 std::uint32_t cellLook(const TextCell& cell, bool blinkVisible, bool cursorHere) {
@@ -19,24 +23,27 @@ std::uint32_t cellLook(const TextCell& cell, bool blinkVisible, bool cursorHere)
 
 void joinBands(std::vector<Rect>& bands) {
     if (bands.size() < 2) return;
-    std::size_t kept = 0;
+    std::size_t kept = 1;
     for (std::size_t i = 1; i < bands.size(); ++i) {
-        Rect& a = bands[kept];
-        const Rect& b = bands[i];
-        if (a.y + a.h == b.y) {
+        const Rect b = bands[i];
+        bool joined = false;
+        // Any rectangle ending where this one starts may take it in.
+        for (std::size_t j = kept; j-- > 0 && !joined;) {
+            Rect& a = bands[j];
+            if (a.y + a.h != b.y) continue;
             const int left = std::min(a.x, b.x), right = std::max(a.x + a.w, b.x + b.w);
-            const long joined = static_cast<long>(right - left) * (a.h + b.h);
+            const long together = static_cast<long>(right - left) * (a.h + b.h);
             const long apart = static_cast<long>(a.w) * a.h + static_cast<long>(b.w) * b.h;
             // Joining costs the pixels in between; a separate update costs
             // about as much as a few rows.
-            if (joined <= apart + 4 * 640) {
+            if (together <= apart + 4 * 640) {
                 a = Rect{left, a.y, right - left, a.h + b.h};
-                continue;
+                joined = true;
             }
         }
-        bands[++kept] = b;
+        if (!joined) bands[kept++] = b;
     }
-    bands.resize(kept + 1);
+    bands.resize(kept);
 }
 
 void ChangeTracker::track(const FrameInput& frame, std::vector<Rect>& changed) {
@@ -72,31 +79,61 @@ void ChangeTracker::trackGraphics(const Framebuffer& fb, std::vector<Rect>& chan
         return;
     }
     std::uint8_t* seen = pixels_.data();
+    auto word = [](const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    // Each band of rows is looked at in tiles of kTileWidth columns; a
+    // rectangle covers changed tiles, from the first to the last row changed.
     for (int band = 0; band < kScreenHeight; band += kBandRows) {
-        int left = kScreenWidth, right = -1, top = -1, bottom = -1;
+        std::uint32_t bandMask = 0;
+        std::array<int, kTiles> top, bottom;
         for (int y = band; y < band + kBandRows; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * kScreenWidth;
             const std::uint8_t* a = now + row;
             std::uint8_t* b = seen + row;
-            if (std::memcmp(a, b, kScreenWidth) == 0) continue;
-            // The changed span of the row, found 8 pixels at a time from both ends.
-            int lo = 0, hi = kScreenWidth;
-            auto word = [](const std::uint8_t* p) {
-                std::uint64_t v;
-                std::memcpy(&v, p, sizeof v);
-                return v;
-            };
-            while (word(a + lo) == word(b + lo)) lo += 8;
-            while (word(a + hi - 8) == word(b + hi - 8)) hi -= 8;
-            while (a[lo] == b[lo]) ++lo;
-            while (a[hi - 1] == b[hi - 1]) --hi;
-            std::memcpy(b + lo, a + lo, static_cast<std::size_t>(hi - lo));
-            left = std::min(left, lo);
-            right = std::max(right, hi);
-            if (top < 0) top = y;
-            bottom = y + 1;
+            std::uint32_t mask = 0;
+            for (int t = 0; t < kTiles; ++t) {
+                const int x = t * kTileWidth;
+                const std::uint64_t diff = (word(a + x) ^ word(b + x)) | (word(a + x + 8) ^ word(b + x + 8)) |
+                                           (word(a + x + 16) ^ word(b + x + 16)) | (word(a + x + 24) ^ word(b + x + 24));
+                mask |= std::uint32_t{diff != 0} << t;
+            }
+            if (mask == 0) continue;
+            const int first = std::countr_zero(mask), last = 31 - std::countl_zero(mask);
+            std::memcpy(b + first * kTileWidth, a + first * kTileWidth,
+                        static_cast<std::size_t>(last - first + 1) * kTileWidth);
+            for (std::uint32_t m = mask; m != 0; m &= m - 1) {
+                const auto t = static_cast<std::size_t>(std::countr_zero(m));
+                if (!(bandMask & (1u << t))) top[t] = y;
+                bottom[t] = y + 1;
+                bandMask |= 1u << t;
+            }
         }
-        if (top >= 0) changed.push_back(Rect{left, top, right - left, bottom - top});
+        // Runs of changed tiles with gaps of less than kJoinGap columns.
+        int runFirst = -1, runLast = -1, runTop = 0, runBottom = 0;
+        auto flush = [&] {
+            if (runFirst >= 0) {
+                changed.push_back(Rect{runFirst * kTileWidth, runTop, (runLast - runFirst + 1) * kTileWidth,
+                                       runBottom - runTop});
+            }
+        };
+        for (int t = 0; t < kTiles; ++t) {
+            if (!(bandMask & (1u << t))) continue;
+            const auto i = static_cast<std::size_t>(t);
+            if (runFirst >= 0 && (t - runLast - 1) * kTileWidth < kJoinGap) {
+                runLast = t;
+                runTop = std::min(runTop, top[i]);
+                runBottom = std::max(runBottom, bottom[i]);
+                continue;
+            }
+            flush();
+            runFirst = runLast = t;
+            runTop = top[i];
+            runBottom = bottom[i];
+        }
+        flush();
     }
     joinBands(changed);
 }

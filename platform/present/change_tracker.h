@@ -39,8 +39,8 @@ private:
     std::array<std::uint32_t, kTextColumns * kTextRows> cells_{};  // each text cell as last shown
 };
 
-// Joins rectangles of consecutive bands (each starting where the one before
-// ends) when their bounding box wastes little, so a window gets few updates.
+// Joins each rectangle to an earlier one that ends where it starts when
+// their bounding box wastes little, so a window gets few updates.
 void joinBands(std::vector<Rect>& bands);
 
 }  // namespace plat::present

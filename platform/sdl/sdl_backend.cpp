@@ -128,8 +128,11 @@ void SdlBackend::sleepUntil(Clock::time_point wake) { eventWait_->until(wake); }
 
 void SdlBackend::pumpEvents() {
     signals_.check(*input_);
+    // One look at the X connection, then what it brought: SDL_PollEvent
+    // would look again before every event and once more after the last.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handleEvent(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
 }
 
 void SdlBackend::handleEvent(const SDL_Event& event) {

@@ -205,8 +205,8 @@ void SdlPresenter::presentToSurface(const present::FrameInput& frame) {
         target = {picture_.data(), width, height, width};
     }
     const std::vector<present::Rect>& changed = frames_.update(frame, target);
-    std::vector<SDL_Rect> rects;
-    rects.reserve(changed.size());
+    std::vector<SDL_Rect>& rects = rects_;
+    rects.clear();
     for (const present::Rect& r : changed) {
         SDL_Rect rect = toSdl(r);
         if (!direct && pictureSurface_) {

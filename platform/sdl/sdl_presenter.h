@@ -23,6 +23,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 
 namespace plat {
 
@@ -80,6 +81,7 @@ private:
     std::vector<std::uint32_t> picture_;  // the picture being kept up to date, when not the window's own
     SDL_Surface* pictureSurface_ = nullptr;  // picture_ as a surface, to copy into a window of another format
     int pictureWidth_ = 0, pictureHeight_ = 0;
+    std::vector<SDL_Rect> rects_;  // the changed rectangles of a present, for the window
     int drawableWidth_ = 0, drawableHeight_ = 0;  // the window's size, taken at the last invalidate()
     bool reportedFailure_ = false;
 

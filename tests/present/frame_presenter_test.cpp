@@ -160,7 +160,13 @@ TEST_P(PresenterChanges, UpdatesOnlyWhatChangedAndEndsWhereAFullUpdateWould) {
         bool changes = true;
         auto& s = *screen;
         switch (what) {
-            case 0: {  // a bar of any size, often tiny
+            case 0: {  // a bar of any size, often tiny, or pixels all over
+                if (step % 3 == 1) {
+                    for (int i = 0; i < 12; ++i)
+                        s.graphics.set(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480),
+                                       static_cast<std::uint8_t>(rng() % 16));
+                    break;
+                }
                 const int x = static_cast<int>(rng() % 640), y = static_cast<int>(rng() % 480);
                 const int w = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 300 : 4));
                 const int h = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 200 : 4));
@@ -273,16 +279,24 @@ TEST_F(Tracker, TextChangesAreTheirCellsAndTheCursorBlinkIsOneCell) {
     EXPECT_EQ(track(true, true), (std::vector<Rect>{{0, 384, 8, 16}}));
 }
 
-TEST_F(Tracker, GraphicsChangesAreTheirSpans) {
+// Graphics changes are found in tiles 32 pixels wide: a rectangle covers the
+// changed tiles of a band of 16 rows, from the first row changed to the last.
+TEST_F(Tracker, GraphicsChangesAreTheirTiles) {
     screen->mode = plat::DisplayMode::Graphics;
     EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 640, 480}}));
     screen->graphics.set(639, 479, 3);
     screen->touch();
-    EXPECT_EQ(track(), (std::vector<Rect>{{639, 479, 1, 1}}));
+    EXPECT_EQ(track(), (std::vector<Rect>{{608, 479, 32, 1}}));
     screen->graphics.set(5, 20, 1);
-    screen->graphics.set(100, 25, 1);
+    screen->graphics.set(60, 25, 1);
     screen->touch();
-    EXPECT_EQ(track(), (std::vector<Rect>{{5, 20, 96, 6}})) << "one band";
+    EXPECT_EQ(track(), (std::vector<Rect>{{0, 20, 64, 6}})) << "tiles side by side share a rectangle";
+    screen->graphics.set(5, 40, 1);
+    screen->graphics.set(70, 41, 1);
+    screen->graphics.set(200, 45, 1);
+    screen->touch();
+    EXPECT_EQ(track(), (std::vector<Rect>{{0, 40, 96, 2}, {192, 45, 32, 1}}))
+        << "a one-tile gap is joined over, a wider one is not";
     EXPECT_TRUE(track(false, false).empty()) << "blink and cursor phases do not matter in graphics";
     // Far-apart changes in rows next to each other stay apart; a change of mode is all new.
     for (int y = 16; y < 32; ++y) {
@@ -290,7 +304,7 @@ TEST_F(Tracker, GraphicsChangesAreTheirSpans) {
         screen->graphics.set(639, y + 16, 2);
     }
     screen->touch();
-    EXPECT_EQ(track(), (std::vector<Rect>{{0, 16, 1, 16}, {639, 32, 1, 16}}));
+    EXPECT_EQ(track(), (std::vector<Rect>{{0, 16, 32, 16}, {608, 32, 32, 16}}));
     screen->mode = plat::DisplayMode::Text;
     screen->touch();
     EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 640, 400}}));

@@ -4,6 +4,7 @@
 // pseudo-terminal without depending on any of the real programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -56,16 +57,18 @@ int measurePresent() {
                 screen.touch();
                 window->presentNow();
             }
-            constexpr int kRounds = 300;
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < kRounds; ++i) {
-                change(i);
+            // The median, as other work on a shared machine stretches single presents.
+            std::vector<double> us(300);
+            for (std::size_t i = 0; i < us.size(); ++i) {
+                change(static_cast<int>(i));
                 screen.touch();
+                const auto start = std::chrono::steady_clock::now();
                 window->presentNow();
+                us[i] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
             }
-            const double us =
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kRounds;
-            std::printf("%s, %s mode, %s: %.0f us a present\n", window->rendererName().c_str(), modeName, what, us);
+            std::nth_element(us.begin(), us.begin() + static_cast<std::ptrdiff_t>(us.size() / 2), us.end());
+            std::printf("%s, %s mode, %s: %.0f us a present (median)\n", window->rendererName().c_str(), modeName, what,
+                        us[us.size() / 2]);
         };
         timeRounds("all changed", [&](int i) {
             screen.graphics = busy[i % 2].graphics;
