@@ -130,7 +130,7 @@ void SdlBackend::pumpEvents() {
     signals_.check(*input_);
     // One look at the X connection, then what it brought: SDL_PollEvent
     // would look again before every event and once more after the last.
-    SDL_PumpEvents();
+    eventWait_->pump();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
 }

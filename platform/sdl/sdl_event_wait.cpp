@@ -37,14 +37,28 @@ void SdlEventWait::until(Clock::time_point deadline) {
     // Take in what is there already: events SDL has queued, and events Xlib
     // has read from the connection meanwhile (a reply being waited for brings
     // them in), which a poll on the connection would not see.
-    SDL_PumpEvents();
+    pump();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     auto* display = static_cast<Display*>(display_);
-    if (XEventsQueued(display, QueuedAfterFlush) > 0) return;
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) > 0) return;
     pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(remaining).count();
     const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     ppoll(fds, wakeFd_ >= 0 ? 2 : 1, &timeout, nullptr);
+}
+
+void SdlEventWait::pump() {
+    if (display_) {
+        auto* display = static_cast<Display*>(display_);
+        const auto now = Clock::now();
+        pollfd fd{connectionFd_, POLLIN, 0};
+        if (now - lastFullPump_ < kPumpInterval && XEventsQueued(display, QueuedAlready) == 0 && poll(&fd, 1, 0) == 0) {
+            return;
+        }
+        lastFullPump_ = now;
+    }
+    SDL_PumpEvents();
 }
 
 }  // namespace plat

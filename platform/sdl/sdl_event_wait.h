@@ -25,7 +25,15 @@ public:
     // wake descriptor is readable, or a signal interrupts the wait.
     void until(Clock::time_point deadline);
 
+    // Has SDL take in the window's events, unless the X connection has
+    // certainly brought none since the last time (then it costs one poll
+    // rather than SDL's many reads); at least every kPumpInterval it does.
+    void pump();
+
 private:
+    static constexpr auto kPumpInterval = std::chrono::milliseconds(50);
+    Clock::time_point lastFullPump_{};
+
     void* display_ = nullptr;  // the X connection when the window is on X11
     int connectionFd_ = -1;
     int wakeFd_ = -1;
