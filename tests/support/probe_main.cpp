@@ -75,10 +75,11 @@ int measurePresent() {
             screen.text = busy[i % 2].text;
         });
         timeRounds("one pixel or cell changed", [&](int i) {
+            // A different pixel or cell each time, always to another colour or character.
             if (mode == plat::DisplayMode::Graphics) {
-                screen.graphics.set(i % 640, 100, static_cast<std::uint8_t>(i % 16));
+                screen.graphics.set(i % 640, 100, static_cast<std::uint8_t>(screen.graphics.at(i % 640, 100) ^ 1));
             } else {
-                screen.text.at(1 + i % 80, 12).code = static_cast<std::uint8_t>('0' + i % 10);
+                screen.text.at(1 + i % 80, 12).code ^= 1;
             }
         });
         timeRounds("nothing changed", [](int) {});
@@ -90,6 +91,14 @@ int runProbe(const std::string& name) {
     const char* title = std::getenv("SUITE_HOST_PROBE_TITLE");
     const std::string programName = title ? title : "hostprobe";
     if (name == "present-cost") return measurePresent();
+    if (name == "renderer") {
+        // How the window would be drawn, on stdout.
+        plat::HostSignals signals;
+        auto window = plat::SdlBackend::open(programName, signals);
+        if (!window) return 2;
+        std::printf("%s\n", window->rendererName().c_str());
+        return 0;
+    }
     if (name == "picture") {
         // Each stage reached is noted as a file, so a script knows when to look.
         const char* out = std::getenv("SUITE_HOST_PROBE_OUT");

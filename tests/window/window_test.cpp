@@ -278,6 +278,34 @@ TEST_F(Window, ThePictureFillsTheWindowAsItIsThroughFullScreenAndResizes) {
     }
 }
 
+// With a renderer asked for, the picture goes to the GPU (here Mesa's
+// OpenGL) as a 640x480 texture: at 1:1 the window shows what the window
+// surface path shows, in both modes.
+TEST_F(Window, ARendererShowsTheSamePicture) {
+    const std::string title = "probe-renderer";
+    const std::string script =
+        "export SDL_RENDER_DRIVER=opengl SUITE_HOST_PROBE_TITLE=" + title +
+        "\nSUITE_HOST_PROBE=renderer \"$EXE\" > renderer 2>&1\n"
+        "export SUITE_HOST_PROBE=picture SUITE_HOST_PROBE_OUT=$PWD/stage\n" +
+        e2e::startWindowed("\"$EXE\"", title) + "xdotool getwindowgeometry --shell \"$WID\" > geometry\n" +
+        e2e::waitForFile("stage.text") + "sleep 0.5\n" + e2e::grab("text.rgb") + "xdotool key space\n" +
+        e2e::waitForFile("stage.graphics") + "sleep 0.5\n" + e2e::grab("graphics.rgb") +
+        "xdotool key space\nwait $PID\necho $? > status\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    if (dir.read("renderer") != "opengl\n") GTEST_SKIP() << "no OpenGL renderer here: " << dir.read("renderer");
+    EXPECT_EQ(dir.read("status"), "0\n") << log();
+    const Geometry g = parseGeometry(dir.read("geometry"));
+    ASSERT_EQ(g.width, 640);
+    ASSERT_EQ(g.height, 480);
+    for (const char* stage : {"text", "graphics"}) {
+        SCOPED_TRACE(stage);
+        const RgbImage window = e2e::readRgb(dir.read(std::string(stage) + ".rgb"), 640, 480);
+        ASSERT_EQ(window.width, 640) << "no grab";
+        const plat::Screen screen = headlessPicture(std::string(stage) == "text" ? "" : "x");
+        EXPECT_EQ(wrongInWindow(window, Geometry{0, 0, 640, 480}, screen), 0);
+    }
+}
+
 TEST_F(Window, KeysArriveAsAPcKeyboardGivesThem) {
     const std::string title = "probe-keys";
     // An older screenshot of the same name must survive the F12 below.
