@@ -61,8 +61,8 @@ void blendRowScalar(const std::uint32_t* a, const std::uint32_t* b, int n, int w
     }
 }
 
-void resampleRowScalar(const std::uint32_t* line, const int* first, const int* second, const std::uint16_t* weight,
-                       int n, std::uint32_t* out) {
+void resampleRowScalar(const std::uint32_t* line, int /*length*/, const int* first, const int* second,
+                       const std::uint16_t* weight, int n, std::uint32_t* out) {
     for (int i = 0; i < n; ++i) blendRowScalar(line + first[i], line + second[i], 1, weight[i], out + i);
 }
 

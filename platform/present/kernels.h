@@ -23,9 +23,10 @@ struct Kernels {
     // out = a + (b - a) * weight / 256 per colour channel, rounded; weight 0-256.
     void (*blendRow)(const std::uint32_t* a, const std::uint32_t* b, int n, int weight, std::uint32_t* out);
     // The fractional step along a row: out[i] blends line[first[i]] and
-    // line[second[i]] by weight[i] (0-256) as blendRow does.
-    void (*resampleRow)(const std::uint32_t* line, const int* first, const int* second, const std::uint16_t* weight,
-                        int n, std::uint32_t* out);
+    // line[second[i]] by weight[i] (0-256) as blendRow does. Positions lie
+    // in 0..length-1; nothing past them is read.
+    void (*resampleRow)(const std::uint32_t* line, int length, const int* first, const int* second,
+                        const std::uint16_t* weight, int n, std::uint32_t* out);
 };
 
 // The portable reference.

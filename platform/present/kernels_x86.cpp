@@ -148,8 +148,8 @@ inline void spreadWeights(__m128i w4, __m128i& lo, __m128i& hi) {
     hi = _mm_unpackhi_epi32(pairs, pairs);
 }
 
-void resampleRowSse2(const std::uint32_t* line, const int* first, const int* second, const std::uint16_t* weight, int n,
-                     std::uint32_t* out) {
+void resampleRowSse2(const std::uint32_t* line, int length, const int* first, const int* second,
+                     const std::uint16_t* weight, int n, std::uint32_t* out) {
     const __m128i full = _mm_set1_epi16(256), half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -165,7 +165,7 @@ void resampleRowSse2(const std::uint32_t* line, const int* first, const int* sec
                                    wbHi, half);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
     }
-    if (i < n) scalarKernels().resampleRow(line, first + i, second + i, weight + i, n - i, out + i);
+    if (i < n) scalarKernels().resampleRow(line, length, first + i, second + i, weight + i, n - i, out + i);
 }
 
 // ---- AVX2 ----
@@ -266,17 +266,41 @@ __attribute__((target("avx2"))) void blendRowAvx2(const std::uint32_t* a, const 
     if (i < n) blendRowSse2(a + i, b + i, n - i, weight, out + i);
 }
 
-__attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, const int* first, const int* second,
-                                                     const std::uint16_t* weight, int n, std::uint32_t* out) {
+// Eight of the sixteen pixels in lo and hi, at the positions in rel (0-15).
+__attribute__((target("avx2"))) inline __m256i pick16Avx2(__m256i lo, __m256i hi, __m256i rel) {
+    const __m256i upper = _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7));
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, rel), _mm256_permutevar8x32_epi32(hi, rel), upper);
+}
+
+__attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, int length, const int* first,
+                                                     const int* second, const std::uint16_t* weight, int n,
+                                                     std::uint32_t* out) {
     const __m256i full = _mm256_set1_epi16(256), half = _mm256_set1_epi16(128), zero = _mm256_setzero_si256();
     auto at = [line](int i) { return static_cast<int>(line[i]); };
     int i = 0;
-    // Plain loads: a gather is slower on some processors and no faster on the rest.
     for (; i + 8 <= n; i += 8) {
         const int* f = first + i;
         const int* g = second + i;
-        const __m256i va = _mm256_setr_epi32(at(f[0]), at(f[1]), at(f[2]), at(f[3]), at(f[4]), at(f[5]), at(f[6]), at(f[7]));
-        const __m256i vb = _mm256_setr_epi32(at(g[0]), at(g[1]), at(g[2]), at(g[3]), at(g[4]), at(g[5]), at(g[6]), at(g[7]));
+        __m256i va, vb;
+        const int base = f[0];
+        const __m256i b = _mm256_set1_epi32(base), fifteen = _mm256_set1_epi32(15);
+        const __m256i relF = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f)), b);
+        const __m256i relG = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g)), b);
+        // All sixteen positions within the sixteen pixels from base (as when
+        // a picture is enlarged, not shrunk): two loads and permutes.
+        // Otherwise plain loads (a gather is slower on some processors and
+        // no faster on the rest).
+        const __m256i within = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(relF, fifteen), fifteen),
+                                                _mm256_cmpeq_epi32(_mm256_max_epu32(relG, fifteen), fifteen));
+        if (base + 16 <= length && _mm256_movemask_epi8(within) == -1) {
+            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base));
+            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base + 8));
+            va = pick16Avx2(lo, hi, relF);
+            vb = pick16Avx2(lo, hi, relG);
+        } else {
+            va = _mm256_setr_epi32(at(f[0]), at(f[1]), at(f[2]), at(f[3]), at(f[4]), at(f[5]), at(f[6]), at(f[7]));
+            vb = _mm256_setr_epi32(at(g[0]), at(g[1]), at(g[2]), at(g[3]), at(g[4]), at(g[5]), at(g[6]), at(g[7]));
+        }
         // In-lane unpacks take pixels 0-1 and 4-5 to lo, 2-3 and 6-7 to hi.
         __m128i lo0, hi0, lo1, hi1;
         spreadWeights(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + i)), lo0, hi0);
@@ -288,7 +312,7 @@ __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, 
                                    _mm256_sub_epi16(full, wbHi), wbHi, half);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
     }
-    if (i < n) resampleRowSse2(line, first + i, second + i, weight + i, n - i, out + i);
+    if (i < n) resampleRowSse2(line, length, first + i, second + i, weight + i, n - i, out + i);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Every wide kernel this processor runs gives exactly the pixels of the
 // scalar reference, on random rows of any length, at every factor.
 #include "platform/present/kernels.h"
+#include "platform/present/scale_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,19 @@ TEST_P(WideKernel, BlendsMatchTheReference) {
     }
 }
 
+// Positions anywhere (the plain path) and as a window's scaling plan has them
+// (the fast path for positions close together), up to the line's last pixel.
 TEST_P(WideKernel, ResampledRowsMatchTheReference) {
-    std::vector<std::uint32_t> line(1280);
+    std::vector<std::uint32_t> line(1920);
     for (auto& p : line) p = rng() & 0xFFFFFF;
+    auto check = [&](const std::vector<int>& first, const std::vector<int>& second,
+                     const std::vector<std::uint16_t>& weight, int length, const std::string& what) {
+        const int n = static_cast<int>(first.size());
+        std::vector<std::uint32_t> want(first.size() + 1, 0xDEADBEEF), got = want;
+        scalar.resampleRow(line.data(), length, first.data(), second.data(), weight.data(), n, want.data());
+        wide.resampleRow(line.data(), length, first.data(), second.data(), weight.data(), n, got.data());
+        ASSERT_EQ(got, want) << wide.name << " " << what;
+    };
     for (int n : kLengths) {
         std::vector<int> first(static_cast<std::size_t>(n)), second(first.size());
         std::vector<std::uint16_t> weight(first.size());
@@ -92,10 +103,12 @@ TEST_P(WideKernel, ResampledRowsMatchTheReference) {
             second[i] = first[i] + static_cast<int>(rng() % 2);
             weight[i] = static_cast<std::uint16_t>(i % 5 == 0 ? 0 : i % 7 == 0 ? 256 : rng() % 257);
         }
-        std::vector<std::uint32_t> want(first.size() + 1, 0xDEADBEEF), got = want;
-        scalar.resampleRow(line.data(), first.data(), second.data(), weight.data(), n, want.data());
-        wide.resampleRow(line.data(), first.data(), second.data(), weight.data(), n, got.data());
-        ASSERT_EQ(got, want) << wide.name << " n " << n;
+        check(first, second, weight, 1280, "random positions, n " + std::to_string(n));
+    }
+    for (int output : {1000, 700, 333, 1279, 1500}) {
+        const plat::present::AxisPlan plan = plat::present::planAxis(640, output);
+        const int length = plan.source * plan.factor;
+        check(plan.first, plan.second, plan.weight, length, "640 to " + std::to_string(output));
     }
 }
 
