@@ -283,7 +283,11 @@ TEST_F(Window, ThePictureFillsTheWindowAsItIsThroughFullScreenAndResizes) {
 // surface path shows, in both modes.
 TEST_F(Window, ARendererShowsTheSamePicture) {
     const std::string title = "probe-renderer";
+    // Mesa's software OpenGL compiles its shaders with LLVM at run time; a
+    // sanitizer's slow unwinder deadlocks inside LLVM registering that code,
+    // and what Mesa leaves allocated is not this project's to check.
     const std::string script =
+        "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=1:detect_leaks=0\"\n"
         "export SDL_RENDER_DRIVER=opengl SUITE_HOST_PROBE_TITLE=" + title +
         "\nSUITE_HOST_PROBE=renderer \"$EXE\" > renderer 2>&1\n"
         "export SUITE_HOST_PROBE=picture SUITE_HOST_PROBE_OUT=$PWD/stage\n" +
