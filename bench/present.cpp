@@ -17,13 +17,17 @@ using plat::present::Kernels;
 
 // 0 scalar, 1 SSSE3, 2 AVX2; nullptr where this processor has none.
 const Kernels* kernelSet(std::int64_t i) {
-    return i == 0 ? &plat::present::scalarKernels() : i == 1 ? plat::present::ssse3Kernels() : plat::present::avx2Kernels();
+    return i == 0   ? &plat::present::scalarKernels()
+           : i == 1 ? plat::present::ssse3Kernels()
+                    : plat::present::avx2Kernels();
 }
 
 const Kernels* kernelsFor(benchmark::State& state) {
     const Kernels* k = kernelSet(state.range(0));
-    if (!k) state.SkipWithError("not supported on this processor");
-    else state.SetLabel(k->name);
+    if (!k)
+        state.SkipWithError("not supported on this processor");
+    else
+        state.SetLabel(k->name);
     return k;
 }
 
@@ -134,12 +138,14 @@ void BM_PresentChanged(benchmark::State& state) {
             for (int object = 0; object < 4; ++object) {
                 const int x0 = (object * 150 + t * 3) % 600, y0 = 60 + object * 90;
                 for (int y = y0; y < y0 + 24; ++y)
-                    for (int x = x0; x < x0 + 40; ++x) rig.screen->graphics.set(x, y, static_cast<std::uint8_t>((t + object) % 16));
+                    for (int x = x0; x < x0 + 40; ++x)
+                        rig.screen->graphics.set(x, y, static_cast<std::uint8_t>((t + object) % 16));
             }
         } else {
             frame.cursorVisible = !frame.cursorVisible;
             if (t % 2 == 0) {
-                for (int c = 1; c <= 40; ++c) rig.screen->text.at(c, 1 + t % 25) = {static_cast<std::uint8_t>('a' + (t + c) % 26), 0x07};
+                for (int c = 1; c <= 40; ++c)
+                    rig.screen->text.at(c, 1 + t % 25) = {static_cast<std::uint8_t>('a' + (t + c) % 26), 0x07};
             }
         }
         rig.screen->touch();

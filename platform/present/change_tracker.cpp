@@ -97,7 +97,8 @@ void ChangeTracker::trackGraphics(const Framebuffer& fb, std::vector<Rect>& chan
             for (int t = 0; t < kTiles; ++t) {
                 const int x = t * kTileWidth;
                 const std::uint64_t diff = (word(a + x) ^ word(b + x)) | (word(a + x + 8) ^ word(b + x + 8)) |
-                                           (word(a + x + 16) ^ word(b + x + 16)) | (word(a + x + 24) ^ word(b + x + 24));
+                                           (word(a + x + 16) ^ word(b + x + 16)) |
+                                           (word(a + x + 24) ^ word(b + x + 24));
                 mask |= std::uint32_t{diff != 0} << t;
             }
             if (mask == 0) continue;
@@ -115,8 +116,8 @@ void ChangeTracker::trackGraphics(const Framebuffer& fb, std::vector<Rect>& chan
         int runFirst = -1, runLast = -1, runTop = 0, runBottom = 0;
         auto flush = [&] {
             if (runFirst >= 0) {
-                changed.push_back(Rect{runFirst * kTileWidth, runTop, (runLast - runFirst + 1) * kTileWidth,
-                                       runBottom - runTop});
+                changed.push_back(
+                    Rect{runFirst * kTileWidth, runTop, (runLast - runFirst + 1) * kTileWidth, runBottom - runTop});
             }
         };
         for (int t = 0; t < kTiles; ++t) {

@@ -65,8 +65,8 @@ void FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1
     if (plan_.x.exact) return;
     // The fractional step: each output column between its two neighbours.
     const auto from = static_cast<std::size_t>(hx0_);
-    kernels_->resampleRow(wide_.data(), static_cast<int>(wide_.size()), plan_.x.first.data() + from, plan_.x.second.data() + from,
-                          plan_.x.weight.data() + from, hx1_ - hx0_, out);
+    kernels_->resampleRow(wide_.data(), static_cast<int>(wide_.size()), plan_.x.first.data() + from,
+                          plan_.x.second.data() + from, plan_.x.weight.data() + from, hx1_ - hx0_, out);
 }
 
 void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, const Surface& surface) {

@@ -159,10 +159,10 @@ void resampleRowSse2(const std::uint32_t* line, int length, const int* first, co
                                           static_cast<int>(line[second[i + 2]]), static_cast<int>(line[second[i + 3]]));
         __m128i wbLo, wbHi;
         spreadWeights(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + i)), wbLo, wbHi);
-        const __m128i lo = mixSse2(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), _mm_sub_epi16(full, wbLo),
-                                   wbLo, half);
-        const __m128i hi = mixSse2(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), _mm_sub_epi16(full, wbHi),
-                                   wbHi, half);
+        const __m128i lo =
+            mixSse2(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), _mm_sub_epi16(full, wbLo), wbLo, half);
+        const __m128i hi =
+            mixSse2(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), _mm_sub_epi16(full, wbHi), wbHi, half);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
     }
     if (i < n) scalarKernels().resampleRow(line, length, first + i, second + i, weight + i, n - i, out + i);

@@ -50,7 +50,6 @@ bool haveGpu() {
 
 }  // namespace
 
-
 std::unique_ptr<SdlPresenter> SdlPresenter::create(SDL_Window* window, const std::string& program) {
     std::unique_ptr<SdlPresenter> presenter(new SdlPresenter());
     presenter->window_ = window;
@@ -179,7 +178,8 @@ SDL_Rect toSdl(const present::Rect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 void SdlPresenter::presentToSurface(const present::FrameInput& frame) {
     SDL_Surface* window = SDL_GetWindowSurface(window_);
     if (!window) {
-        if (!reportedFailure_) std::fprintf(stderr, "%s: cannot draw in the window: %s\n", program_.c_str(), SDL_GetError());
+        if (!reportedFailure_)
+            std::fprintf(stderr, "%s: cannot draw in the window: %s\n", program_.c_str(), SDL_GetError());
         reportedFailure_ = true;
         return;
     }

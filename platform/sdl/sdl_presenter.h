@@ -78,10 +78,10 @@ private:
     SDL_Renderer* renderer_ = nullptr;  // only when a GPU scales the picture
     SDL_Texture* texture_ = nullptr;    // the 640x480 picture, for the GPU
     present::FramePresenter frames_;
-    std::vector<std::uint32_t> picture_;  // the picture being kept up to date, when not the window's own
+    std::vector<std::uint32_t> picture_;     // the picture being kept up to date, when not the window's own
     SDL_Surface* pictureSurface_ = nullptr;  // picture_ as a surface, to copy into a window of another format
     int pictureWidth_ = 0, pictureHeight_ = 0;
-    std::vector<SDL_Rect> rects_;  // the changed rectangles of a present, for the window
+    std::vector<SDL_Rect> rects_;                 // the changed rectangles of a present, for the window
     int drawableWidth_ = 0, drawableHeight_ = 0;  // the window's size, taken at the last invalidate()
     bool reportedFailure_ = false;
 

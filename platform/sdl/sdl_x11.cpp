@@ -41,8 +41,8 @@ bool windowManagerRuns(const Handle& h) {
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(h.display, DefaultRootWindow(h.display), check, 0, 1, False, XA_WINDOW,
-                                          &type, &format, &items, &after, &data);
+    const int status = XGetWindowProperty(h.display, DefaultRootWindow(h.display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &after, &data);
     const bool runs = status == Success && type == XA_WINDOW && items == 1;
     if (data) XFree(data);
     return runs;

@@ -1,13 +1,14 @@
 // Every wide kernel this processor runs gives exactly the pixels of the
 // scalar reference, on random rows of any length, at every factor.
 #include "platform/present/kernels.h"
-#include "platform/present/scale_plan.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/present/scale_plan.h"
 
 namespace {
 

@@ -236,10 +236,11 @@ TEST_F(Window, ThePictureFillsTheWindowAsItIsThroughFullScreenAndResizes) {
         return "sleep 0.7\nxdotool getwindowgeometry --shell \"$WID\" > " + name +
                ".geometry\nimport -window root -depth 8 rgb:" + name + ".rgb\n";
     };
-    script += "xdotool key alt+Return\n" + snap("text-full") + "xdotool key space\n" + e2e::waitForFile("stage.graphics") +
-              snap("graphics-full") + "xdotool key alt+Return\n" + snap("graphics-back") +
-              "xdotool windowsize \"$WID\" 900 600\n" + snap("graphics-wide") +
-              "xdotool windowsize \"$WID\" 500 700\n" + snap("graphics-tall") + "xdotool key space\nwait $PID\necho $? > status\n";
+    script += "xdotool key alt+Return\n" + snap("text-full") + "xdotool key space\n" +
+              e2e::waitForFile("stage.graphics") + snap("graphics-full") + "xdotool key alt+Return\n" +
+              snap("graphics-back") + "xdotool windowsize \"$WID\" 900 600\n" + snap("graphics-wide") +
+              "xdotool windowsize \"$WID\" 500 700\n" + snap("graphics-tall") +
+              "xdotool key space\nwait $PID\necho $? > status\n";
     ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
     EXPECT_EQ(dir.read("status"), "0\n") << log();
 
@@ -252,10 +253,8 @@ TEST_F(Window, ThePictureFillsTheWindowAsItIsThroughFullScreenAndResizes) {
         bool placeKnown;
     };
     const Expect states[] = {
-        {"text-full", &text, {0, 0, 1280, 1024}, true},
-        {"graphics-full", &graphics, {0, 0, 1280, 1024}, true},
-        {"graphics-back", &graphics, {0, 0, 640, 480}, false},
-        {"graphics-wide", &graphics, {0, 0, 900, 600}, false},
+        {"text-full", &text, {0, 0, 1280, 1024}, true},        {"graphics-full", &graphics, {0, 0, 1280, 1024}, true},
+        {"graphics-back", &graphics, {0, 0, 640, 480}, false}, {"graphics-wide", &graphics, {0, 0, 900, 600}, false},
         {"graphics-tall", &graphics, {0, 0, 500, 700}, false},
     };
     Geometry windowed;
@@ -288,7 +287,8 @@ TEST_F(Window, ARendererShowsTheSamePicture) {
     // and what Mesa leaves allocated is not this project's to check.
     const std::string script =
         "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=1:detect_leaks=0\"\n"
-        "export SDL_RENDER_DRIVER=opengl SUITE_HOST_PROBE_TITLE=" + title +
+        "export SDL_RENDER_DRIVER=opengl SUITE_HOST_PROBE_TITLE=" +
+        title +
         "\nSUITE_HOST_PROBE=renderer \"$EXE\" > renderer 2>&1\n"
         "export SUITE_HOST_PROBE=picture SUITE_HOST_PROBE_OUT=$PWD/stage\n" +
         e2e::startWindowed("\"$EXE\"", title) + "xdotool getwindowgeometry --shell \"$WID\" > geometry\n" +
