@@ -40,8 +40,7 @@ void SdlEventWait::until(Clock::time_point deadline) {
     pump();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     auto* display = static_cast<Display*>(display_);
-    XFlush(display);
-    if (XEventsQueued(display, QueuedAlready) > 0) return;
+    if (XEventsQueued(display, QueuedAfterFlush) > 0) return;
     pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(remaining).count();
     const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
@@ -49,6 +48,9 @@ void SdlEventWait::until(Clock::time_point deadline) {
 }
 
 void SdlEventWait::pump() {
+    // Events the connection's library read while waiting for a reply may
+    // wait unseen by this look; until() takes them in before any sleep, and
+    // the full pump at least every kPumpInterval in a loop that never sleeps.
     if (display_) {
         auto* display = static_cast<Display*>(display_);
         const auto now = Clock::now();
