@@ -152,8 +152,18 @@ void SdlPresenter::presentNow() {
     if (!screen_) return;
     const auto t = Clock::now();
     present::FrameInput frame{screen_, blinkVisible(t), cursorVisible(t)};
+    // Besides after every size or state event, the size is looked at now
+    // and then: a window manager may resize a window after SDL has already
+    // announced the size it asked for, and then no event follows.
+    if (!redrawNeeded_ && t - sizeCheckedAt_ >= kSizeCheckInterval) {
+        int width = 0, height = 0;
+        drawableSize(width, height);
+        redrawNeeded_ = width != drawableWidth_ || height != drawableHeight_;
+        sizeCheckedAt_ = t;
+    }
     if (redrawNeeded_) {
         drawableSize(drawableWidth_, drawableHeight_);
+        sizeCheckedAt_ = t;
         frames_.invalidate();
     }
     if (renderer_) {

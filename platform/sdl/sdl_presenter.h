@@ -83,6 +83,8 @@ private:
     int pictureWidth_ = 0, pictureHeight_ = 0;
     std::vector<SDL_Rect> rects_;                 // the changed rectangles of a present, for the window
     int drawableWidth_ = 0, drawableHeight_ = 0;  // the window's size, taken at the last invalidate()
+    static constexpr auto kSizeCheckInterval = std::chrono::seconds(1);
+    Clock::time_point sizeCheckedAt_{};
     bool reportedFailure_ = false;
 
     const Screen* screen_ = nullptr;
