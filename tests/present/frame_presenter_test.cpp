@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Present, PresenterSize,
                                          SizeCase{1000, 750, {0, 0, 1000, 750}}, SizeCase{800, 480, {80, 0, 640, 480}},
                                          SizeCase{641, 600, {0, 60, 641, 480}}, SizeCase{320, 240, {0, 0, 320, 240}},
                                          SizeCase{1920, 1080, {240, 0, 1440, 1080}}),
-                         [](const testing::TestParamInfo<SizeCase>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         [](const testing::TestParamInfo<SizeCase>& testCase) {
+                             return std::to_string(testCase.param.width) + "x" + std::to_string(testCase.param.height);
                          });
 
 // A random sequence of edits: after each update the surface is what a fresh
@@ -225,8 +225,8 @@ TEST_P(PresenterChanges, UpdatesOnlyWhatChangedAndEndsWhereAFullUpdateWould) {
 INSTANTIATE_TEST_SUITE_P(Present, PresenterChanges,
                          testing::Values(std::pair{640, 480}, std::pair{1280, 960}, std::pair{1000, 750},
                                          std::pair{700, 480}),
-                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
-                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         [](const testing::TestParamInfo<std::pair<int, int>>& testCase) {
+                             return std::to_string(testCase.param.first) + "x" + std::to_string(testCase.param.second);
                          });
 
 TEST(Presenter, ANewSurfaceOrInvalidateRedrawsEverything) {

@@ -114,8 +114,8 @@ TEST_P(WideKernel, ResampledRowsMatchTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Present, WideKernel, testing::ValuesIn(wideKernels()),
-                         [](const testing::TestParamInfo<const Kernels*>& info) {
-                             return std::string(info.param->name);
+                         [](const testing::TestParamInfo<const Kernels*>& testCase) {
+                             return std::string(testCase.param->name);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WideKernel);
 
