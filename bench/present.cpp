@@ -24,10 +24,11 @@ const Kernels* kernelSet(std::int64_t i) {
 
 const Kernels* kernelsFor(benchmark::State& state) {
     const Kernels* k = kernelSet(state.range(0));
-    if (!k)
+    if (!k) {
         state.SkipWithError("not supported on this processor");
-    else
+    } else {
         state.SetLabel(k->name);
+    }
     return k;
 }
 
@@ -137,9 +138,11 @@ void BM_PresentChanged(benchmark::State& state) {
         if (rig.screen->mode == plat::DisplayMode::Graphics) {
             for (int object = 0; object < 4; ++object) {
                 const int x0 = (object * 150 + t * 3) % 600, y0 = 60 + object * 90;
-                for (int y = y0; y < y0 + 24; ++y)
-                    for (int x = x0; x < x0 + 40; ++x)
+                for (int y = y0; y < y0 + 24; ++y) {
+                    for (int x = x0; x < x0 + 40; ++x) {
                         rig.screen->graphics.set(x, y, static_cast<std::uint8_t>((t + object) % 16));
+                    }
+                }
             }
         } else {
             frame.cursorVisible = !frame.cursorVisible;

@@ -155,7 +155,8 @@ Direction directionOf(int deg) {
     if (deg % 45 == 0) {
         constexpr int kX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
         constexpr int kY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-        return {static_cast<double>(kX[deg / 45]), static_cast<double>(kY[deg / 45])};
+        const int octant = deg / 45;  // exact: deg is a multiple of 45
+        return {static_cast<double>(kX[octant]), static_cast<double>(kY[octant])};
     }
     const double t = deg * kPi / 180.0;
     return {std::cos(t), std::sin(t)};
@@ -220,10 +221,11 @@ void rasterLine(Framebuffer& fb, const DrawState& st, int x1in, int y1in, int x2
     std::int64_t m = num / twoDu, rem = num % twoDu;
     for (std::int64_t i = iLo; i <= iHi; ++i) {
         const std::int64_t u = u1 + i, v = v1 + sv * m;
-        if (steep)
+        if (steep) {
             plot(fb, v, u, st.color);
-        else
+        } else {
             plot(fb, u, v, st.color);
+        }
         rem += twoDv;
         if (rem >= twoDu) {
             rem -= twoDu;

@@ -78,10 +78,11 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
         int lo = 0, hi = a.output;  // first i with second source >= from
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (a.secondSource(mid) < from)
+            if (a.secondSource(mid) < from) {
                 lo = mid + 1;
-            else
+            } else {
                 hi = mid;
+            }
         }
         return lo;
     };
@@ -89,10 +90,11 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
         int lo = 0, hi = a.output;  // first i with first source >= to
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (a.firstSource(mid) < to)
+            if (a.firstSource(mid) < to) {
                 lo = mid + 1;
-            else
+            } else {
                 hi = mid;
+            }
         }
         return lo;
     };

@@ -27,9 +27,11 @@ struct TestSurface {
     plat::present::Surface view() { return {pixels.data(), width, height, pitch}; }
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * pitch + x)]; }
     bool paddingIntact() const {
-        for (int y = 0; y < height; ++y)
-            for (int x = width; x < pitch; ++x)
+        for (int y = 0; y < height; ++y) {
+            for (int x = width; x < pitch; ++x) {
                 if (at(x, y) != kPad) return false;
+            }
+        }
         return true;
     }
     int width, height, pitch;
@@ -162,9 +164,10 @@ TEST_P(PresenterChanges, UpdatesOnlyWhatChangedAndEndsWhereAFullUpdateWould) {
         switch (what) {
             case 0: {  // a bar of any size, often tiny, or pixels all over
                 if (step % 3 == 1) {
-                    for (int i = 0; i < 12; ++i)
+                    for (int i = 0; i < 12; ++i) {
                         s.graphics.set(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480),
                                        static_cast<std::uint8_t>(rng() % 16));
+                    }
                     break;
                 }
                 const int x = static_cast<int>(rng() % 640), y = static_cast<int>(rng() % 480);
@@ -177,9 +180,10 @@ TEST_P(PresenterChanges, UpdatesOnlyWhatChangedAndEndsWhereAFullUpdateWould) {
             }
             case 1:
             case 2:  // a few text cells, some blinking
-                for (int i = 0; i < 1 + step % 5; ++i)
+                for (int i = 0; i < 1 + step % 5; ++i) {
                     s.text.cells[rng() % s.text.cells.size()] = {static_cast<std::uint8_t>(rng()),
                                                                  static_cast<std::uint8_t>(rng())};
+                }
                 break;
             case 3:
                 frame.blinkVisible = !frame.blinkVisible;
