@@ -23,7 +23,8 @@ std::vector<std::pair<int, int>> spiralPoints() {
     for (int i = 1; i <= 480; ++i) {
         angle += 12;
         const double r = angle * 3.14159265358979323846 / 180.0;
-        pts.emplace_back(320 + static_cast<int>(std::trunc(std::cos(r) * i)), 240 + static_cast<int>(std::trunc(std::sin(r) * i)));
+        pts.emplace_back(320 + static_cast<int>(std::trunc(std::cos(r) * i)),
+                         240 + static_cast<int>(std::trunc(std::sin(r) * i)));
     }
     return pts;
 }

@@ -9,7 +9,7 @@ namespace plat {
 // One key press as the keyboard delivers it: a character code, or an
 // extended key (read as 0 and then its scan code).
 struct Key {
-    std::uint8_t code = 0;   // the character code, or the scan code of an extended key
+    std::uint8_t code = 0;  // the character code, or the scan code of an extended key
     bool extended = false;
 
     static constexpr Key character(std::uint8_t c) { return Key{c, false}; }

@@ -71,7 +71,7 @@ private:
     bool lineExhausted();  // skips blanks; true when nothing is left of the line
 
     LineConsole& console_;
-    std::string line_;      // the typed line still to be read
+    std::string line_;  // the typed line still to be read
     std::size_t position_ = 0;
     bool linePending_ = false;  // line_ holds a line not yet read to its end
 };

@@ -34,9 +34,9 @@ inline constexpr int kHostErrorExitCode = 1;
 // A value Write shows as a number: any integer type but bool and char. An
 // 8-bit integer is a number too; only char is a character.
 template <class T>
-concept WrittenAsNumber = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
-                          !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
-                          !std::same_as<T, char32_t>;
+concept WrittenAsNumber =
+    std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, wchar_t> &&
+    !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
 
 class Platform : private LineConsole {
 public:
@@ -140,7 +140,7 @@ private:
     void lineFeed();
     void scrollUp();
 
-    void checkBreak();        // takes in input first, without presenting
+    void checkBreak();  // takes in input first, without presenting
     void breakIfRequested();
     [[noreturn]] void doBreak();
 

@@ -44,9 +44,13 @@ protected:
     void TextColor(u8 c) { platform_.TextColor(c); }
     void GotoXY(u8 x, u8 y) { platform_.GotoXY(x, y); }
     template <class... Args>
-    void Write(const Args&... args) { platform_.Write(args...); }
+    void Write(const Args&... args) {
+        platform_.Write(args...);
+    }
     template <class... Args>
-    void WriteLn(const Args&... args) { platform_.WriteLn(args...); }
+    void WriteLn(const Args&... args) {
+        platform_.WriteLn(args...);
+    }
     void Read(i16& v) { platform_.Read(v); }
     void Read(i32& v) { platform_.Read(v); }
     void ReadLn(i16& v) { platform_.ReadLn(v); }

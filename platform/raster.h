@@ -12,9 +12,9 @@ namespace plat {
 
 // Drawing settings of the graphics surface (the defaults after InitGraph).
 struct DrawState {
-    std::uint8_t color = 15;       // colour number 0-15, already mapped
+    std::uint8_t color = 15;  // colour number 0-15, already mapped
     std::uint16_t fillPattern = kSolidFill;
-    std::uint8_t fillColor = 15;   // colour number 0-15, already mapped
+    std::uint8_t fillColor = 15;  // colour number 0-15, already mapped
 };
 
 // The 8x8 bit pattern of a fill style: row r, bit 7 is the leftmost pixel.

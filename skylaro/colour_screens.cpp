@@ -41,11 +41,20 @@ void Skylaro::playerColorScreen() {
 
         state.key = ReadKey();
         switch (state.key) {
-            case '1': settings.primaryColor = nextColor(settings.primaryColor); break;
-            case '2': settings.secondaryColor = nextColor(settings.secondaryColor); break;
-            case '3': settings.cockpitColor = nextColor(settings.cockpitColor); break;
-            case '4': settings.flameColor = nextColor(settings.flameColor); break;
-            default: break;
+            case '1':
+                settings.primaryColor = nextColor(settings.primaryColor);
+                break;
+            case '2':
+                settings.secondaryColor = nextColor(settings.secondaryColor);
+                break;
+            case '3':
+                settings.cockpitColor = nextColor(settings.cockpitColor);
+                break;
+            case '4':
+                settings.flameColor = nextColor(settings.flameColor);
+                break;
+            default:
+                break;
         }
     } while (state.key != kEsc);
     CloseGraph();
@@ -70,9 +79,14 @@ void Skylaro::enemyColorScreen() {
 
         state.key = ReadKey();
         switch (state.key) {
-            case '1': settings.enemyPrimaryColor = nextColor(settings.enemyPrimaryColor); break;
-            case '2': settings.enemySecondaryColor = nextColor(settings.enemySecondaryColor); break;
-            default: break;
+            case '1':
+                settings.enemyPrimaryColor = nextColor(settings.enemyPrimaryColor);
+                break;
+            case '2':
+                settings.enemySecondaryColor = nextColor(settings.enemySecondaryColor);
+                break;
+            default:
+                break;
         }
     } while (state.key != kEsc);
     CloseGraph();

@@ -1,14 +1,13 @@
 // The programs the replay tool can run, by name.
 #include <map>
 
-#include "tools/demo_program.h"
-#include "tools/replay_core.h"
-
-#include "skylaro/game.h"
-#include "spiral/spiral.h"
-#include "melody/melody.h"
 #include "babble/babble.h"
 #include "diagnose/diagnose.h"
+#include "melody/melody.h"
+#include "skylaro/game.h"
+#include "spiral/spiral.h"
+#include "tools/demo_program.h"
+#include "tools/replay_core.h"
 
 namespace replay {
 namespace {
@@ -20,12 +19,9 @@ ProgramFactory factoryOf() {
 
 const std::map<std::string, ProgramFactory>& registry() {
     static const std::map<std::string, ProgramFactory> programs = {
-        {"demo", factoryOf<DemoProgram>()},
-        {"skylaro", factoryOf<skylaro::Skylaro>()},
-        {"spiral", factoryOf<spiral::Spiral>()},
-        {"melody", factoryOf<melody::Melody>()},
-        {"babble", factoryOf<babble::Babble>()},
-        {"diagnose", factoryOf<diagnose::Diagnose>()},
+        {"demo", factoryOf<DemoProgram>()},      {"skylaro", factoryOf<skylaro::Skylaro>()},
+        {"spiral", factoryOf<spiral::Spiral>()}, {"melody", factoryOf<melody::Melody>()},
+        {"babble", factoryOf<babble::Babble>()}, {"diagnose", factoryOf<diagnose::Diagnose>()},
     };
     return programs;
 }

@@ -3,8 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/screen_text.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/screen_text.h"
 
 namespace replay {
 

@@ -14,9 +14,7 @@ std::uint32_t le16(const std::vector<std::uint8_t>& d, std::size_t at) {
     return static_cast<std::uint32_t>(d[at]) | static_cast<std::uint32_t>(d[at + 1]) << 8;
 }
 
-std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at) {
-    return le16(d, at) | le16(d, at + 2) << 16;
-}
+std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at) { return le16(d, at) | le16(d, at + 2) << 16; }
 
 // Copies `count` glyphs of `height` rows, `rowBytes` bytes a row, from `at`.
 void readGlyphs(PsfFont& font, const std::vector<std::uint8_t>& data, std::size_t at, std::size_t count,
@@ -137,7 +135,8 @@ PsfFont parsePsf(const std::vector<std::uint8_t>& data, const std::string& name)
         const std::uint32_t headerSize = le32(data, 8), flags = le32(data, 12), count = le32(data, 16);
         const std::uint32_t charSize = le32(data, 20), height = le32(data, 24), width = le32(data, 28);
         const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) + 7) / 8;
-        if (width == 0 || height == 0 || height > 1024 || charSize < rowBytes * height) fail(name, "bad glyph geometry");
+        if (width == 0 || height == 0 || height > 1024 || charSize < rowBytes * height)
+            fail(name, "bad glyph geometry");
         if (headerSize < 32) fail(name, "bad header size");
         if (!(flags & 1)) fail(name, "has no Unicode table");
         const std::uint64_t table = headerSize + static_cast<std::uint64_t>(count) * charSize;
@@ -205,7 +204,8 @@ std::vector<std::vector<std::uint8_t>> unifontTable(const std::map<char32_t, Gly
         auto u = unifont.find(cp);
         if (u == unifont.end()) {
             char msg[96];
-            std::snprintf(msg, sizeof msg, "Unifont has no glyph for U+%04X (code %d)", static_cast<unsigned>(cp), code);
+            std::snprintf(msg, sizeof msg, "Unifont has no glyph for U+%04X (code %d)", static_cast<unsigned>(cp),
+                          code);
             throw FontError(msg);
         }
         table[static_cast<std::size_t>(code)].assign(u->second.begin(), u->second.end());
@@ -220,11 +220,12 @@ BuiltFont buildFont(int rows, const std::vector<PsfFont>& fonts,
     out.glyphs.assign(256, std::vector<std::uint8_t>(static_cast<std::size_t>(rows), 0));
     for (const PsfFont& f : fonts) {
         if (f.width != 8 || f.height != rows) {
-            fail(f.name, "is " + std::to_string(f.width) + "x" + std::to_string(f.height) + ", not 8x" +
-                             std::to_string(rows));
+            fail(f.name,
+                 "is " + std::to_string(f.width) + "x" + std::to_string(f.height) + ", not 8x" + std::to_string(rows));
         }
     }
-    if (fallback16.size() != 256) throw FontError("fallback font has " + std::to_string(fallback16.size()) + " glyphs, not 256");
+    if (fallback16.size() != 256)
+        throw FontError("fallback font has " + std::to_string(fallback16.size()) + " glyphs, not 256");
 
     // For each font, the glyph it gives each code; codes sharing a glyph lose it.
     std::vector<std::vector<const std::vector<std::uint8_t>*>> offered;
@@ -293,8 +294,8 @@ void writeTable(std::ostream& out, const char* name, const BuiltFont& font) {
 }
 
 void writeSummary(std::ostream& out, const char* name, const BuiltFont& font, const char* fallback) {
-    out << "// " << name << ": " << font.fromPsf << " codes from its console fonts, "
-        << font.fromFallback.size() << " from " << fallback;
+    out << "// " << name << ": " << font.fromPsf << " codes from its console fonts, " << font.fromFallback.size()
+        << " from " << fallback;
     for (int code : font.fromFallback) out << " " << code;
     out << "; codes 0, 32 and 255 blank.\n";
 }

@@ -31,7 +31,8 @@ const std::map<std::string, Key>& namedKeys() {
             {"ctrl-right", Key::scan(kScanCtrlRight)},
             {"alt-f9", Key::scan(kScanAltF9)},
         };
-        for (int f = 1; f <= 10; ++f) k["f" + std::to_string(f)] = Key::scan(static_cast<std::uint8_t>(kScanF1 + f - 1));
+        for (int f = 1; f <= 10; ++f)
+            k["f" + std::to_string(f)] = Key::scan(static_cast<std::uint8_t>(kScanF1 + f - 1));
         return k;
     }();
     return keys;

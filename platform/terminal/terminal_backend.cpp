@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/screen_text.h"
 #include "platform/platform.h"
+#include "platform/screen_text.h"
 #include "platform/timing.h"
 
 namespace plat {

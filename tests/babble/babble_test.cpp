@@ -133,7 +133,7 @@ TEST(BabbleMenu, OnlyEscInTheMenuEndsTheProgram) {
     const Case cases[] = {
         {"{esc}", 0},
         {"x{esc}", 0},
-        {"{code 0}{esc}", 0},                // a scan code of 27 acts as Esc
+        {"{code 0}{esc}", 0},                         // a scan code of 27 acts as Esc
         {"g{esc}", plat::HeadlessBackend::kStopped},  // Esc after a phrase only returns to the menu
         {"g{esc}{esc}", 0},
         {"g{code 0}{esc}", 0},  // the 0 leaves the phrase, its scan code is the menu key

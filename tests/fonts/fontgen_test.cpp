@@ -65,10 +65,11 @@ Bytes psf2(std::uint32_t count, std::uint32_t width, std::uint32_t height, const
 }
 
 TEST(Psf, Version1MapsCodePointsToGlyphsAndSkipsSequences) {
-    const auto f = fontgen::parsePsf(psf1(8, {{65, {0x0041, 0x0391}},                 // A and Greek Alpha
-                                              {66, {0x0042, 0xFFFE, 0x0043, 0x0301}},  // B, then the sequence C + accent
-                                              {67, {0x0043, 0x0041}}}),                // C; a later A loses
-                                     "one.psf");
+    const auto f =
+        fontgen::parsePsf(psf1(8, {{65, {0x0041, 0x0391}},                  // A and Greek Alpha
+                                   {66, {0x0042, 0xFFFE, 0x0043, 0x0301}},  // B, then the sequence C + accent
+                                   {67, {0x0043, 0x0041}}}),                // C; a later A loses
+                          "one.psf");
     EXPECT_EQ(f.width, 8);
     EXPECT_EQ(f.height, 8);
     ASSERT_EQ(f.glyphs.size(), 256u);
@@ -91,9 +92,9 @@ TEST(Psf, Version1MapsCodePointsToGlyphsAndSkipsSequences) {
 
 TEST(Psf, Version2ReadsUtf8TableAndKeepsTheLeftEightColumns) {
     const auto f = fontgen::parsePsf(psf2(3, 12, 2,
-                                          {{'A', 0xC3, 0x87},          // A, U+00C7
-                                           {0xE2, 0x95, 0x94},         // U+2554
-                                           {0xF0, 0x9F, 0x98, 0x80,    // U+1F600, then a sequence
+                                          {{'A', 0xC3, 0x87},        // A, U+00C7
+                                           {0xE2, 0x95, 0x94},       // U+2554
+                                           {0xF0, 0x9F, 0x98, 0x80,  // U+1F600, then a sequence
                                             0xFE, 'e', 0xCC, 0x81}}),
                                      "two.psf");
     EXPECT_EQ(f.width, 12);
@@ -153,7 +154,8 @@ TEST(Unifont, ReadsWantedGlyphsNarrowsWideOnesAndRejectsBadLines) {
     std::istringstream hex(
         "0041:0000000018242442427E424242420000\n"
         "0042:00000000000000000000000000000000\n"  // not wanted
-        "2554:" + std::string(60, '0') + "4002\r\n");  // wide: the last row has columns 1 and 14 set
+        "2554:" +
+        std::string(60, '0') + "4002\r\n");  // wide: the last row has columns 1 and 14 set
     const auto g = fontgen::parseUnifontHex(hex, "u.hex", {0x41, 0x2554});
     ASSERT_EQ(g.size(), 2u);
     EXPECT_EQ(g.at(0x41)[4], 0x18);

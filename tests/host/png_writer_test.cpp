@@ -1,4 +1,6 @@
 // PNG output: a written picture reads back pixel for pixel.
+#include "platform/png_writer.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -6,8 +8,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "platform/png_writer.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ TEST(PngWriter, WrittenPixelsReadBackExactly) {
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
     std::remove(path.c_str());
     for (int i = 0; i < w * h; ++i) {
-        const std::uint32_t back = static_cast<std::uint32_t>(rgb[3 * i]) << 16 | static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+        const std::uint32_t back = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
+                                   static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
         EXPECT_EQ(back, pixels[i]) << "pixel " << i;
     }
 }

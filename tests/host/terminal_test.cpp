@@ -260,7 +260,8 @@ public:
                       "  fg > /dev/null; st=$?\n"
                       "fi\n";
         }
-        script << then << "stty -g > after\necho $st > status.new && mv status.new status\nprintf 'PROMPT$ '\nexec sleep 600\n";
+        script << then
+               << "stty -g > after\necho $st > status.new && mv status.new status\nprintf 'PROMPT$ '\nexec sleep 600\n";
         script.close();
         run("new-session -d -s " + name + " -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
             " \"bash --norc --noprofile '" + dir_.file(name + "/run.sh") + "'\"");

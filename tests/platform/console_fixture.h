@@ -14,7 +14,8 @@ struct ConsoleFixture : ::testing::Test {
     // Text of a row, trailing spaces trimmed.
     std::string row(int r) const {
         std::string s;
-        for (int c = 1; c <= plat::kTextColumns; ++c) s.push_back(static_cast<char>(platform.screen().text.at(c, r).code));
+        for (int c = 1; c <= plat::kTextColumns; ++c)
+            s.push_back(static_cast<char>(platform.screen().text.at(c, r).code));
         s.erase(s.find_last_not_of(' ') + 1);
         return s;
     }

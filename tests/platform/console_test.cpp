@@ -26,9 +26,8 @@ TEST_F(Console, WritesTextsIntegersCharactersAndBooleans) {
 TEST_F(Console, IntegersOfEveryWidthAreNumbersAndOnlyCharIsACharacter) {
     // An 8-bit integer is a number like any other; a character is written
     // as a character only when its type is char.
-    platform.Write(std::uint8_t{65}, ' ', std::int8_t{-128}, ' ', std::uint16_t{65535}, ' ',
-                   std::uint32_t{4294967295u}, ' ', std::int64_t{-9223372036854775807 - 1}, ' ',
-                   std::uint64_t{18446744073709551615u});
+    platform.Write(std::uint8_t{65}, ' ', std::int8_t{-128}, ' ', std::uint16_t{65535}, ' ', std::uint32_t{4294967295u},
+                   ' ', std::int64_t{-9223372036854775807 - 1}, ' ', std::uint64_t{18446744073709551615u});
     EXPECT_EQ(row(1), "65 -128 65535 4294967295 -9223372036854775808 18446744073709551615");
     platform.WriteLn();
     platform.Write('A', static_cast<char>(200));

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/utf8.h"
 #include "platform/fonts.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ TEST(Fonts, LettersHaveThePcsHeavyStrokesAcrossTheCell) {
                 thin += w == 1;
             }
         }
-        EXPECT_LT(thin * 10, runs) << f.name << ": " << thin << " of " << runs << " runs in capitals are one pixel wide";
+        EXPECT_LT(thin * 10, runs) << f.name << ": " << thin << " of " << runs
+                                   << " runs in capitals are one pixel wide";
         // Capitals use seven of the eight columns, leaving the last as the gap.
         for (char ch : std::string("KMNWX")) {
             std::uint8_t cols = 0;
@@ -130,13 +131,13 @@ TEST(Cp437, MapsEveryCodeToItsOwnCodePoint) {
         char32_t cp;
     };
     const Case cases[] = {
-        {0, 0x0000},   {1, 0x263A},   {3, 0x2665},   {15, 0x263C},  {16, 0x25BA},  {24, 0x2191},
-        {31, 0x25BC},  {32, 0x0020},  {65, 0x0041},  {126, 0x007E}, {127, 0x2302}, {128, 0x00C7},
-        {155, 0x00A2}, {158, 0x20A7}, {159, 0x0192}, {176, 0x2591}, {179, 0x2502}, {196, 0x2500},
-        {201, 0x2554}, {219, 0x2588}, {223, 0x2580}, {224, 0x03B1}, {225, 0x00DF}, {227, 0x03C0},
-        {236, 0x221E}, {248, 0x00B0}, {254, 0x25A0}, {255, 0x00A0},
+        {0, 0x0000},   {1, 0x263A},   {3, 0x2665},   {15, 0x263C},  {16, 0x25BA},  {24, 0x2191},  {31, 0x25BC},
+        {32, 0x0020},  {65, 0x0041},  {126, 0x007E}, {127, 0x2302}, {128, 0x00C7}, {155, 0x00A2}, {158, 0x20A7},
+        {159, 0x0192}, {176, 0x2591}, {179, 0x2502}, {196, 0x2500}, {201, 0x2554}, {219, 0x2588}, {223, 0x2580},
+        {224, 0x03B1}, {225, 0x00DF}, {227, 0x03C0}, {236, 0x221E}, {248, 0x00B0}, {254, 0x25A0}, {255, 0x00A0},
     };
-    for (const Case& c : cases) EXPECT_EQ(plat::cp437ToUnicode(static_cast<std::uint8_t>(c.code)), c.cp) << "code " << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::cp437ToUnicode(static_cast<std::uint8_t>(c.code)), c.cp) << "code " << c.code;
     std::set<char32_t> all;
     for (int code = 0; code < 256; ++code) all.insert(plat::cp437ToUnicode(static_cast<std::uint8_t>(code)));
     EXPECT_EQ(all.size(), 256u);

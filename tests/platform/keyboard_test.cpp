@@ -1,4 +1,6 @@
 // The keyboard buffer, ReadKey/KeyPressed, Ctrl-Break and Halt.
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "console_fixture.h"
-#include "platform/keyboard.h"
 
 namespace {
 
@@ -98,8 +99,16 @@ TEST_F(Keys, CtrlBreakWritesCaretCAndEndsWith255) {
         {"KeyPressed", [](plat::Platform& p) { p.KeyPressed(); }},
         {"Write", [](plat::Platform& p) { p.Write("x"); }},
         {"WriteLn", [](plat::Platform& p) { p.WriteLn(); }},
-        {"Read", [](plat::Platform& p) { std::int16_t v; p.Read(v); }},
-        {"ReadLn", [](plat::Platform& p) { std::int32_t v; p.ReadLn(v); }},
+        {"Read",
+         [](plat::Platform& p) {
+             std::int16_t v;
+             p.Read(v);
+         }},
+        {"ReadLn",
+         [](plat::Platform& p) {
+             std::int32_t v;
+             p.ReadLn(v);
+         }},
     };
     for (const auto& c : cases) {
         plat::HeadlessBackend b;
@@ -188,10 +197,10 @@ TEST(ProgramEnding, EveryWayOutRunsTheSameEnding) {
 TEST_F(Keys, SoundLogsOnlyCallsThatChangeTheSpeaker) {
     std::ostringstream log;
     backend.setSoundLog(&log);
-    platform.NoSound();     // already silent
-    platform.Sound(18);     // below the speaker's floor
+    platform.NoSound();  // already silent
+    platform.Sound(18);  // below the speaker's floor
     platform.Sound(100);
-    platform.Sound(100);    // already sounding
+    platform.Sound(100);  // already sounding
     platform.Delay(5);
     platform.Sound(101);
     platform.Sound(4);

@@ -1,5 +1,7 @@
 // Pixel-exact behaviour of the rasterizer: fills, patterns, lines, circles,
 // arcs, filled ellipses, pixels and text, on and far off the screen.
+#include "platform/raster.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "platform/fonts.h"
-#include "platform/raster.h"
 
 namespace {
 
@@ -95,14 +96,14 @@ TEST(RasterBar, FillsTheClippedRectangleWhateverTheCornerOrder) {
         {5, 5, 5, 5, 5, 5, 5, 5},
         {-32768, -32768, 32767, 32767, 0, 0, 639, 479},
         {32767, 32767, -32768, -32768, 0, 0, 639, 479},
-        {-32768, 100, 3, 200, 0, 100, 3, 200},        // left edge
-        {630, 100, 32767, 200, 630, 100, 639, 200},   // right edge
-        {100, -32768, 200, 2, 100, 0, 200, 2},        // top edge
-        {100, 477, 200, 32767, 100, 477, 200, 479},   // bottom edge
-        {0, 480, 640, 450, 0, 450, 639, 479},          // the floor band of the game
-        {640, 0, 700, 479, 1, 0, 0, 0},                // wholly right of the screen
-        {-32768, -32768, -1, -1, 1, 0, 0, 0},          // wholly above-left
-        {0, 480, 639, 32767, 1, 0, 0, 0},              // wholly below
+        {-32768, 100, 3, 200, 0, 100, 3, 200},       // left edge
+        {630, 100, 32767, 200, 630, 100, 639, 200},  // right edge
+        {100, -32768, 200, 2, 100, 0, 200, 2},       // top edge
+        {100, 477, 200, 32767, 100, 477, 200, 479},  // bottom edge
+        {0, 480, 640, 450, 0, 450, 639, 479},        // the floor band of the game
+        {640, 0, 700, 479, 1, 0, 0, 0},              // wholly right of the screen
+        {-32768, -32768, -1, -1, 1, 0, 0, 0},        // wholly above-left
+        {0, 480, 639, 32767, 1, 0, 0, 0},            // wholly below
     };
     for (const Case& c : cases) {
         auto fb = makeScreen();
@@ -201,7 +202,8 @@ TEST(RasterLine, SmallLinesHaveExactPixelsWithBothEndsIncluded) {
     for (const Case& c : cases) {
         auto fb = makeScreen();
         plat::rasterLine(*fb, drawing(5), c.x1, c.y1, c.x2, c.y2);
-        EXPECT_EQ(paintedPixels(*fb), c.pixels) << "Line(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
+        EXPECT_EQ(paintedPixels(*fb), c.pixels)
+            << "Line(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
         EXPECT_EQ(fb->at(c.x1, c.y1), 5);
     }
 }
@@ -211,20 +213,16 @@ TEST(RasterLine, ClippedLinesKeepThePixelsOfTheWholeLine) {
         int x1, y1, x2, y2;
     };
     const Case cases[] = {
-        {-160, -240, 800, 720},      // through the screen corner to corner
-        {800, 720, -160, -240},
-        {-32768, 100, 32767, 300},   // long and shallow
-        {320, -32768, 330, 32767},   // long and steep
-        {-32768, 32767, 32767, -32168},
-        {-1000, 479, 1000, -1},
-        {-7, 4, 9, -4},              // clips off a corner
-        {600, -100, 700, 300},       // enters through the top, leaves through the right
-        {-50, 460, 100, 500},        // crosses the bottom edge
-        {100, 200, 32767, 201},      // starts on the screen
-        {-123, 17, 641, 463},
-        {100, 600, 400, 300},        // rises through the bottom edge
-        {300, 900, 350, -400},       // steep, bottom to top
-        {700, 100, 200, 300},        // enters through the right edge
+        {-160, -240, 800, 720},                                     // through the screen corner to corner
+        {800, 720, -160, -240},         {-32768, 100, 32767, 300},  // long and shallow
+        {320, -32768, 330, 32767},                                  // long and steep
+        {-32768, 32767, 32767, -32168}, {-1000, 479, 1000, -1},    {-7, 4, 9, -4},  // clips off a corner
+        {600, -100, 700, 300},                                 // enters through the top, leaves through the right
+        {-50, 460, 100, 500},                                  // crosses the bottom edge
+        {100, 200, 32767, 201},                                // starts on the screen
+        {-123, 17, 641, 463},           {100, 600, 400, 300},  // rises through the bottom edge
+        {300, 900, 350, -400},                                 // steep, bottom to top
+        {700, 100, 200, 300},                                  // enters through the right edge
     };
     for (const Case& c : cases) {
         auto fb = makeScreen();
@@ -233,7 +231,8 @@ TEST(RasterLine, ClippedLinesKeepThePixelsOfTheWholeLine) {
         for (Point p : referenceLine(c.x1, c.y1, c.x2, c.y2))
             if (onScreen(p)) expected.insert(p);
         EXPECT_FALSE(expected.empty()) << "Line(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
-        EXPECT_EQ(paintedPixels(*fb), expected) << "Line(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
+        EXPECT_EQ(paintedPixels(*fb), expected)
+            << "Line(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
     }
 }
 
@@ -242,18 +241,15 @@ TEST(RasterLine, LinesWhollyOffTheScreenDrawNothing) {
         int x1, y1, x2, y2;
     };
     const Case cases[] = {
-        {-10, -10, -100, 500},
-        {-32768, -32768, 32767, -1},
-        {640, 0, 640, 479},
-        {0, 480, 639, 480},
-        {-10, 5, 5, -10},      // passes just outside the top-left corner
-        {-1, -1, -1, -1},
-        {32767, 32767, 32767, 32767},
+        {-10, -10, -100, 500}, {-32768, -32768, 32767, -1},  {640, 0, 640, 479}, {0, 480, 639, 480},
+        {-10, 5, 5, -10},  // passes just outside the top-left corner
+        {-1, -1, -1, -1},      {32767, 32767, 32767, 32767},
     };
     for (const Case& c : cases) {
         auto fb = makeScreen();
         plat::rasterLine(*fb, drawing(14), c.x1, c.y1, c.x2, c.y2);
-        EXPECT_TRUE(paintedPixels(*fb).empty()) << "Line(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
+        EXPECT_TRUE(paintedPixels(*fb).empty())
+            << "Line(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
     }
 }
 
@@ -302,7 +298,9 @@ TEST(RasterClipping, ShapesAcrossTheEdgesAreTheirMovedWholeShapes) {
         {"circle", [](Framebuffer& fb, int x, int y) { plat::rasterCircle(fb, drawing(3), x, y, 40); }},
         {"arc", [](Framebuffer& fb, int x, int y) { plat::rasterEllipseArc(fb, drawing(3), x, y, 30, 250, 50, 20); }},
         {"filled ellipse",
-         [](Framebuffer& fb, int x, int y) { plat::rasterFillEllipse(fb, drawing(3, plat::kThickBackSlashFill, 9), x, y, 35, 25); }},
+         [](Framebuffer& fb, int x, int y) {
+             plat::rasterFillEllipse(fb, drawing(3, plat::kThickBackSlashFill, 9), x, y, 35, 25);
+         }},
         {"text", [](Framebuffer& fb, int x, int y) { plat::rasterText(fb, drawing(3), x, y, "AbZ"); }},
     };
     const Point places[] = {{-10, 240}, {630, 240}, {320, -5}, {320, 470}, {-20, -20}, {650, 490}};
@@ -321,7 +319,8 @@ TEST(RasterClipping, ShapesAcrossTheEdgesAreTheirMovedWholeShapes) {
                 if (onScreen(moved)) expected.insert(moved);
             }
             EXPECT_EQ(paintedPixels(*fb), expected) << shape.name << " at " << x << "," << y;
-            for (Point p : expected) EXPECT_EQ(fb->at(p.first, p.second), whole->at(p.first - x + 320, p.second - y + 240));
+            for (Point p : expected)
+                EXPECT_EQ(fb->at(p.first, p.second), whole->at(p.first - x + 320, p.second - y + 240));
         }
     }
 }
@@ -387,7 +386,8 @@ TEST(RasterEllipse, ArcsRunCounterClockwiseFromStartToEnd) {
         const auto wrapped = arcPixels(90, 0, rx, ry);
         for (Point p : full) {
             const bool strictlyUpperRight = p.first > 320 && p.second < 240;
-            EXPECT_EQ(wrapped.count(p), strictlyUpperRight ? 0u : 1u) << rx << "x" << ry << " at " << p.first << "," << p.second;
+            EXPECT_EQ(wrapped.count(p), strictlyUpperRight ? 0u : 1u)
+                << rx << "x" << ry << " at " << p.first << "," << p.second;
         }
 
         // 4 to 3 misses at most the pixels of one degree.
@@ -420,7 +420,8 @@ TEST(RasterEllipse, DegenerateCases) {
 // ---------------------------------------------------------------- Filled ellipse
 
 TEST(RasterFillEllipse, FillMeetsTheOutlineWithNoGapAndStaysInside) {
-    for (auto [rx, ry] : {Point{7, 3}, Point{6, 3}, Point{35, 35}, Point{30, 10}, Point{10, 10}, Point{1, 1}, Point{50, 2}}) {
+    for (auto [rx, ry] :
+         {Point{7, 3}, Point{6, 3}, Point{35, 35}, Point{30, 10}, Point{10, 10}, Point{1, 1}, Point{50, 2}}) {
         // Rim colour 0 over a white screen: as the explosions draw it.
         auto fb = makeScreen(15);
         plat::rasterFillEllipse(*fb, drawing(0, plat::kSolidFill, 14), 320, 240, rx, ry);
@@ -472,7 +473,8 @@ TEST(RasterFillEllipse, InteriorUsesTheFillPattern) {
 // ---------------------------------------------------------------- PutPixel
 
 TEST(RasterPixel, OnlyPixelsOnTheScreenAreSet) {
-    const Point outside[] = {{-1, 0}, {0, -1}, {640, 0}, {0, 480}, {-32768, -32768}, {32767, 32767}, {640, 479}, {639, 480}};
+    const Point outside[] = {{-1, 0},          {0, -1},        {640, 0},   {0, 480},
+                             {-32768, -32768}, {32767, 32767}, {640, 479}, {639, 480}};
     auto fb = makeScreen();
     for (Point p : outside) plat::rasterPixel(*fb, p.first, p.second, 9);
     EXPECT_TRUE(paintedPixels(*fb).empty());

@@ -1,4 +1,6 @@
 // Turning the framebuffer and the text console into RGB pixels.
+#include "platform/render.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,7 +8,6 @@
 
 #include "platform/fonts.h"
 #include "platform/palette.h"
-#include "platform/render.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ TEST(Render, TextCellsUseTheirGlyphForegroundBackgroundAndBlink) {
         EXPECT_EQ(cellPixels(out, 1, 1), expectedCell('A', 0xFFFF55, 0x0000AA));
         EXPECT_EQ(cellPixels(out, 80, 25), expectedCell('Z', 0xFFFFFF, 0xAA0000));
         EXPECT_EQ(cellPixels(out, 41, 12), expectedCell('C', 0xFF5555, 0xAAAAAA));
-        EXPECT_EQ(cellPixels(out, 40, 12), visible ? expectedCell('B', 0x55FF55, 0xAA0000) : expectedCell(' ', 0, 0xAA0000))
+        EXPECT_EQ(cellPixels(out, 40, 12),
+                  visible ? expectedCell('B', 0x55FF55, 0xAA0000) : expectedCell(' ', 0, 0xAA0000))
             << "blink phase " << visible;
         EXPECT_EQ(cellPixels(out, 2, 1), expectedCell(' ', 0xAAAAAA, 0)) << "a default cell is blank black";
     }

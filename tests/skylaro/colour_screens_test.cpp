@@ -36,9 +36,15 @@ struct Game {
         backend.addKeys(keys);
         return test_support::endCode([&] {
             switch (screen) {
-                case Screen::Player: game.playerColorScreen(); break;
-                case Screen::Enemy: game.enemyColorScreen(); break;
-                case Screen::Block: game.blockColorScreen(); break;
+                case Screen::Player:
+                    game.playerColorScreen();
+                    break;
+                case Screen::Enemy:
+                    game.enemyColorScreen();
+                    break;
+                case Screen::Block:
+                    game.blockColorScreen();
+                    break;
             }
         });
     }
@@ -175,15 +181,14 @@ TEST_P(ColourScreenPass, PaintsRingLabelsAndTheWholePreview) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, ColourScreenPass,
-    ::testing::Values(PassCase{"PlayerStartUp", Screen::Player, startUpSettings()},
-                      PassCase{"PlayerDistinct", Screen::Player, distinctColours()},
-                      PassCase{"PlayerOneColour", Screen::Player, oneColourThroughout()},
-                      PassCase{"EnemyStartUp", Screen::Enemy, startUpSettings()},
-                      PassCase{"EnemyDistinct", Screen::Enemy, distinctColours()},
-                      PassCase{"BlockStartUp", Screen::Block, startUpSettings()}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, ColourScreenPass,
+                         ::testing::Values(PassCase{"PlayerStartUp", Screen::Player, startUpSettings()},
+                                           PassCase{"PlayerDistinct", Screen::Player, distinctColours()},
+                                           PassCase{"PlayerOneColour", Screen::Player, oneColourThroughout()},
+                                           PassCase{"EnemyStartUp", Screen::Enemy, startUpSettings()},
+                                           PassCase{"EnemyDistinct", Screen::Enemy, distinctColours()},
+                                           PassCase{"BlockStartUp", Screen::Block, startUpSettings()}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct Pixel {
     int x, y;
@@ -196,29 +201,27 @@ TEST(ColourScreenPass, PlayerPreviewAtStartUpColours) {
     Game g;
     g.colourScreen(Screen::Player, "");
     const Pixel expected[] = {
-        {60, 20, 8},  {31, 20, 8},  {30, 20, 14}, {29, 20, 14}, {28, 20, 4},  {23, 20, 4}, {22, 20, 0},
-        {34, 21, 8},  {35, 21, 7},  {36, 21, 7},  {37, 21, 8},  {48, 21, 8},  {49, 21, 7}, {57, 21, 7},
-        {58, 21, 0},  {29, 22, 8},  {33, 22, 7},  {36, 22, 8},  {45, 22, 7},  {50, 22, 7}, {51, 22, 0},
-        {43, 17, 15}, {50, 17, 15}, {47, 16, 15}, {29, 15, 8},  {27, 21, 4},  {28, 19, 4},
-        {40, 45, 10}, {15, 20, 10}, {65, 20, 10},
+        {60, 20, 8}, {31, 20, 8}, {30, 20, 14}, {29, 20, 14}, {28, 20, 4},  {23, 20, 4},  {22, 20, 0},  {34, 21, 8},
+        {35, 21, 7}, {36, 21, 7}, {37, 21, 8},  {48, 21, 8},  {49, 21, 7},  {57, 21, 7},  {58, 21, 0},  {29, 22, 8},
+        {33, 22, 7}, {36, 22, 8}, {45, 22, 7},  {50, 22, 7},  {51, 22, 0},  {43, 17, 15}, {50, 17, 15}, {47, 16, 15},
+        {29, 15, 8}, {27, 21, 4}, {28, 19, 4},  {40, 45, 10}, {15, 20, 10}, {65, 20, 10},
     };
-    for (const Pixel& p : expected)
-        EXPECT_EQ(g.pixels().at(p.x, p.y), p.colour) << "(" << p.x << ", " << p.y << ")";
+    for (const Pixel& p : expected) EXPECT_EQ(g.pixels().at(p.x, p.y), p.colour) << "(" << p.x << ", " << p.y << ")";
 }
 
 TEST(ColourScreenPass, EnemyAndBlockPreviewsAtStartUpColours) {
     Game enemy;
     enemy.colourScreen(Screen::Enemy, "");
     // Anchor (30, 20): nose at x 28, tail at x 51, cockpit ellipse around (43, 18).
-    for (const Pixel& p : {Pixel{30, 23, 12}, Pixel{40, 21, 12}, Pixel{28, 17, 12}, Pixel{51, 24, 12},
-                           Pixel{45, 14, 12}, Pixel{47, 18, 10}, Pixel{43, 16, 10}, Pixel{39, 18, 10},
-                           Pixel{43, 18, 0}, Pixel{52, 24, 0}})
+    for (const Pixel& p :
+         {Pixel{30, 23, 12}, Pixel{40, 21, 12}, Pixel{28, 17, 12}, Pixel{51, 24, 12}, Pixel{45, 14, 12},
+          Pixel{47, 18, 10}, Pixel{43, 16, 10}, Pixel{39, 18, 10}, Pixel{43, 18, 0}, Pixel{52, 24, 0}})
         EXPECT_EQ(enemy.pixels().at(p.x, p.y), p.colour) << "enemy (" << p.x << ", " << p.y << ")";
 
     Game block;
     block.colourScreen(Screen::Block, "");
-    for (const Pixel& p : {Pixel{38, 5, 14}, Pixel{42, 35, 14}, Pixel{40, 20, 14}, Pixel{37, 20, 0},
-                           Pixel{43, 20, 0}, Pixel{40, 4, 0}, Pixel{40, 36, 0}})
+    for (const Pixel& p : {Pixel{38, 5, 14}, Pixel{42, 35, 14}, Pixel{40, 20, 14}, Pixel{37, 20, 0}, Pixel{43, 20, 0},
+                           Pixel{40, 4, 0}, Pixel{40, 36, 0}})
         EXPECT_EQ(block.pixels().at(p.x, p.y), p.colour) << "block (" << p.x << ", " << p.y << ")";
 }
 
@@ -271,26 +274,27 @@ TEST_P(ColourScreenKeys, StepOnlyTheirColourAndTheNextPassShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, ColourScreenKeys,
-    ::testing::Values(
-        KeyCase{"Player1", Screen::Player, "1", &GameSettings::primaryColor, 9},
-        KeyCase{"Player2", Screen::Player, "2", &GameSettings::secondaryColor, 8},
-        KeyCase{"Player3WrapsWhite", Screen::Player, "3", &GameSettings::cockpitColor, 1},
-        KeyCase{"Player4", Screen::Player, "4", &GameSettings::flameColor, 5},
-        KeyCase{"PlayerEightPresses", Screen::Player, "11111111", &GameSettings::primaryColor, 1},
-        KeyCase{"PlayerFifteenPresses", Screen::Player, "111111111111111", &GameSettings::primaryColor, 8},
-        KeyCase{"PlayerScanCode49", Screen::Player, "{code 0}{code 49}", &GameSettings::primaryColor, 9},
-        KeyCase{"PlayerOtherKeys", Screen::Player, "5!0qQ{f1}{space}{enter}", nullptr, 0},
-        KeyCase{"Enemy1", Screen::Enemy, "1", &GameSettings::enemyPrimaryColor, 13},
-        KeyCase{"Enemy2", Screen::Enemy, "22", &GameSettings::enemySecondaryColor, 12},
-        KeyCase{"EnemyUnusedDigits", Screen::Enemy, "34x{up}", nullptr, 0},
-        KeyCase{"Block1", Screen::Block, "1", &GameSettings::blockColor, 15},
-        KeyCase{"Block1Twice", Screen::Block, "11", &GameSettings::blockColor, 1},
-        KeyCase{"BlockUnusedDigits", Screen::Block, "234b{f2}", nullptr, 0}),
+    ::testing::Values(KeyCase{"Player1", Screen::Player, "1", &GameSettings::primaryColor, 9},
+                      KeyCase{"Player2", Screen::Player, "2", &GameSettings::secondaryColor, 8},
+                      KeyCase{"Player3WrapsWhite", Screen::Player, "3", &GameSettings::cockpitColor, 1},
+                      KeyCase{"Player4", Screen::Player, "4", &GameSettings::flameColor, 5},
+                      KeyCase{"PlayerEightPresses", Screen::Player, "11111111", &GameSettings::primaryColor, 1},
+                      KeyCase{"PlayerFifteenPresses", Screen::Player, "111111111111111", &GameSettings::primaryColor,
+                              8},
+                      KeyCase{"PlayerScanCode49", Screen::Player, "{code 0}{code 49}", &GameSettings::primaryColor, 9},
+                      KeyCase{"PlayerOtherKeys", Screen::Player, "5!0qQ{f1}{space}{enter}", nullptr, 0},
+                      KeyCase{"Enemy1", Screen::Enemy, "1", &GameSettings::enemyPrimaryColor, 13},
+                      KeyCase{"Enemy2", Screen::Enemy, "22", &GameSettings::enemySecondaryColor, 12},
+                      KeyCase{"EnemyUnusedDigits", Screen::Enemy, "34x{up}", nullptr, 0},
+                      KeyCase{"Block1", Screen::Block, "1", &GameSettings::blockColor, 15},
+                      KeyCase{"Block1Twice", Screen::Block, "11", &GameSettings::blockColor, 1},
+                      KeyCase{"BlockUnusedDigits", Screen::Block, "234b{f2}", nullptr, 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ColourScreenKeys, EightPressesOfOneShowColourOneInTheReplay) {
     for (const auto& [presses, colour] : {std::pair{7, 15}, std::pair{8, 1}, std::pair{15, 8}}) {
-        const replay::Run run = replay::runInMemory("skylaro", "oc" + std::string(static_cast<std::size_t>(presses), '1'));
+        const replay::Run run =
+            replay::runInMemory("skylaro", "oc" + std::string(static_cast<std::size_t>(presses), '1'));
         ASSERT_EQ(run.screen.mode, plat::DisplayMode::Graphics);
         EXPECT_EQ(run.screen.graphics.at(45, 20), colour) << presses << " presses";  // the fuselage
         EXPECT_EQ(run.screen.graphics.at(35, 21), 7) << presses << " presses";       // lower edge untouched

@@ -123,16 +123,16 @@ TEST_P(OptionsToggle, FlipsTheSettingAndShowsIt) {
     EXPECT_EQ(g.line(c.row), c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, OptionsToggle,
-    ::testing::Values(ToggleCase{"j", 12, "[J]umpers. . . . . . . . . . .TRUE", true, false},
-                      ToggleCase{"jj", 12, "[J]umpers. . . . . . . . . . .FALSE", false, false},
-                      ToggleCase{"p", 13, "[P]lainer. . . . . . . . . . .TRUE", false, true},
-                      ToggleCase{"pp", 13, "[P]lainer. . . . . . . . . . .FALSE", false, false},
-                      ToggleCase{"jpj", 13, "[P]lainer. . . . . . . . . . .TRUE", false, true},
-                      // An extended key whose scan code is 112 (Alt-F9) acts as 'p';
-                      // its leading 0 only redraws the page.
-                      ToggleCase{"{alt-f9}", 13, "[P]lainer. . . . . . . . . . .TRUE", false, true}));
+INSTANTIATE_TEST_SUITE_P(Keys, OptionsToggle,
+                         ::testing::Values(ToggleCase{"j", 12, "[J]umpers. . . . . . . . . . .TRUE", true, false},
+                                           ToggleCase{"jj", 12, "[J]umpers. . . . . . . . . . .FALSE", false, false},
+                                           ToggleCase{"p", 13, "[P]lainer. . . . . . . . . . .TRUE", false, true},
+                                           ToggleCase{"pp", 13, "[P]lainer. . . . . . . . . . .FALSE", false, false},
+                                           ToggleCase{"jpj", 13, "[P]lainer. . . . . . . . . . .TRUE", false, true},
+                                           // An extended key whose scan code is 112 (Alt-F9) acts as 'p';
+                                           // its leading 0 only redraws the page.
+                                           ToggleCase{"{alt-f9}", 13, "[P]lainer. . . . . . . . . . .TRUE", false,
+                                                      true}));
 
 TEST(OptionsPage, UpperCaseAndUnknownKeysOnlyRedrawThePage) {
     Game g;
@@ -186,8 +186,8 @@ TEST_P(OptionsPrompt, StoresTheLow16BitsOfTheTypedNumber) {
         std::int16_t stored;
         const char* shown;
     } values[] = {
-        {"70000", 4464, "4464"}, {"-5", -5, "-5"},         {"0", 0, "0"},
-        {"40000", -25536, "-25536"}, {"-32768", -32768, "-32768"}, {"  +25", 25, "25"},
+        {"70000", 4464, "4464"},      {"-5", -5, "-5"},    {"0", 0, "0"}, {"40000", -25536, "-25536"},
+        {"-32768", -32768, "-32768"}, {"  +25", 25, "25"},
     };
     for (const auto& v : values) {
         Game g;
