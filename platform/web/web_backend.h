@@ -1,0 +1,100 @@
+#pragma once
+// The web backend: the screen on the page's canvas, keys from the page's key
+// events, the speaker through the page's audio worklet, delays on the real
+// clock. The program runs in WebAssembly on the page's only thread, so every
+// wait suspends it (Asyncify) and gives the browser back its event loop: key
+// events come in while it is suspended, and it resumes from a timer, an
+// animation frame or a key.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/host/delay_clock.h"
+#include "platform/web/web_keys.h"
+#include "platform/web/web_sound.h"
+
+namespace plat::web {
+
+// What a key press asks of the page (a bit set, see WebBackend::keyDown).
+inline constexpr int kKeyKeepFromBrowser = 1;
+inline constexpr int kKeyToggleFullscreen = 2;
+
+class WebBackend : public Backend {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Options {
+        // For the browser tests: Randomize takes the sum of the delays so far,
+        // as the headless backend's clock would be, and every key taken in is
+        // reported to the page with that clock.
+        bool testClock = false;
+        // For the browser tests: blinking text always shown, no cursor, as
+        // the replay tool's pictures are.
+        bool steadyDisplay = false;
+    };
+
+    WebBackend(SoundOutput& sound, Options options);
+    ~WebBackend() override;
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+
+    void attach(const Screen& screen, InputSink& input) override;
+    bool canShowGraphics() override { return true; }
+    void delay(std::uint32_t units) override;
+    void pumpInput(Present present) override;
+    void waitForInput() override;
+    std::uint64_t randomSeed() override;
+    void setSpeakerTone(std::uint16_t hz) override;
+    void beep() override;
+    void endProgram(int exitCode) override;
+
+    // The backend of the program running now, or nullptr.
+    static WebBackend* running();
+
+    // A key press on the page, while the program is suspended: its codes go
+    // into the keyboard buffer. Returns kKey* bits for the page.
+    int keyDown(const KeyPress& press, bool repeat);
+
+private:
+    void pushKey(Key key);
+    // Gives the browser its event loop for up to `wait`; returns early on a
+    // key when `wakeOnKey`, and on the next animation frame when `wantFrame`.
+    void suspend(Clock::duration wait, bool wakeOnKey, bool wantFrame);
+    void yieldIfLong(Clock::duration sinceLastYield);
+
+    bool blinkVisible(Clock::time_point t) const;
+    bool cursorVisible(Clock::time_point t) const;
+    bool pictureCurrent() const;
+    bool needsPresent(Clock::time_point t) const;
+    void presentIfDue(Clock::time_point t, bool ignoreRateLimit);
+    Clock::time_point nextWake(Clock::time_point t) const;
+    void presentNow();
+    void drawCursor(std::uint32_t* pixels, int width);
+
+    SoundOutput& sound_;
+    Options options_;
+    const Screen* screen_ = nullptr;
+    InputSink* input_ = nullptr;
+    std::vector<std::uint32_t> pixels_;
+
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point lastPresent_{};
+    Clock::time_point lastYield_ = Clock::now();
+    std::uint64_t presentedGeneration_ = ~std::uint64_t{0};
+    DisplayMode presentedMode_ = DisplayMode::Text;
+    bool presentedBlink_ = true;
+    bool presentedCursor_ = true;
+    bool screenHasBlink_ = false;
+    std::uint64_t blinkScannedGeneration_ = ~std::uint64_t{0};
+
+    DelayDeadlines deadlines_;
+    // The headless clock's reading for the same run: the delays so far.
+    std::uint64_t delayedUnits_ = 0;
+    // Where the program stands on that clock: before the delay it is in.
+    std::uint64_t programClock_ = 0;
+};
+
+}  // namespace plat::web

@@ -1,0 +1,298 @@
+// The page around one program: its canvas, keys, speaker, buttons and status.
+// Loaded before the program's own script, whose WebAssembly calls back into
+// Module.webHost (see platform/web/). The page's body names the program in
+// data-program.
+//
+// URL options, for the browser tests: ?test keeps a log of the keys taken in
+// with the program's delay clock, seeds Randomize from that clock, keeps the
+// speaker's samples and shows blinking text steadily without a cursor (the
+// replay tool's picture); window.webTest then gives access to them.
+'use strict';
+
+(() => {
+  const program = document.body.dataset.program;
+  const testing = new URLSearchParams(location.search).has('test');
+
+  const canvas = document.getElementById('screen');
+  const stage = document.getElementById('stage');
+  const status = document.getElementById('status');
+  const restartButton = document.getElementById('restart');
+  const screenshotButton = document.getElementById('screenshot');
+  const fullscreenButton = document.getElementById('fullscreen');
+
+  // ---- Picture ----
+  // The program's picture at 1:1 (640x480 graphics, 640x400 text) lives in
+  // `picture`; the visible canvas holds it enlarged by whole numbers with
+  // sharp pixels, and the browser takes only the last, fractional step to
+  // the 4:3 box smoothly: the look of the window.
+  const picture = document.createElement('canvas');
+  picture.width = 640;
+  picture.height = 480;
+  const pictureContext = picture.getContext('2d');
+  const screenContext = canvas.getContext('2d', { alpha: false });
+  let pictureShown = false;
+
+  function boxSize() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, stage.clientWidth * ratio);
+    const height = Math.max(1, stage.clientHeight * ratio);
+    // A whole multiple of 640x480 while one fits (and not in full screen),
+    // else the largest 4:3 box.
+    const whole = Math.floor(Math.min(width / 640, height / 480));
+    if (whole >= 1 && !document.fullscreenElement) return { width: 640 * whole, height: 480 * whole, ratio };
+    const fit = Math.min(width, (height * 4) / 3);
+    return { width: Math.round(fit), height: Math.round((fit * 3) / 4), ratio };
+  }
+
+  function drawScreen() {
+    const box = boxSize();
+    canvas.style.width = `${box.width / box.ratio}px`;
+    canvas.style.height = `${box.height / box.ratio}px`;
+    const scaleX = Math.max(1, Math.ceil(box.width / picture.width));
+    const scaleY = Math.max(1, Math.ceil(box.height / picture.height));
+    const width = picture.width * scaleX;
+    const height = picture.height * scaleY;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    canvas.dataset.picture = `${picture.width}x${picture.height}`;
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(picture, 0, 0, width, height);
+  }
+
+  new ResizeObserver(() => pictureShown && drawScreen()).observe(stage);
+  document.addEventListener('fullscreenchange', () => pictureShown && drawScreen());
+
+  // ---- Suspension: the program waits, the browser runs ----
+  let keyWaiter = null;  // ends the current suspension on a key, when it waits for one
+  const channel = new MessageChannel();
+  const yielded = [];
+  channel.port1.onmessage = () => yielded.shift()?.();
+
+  function suspend(ms, wakeOnKey, wantFrame) {
+    return new Promise((resolve) => {
+      let timer = 0;
+      let frame = 0;
+      let done = false;
+      const finish = () => {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        if (frame) cancelAnimationFrame(frame);
+        if (keyWaiter === finish) keyWaiter = null;
+        resolve();
+      };
+      if (ms >= 1) {
+        timer = setTimeout(finish, ms);
+      } else {
+        // Less than a timer's grain: just let pending events through.
+        yielded.push(finish);
+        channel.port2.postMessage(0);
+      }
+      if (wantFrame) frame = requestAnimationFrame(finish);
+      if (wakeOnKey) keyWaiter = finish;
+    });
+  }
+
+  // ---- Keys ----
+  let ready = false;
+
+  function modifierBits(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+      (event.metaKey ? 8 : 0) | (event.getModifierState?.('AltGraph') ? 16 : 0);
+  }
+
+  window.addEventListener('keydown', (event) => {
+    startAudio();
+    if (!ready || event.isComposing) return;
+    Module.stringToUTF8(event.code || '', Module._web_key_code_buffer(), 64);
+    Module.stringToUTF8(event.key || '', Module._web_key_name_buffer(), 64);
+    const bits = Module._web_key_down(modifierBits(event), event.repeat ? 1 : 0);
+    if (bits & 1) event.preventDefault();
+    if (bits & 2) toggleFullscreen();
+    if (testing) test.keyEvents.push(event.timeStamp);
+    keyWaiter?.();
+  });
+  window.addEventListener('pointerdown', () => startAudio());
+
+  // ---- Speaker ----
+  // Browsers let a page start sound only after a key or a click.
+  let audio = null;
+
+  async function startAudio() {
+    if (audio) return;
+    audio = { failed: false };
+    try {
+      const context = new AudioContext({ latencyHint: 'interactive' });
+      audio.context = context;
+      const [wasm] = await Promise.all([
+        fetch('speaker.wasm').then((response) => {
+          if (!response.ok) throw new Error(`speaker.wasm: ${response.status}`);
+          return response.arrayBuffer();
+        }),
+        context.audioWorklet.addModule('speaker-worklet.js'),
+      ]);
+      const node = new AudioWorkletNode(context, 'pc-speaker', {
+        numberOfInputs: 0,
+        outputChannelCount: [1],
+        processorOptions: { wasm, record: testing },
+      });
+      node.port.onmessage = (event) => {
+        const message = event.data;
+        if (message.progress) Module._web_audio_progress(message.first, message.frames);
+        else if (message.samples) audio.dumped?.(message);
+      };
+      node.connect(context.destination);
+      if (context.state !== 'running') await context.resume();
+      audio.node = node;
+      Module._web_audio_started(context.sampleRate);
+    } catch (error) {
+      audio.failed = true;
+      console.warn(`${program}: no sound: ${error.message}`);
+    }
+  }
+
+  // ---- Buttons ----
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen?.();
+    else stage.requestFullscreen?.().catch(() => {});
+  }
+
+  let screenshots = 0;
+  function saveScreenshot() {
+    picture.toBlob((blob) => {
+      if (!blob) return;
+      screenshots += 1;
+      const link = document.createElement('a');
+      link.download = `${program}-${String(screenshots).padStart(3, '0')}.png`;
+      link.href = URL.createObjectURL(blob);
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, 'image/png');
+  }
+
+  for (const [button, action] of [[screenshotButton, saveScreenshot], [fullscreenButton, toggleFullscreen]]) {
+    button.addEventListener('click', () => {
+      action();
+      button.blur();  // keys go to the program, not to the button
+    });
+  }
+
+  restartButton.addEventListener('click', () => {
+    restartButton.hidden = true;
+    restartButton.blur();
+    status.textContent = '';
+    Module.ccall('web_restart', null, [], [], { async: true });
+  });
+
+  // ---- What the program's WebAssembly calls ----
+  const host = {
+    option(name) {
+      return testing && (name === 'testClock' || name === 'steadyDisplay');
+    },
+
+    present(pointer, width, height) {
+      if (picture.width !== width || picture.height !== height) {
+        picture.width = width;
+        picture.height = height;
+      }
+      const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, width * height * 4);
+      pictureContext.putImageData(new ImageData(bytes, width, height), 0, 0);
+      pictureShown = true;
+      drawScreen();
+      if (!window.pageTimings.firstPicture) window.pageTimings.firstPicture = performance.now();
+      if (testing) test.presented();
+    },
+
+    suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock) {
+      if (testing) test.suspended(pictureCurrent, programClock);
+      return suspend(ms, wakeOnKey, wantFrame);
+    },
+
+    speakerTone(atSample, frequencyHz) {
+      audio?.node?.port.postMessage({ tone: true, at: atSample, hz: frequencyHz });
+    },
+
+    speakerBeep(atSample, lengthSamples, frequencyHz) {
+      audio?.node?.port.postMessage({ beep: true, at: atSample, length: lengthSamples, hz: frequencyHz });
+    },
+
+    programEnded(exitCode) {
+      status.textContent = `${program} ended (exit code ${exitCode})`;
+      restartButton.hidden = false;
+      if (testing) test.exitCodes.push(exitCode);
+    },
+
+    testKey(clock, code, extended, stored) {
+      test.keys.push({ clock, code, extended: extended !== 0, stored: stored !== 0 });
+    },
+
+    testBreak(clock) {
+      test.keys.push({ clock, ctrlBreak: true });
+    },
+  };
+
+  window.pageTimings = { firstPicture: 0 };
+
+  // ---- For the browser tests ----
+  const test = {
+    keys: [],
+    keyEvents: [],
+    latencies: [],
+    exitCodes: [],
+    captures: [],
+
+    presented() {
+      // How long after a key event its picture was drawn.
+      if (this.keyEvents.length) {
+        const now = performance.now();
+        for (const t of this.keyEvents) this.latencies.push(now - t);
+        this.keyEvents = [];
+      }
+    },
+
+    suspended(pictureCurrent, programClock) {
+      if (!pictureCurrent || !this.captures.length) return;
+      const image = screenContext.getImageData(0, 0, canvas.width, canvas.height);
+      const shot = {
+        clock: programClock,
+        keys: this.keys.slice(),
+        picture: canvas.dataset.picture,
+        image,
+      };
+      for (const resolve of this.captures.splice(0)) resolve(shot);
+    },
+  };
+
+  if (testing) {
+    window.webTest = {
+      // The canvas as it is at the program's next wait once the picture shows
+      // what the program drew, with the keys taken in so far and where the
+      // program stood on its delay clock.
+      capture: () => new Promise((resolve) => test.captures.push(resolve)),
+      keys: () => test.keys.slice(),
+      exitCodes: () => test.exitCodes.slice(),
+      latencies: () => test.latencies.slice(),
+      audioRunning: () => Boolean(audio?.node),
+      // All the samples the speaker synthesis has made so far.
+      speakerSamples: () => new Promise((resolve, reject) => {
+        if (!audio?.node) {
+          reject(new Error('no sound running'));
+          return;
+        }
+        audio.dumped = (message) => resolve({ sampleRate: audio.context.sampleRate, samples: Array.from(message.samples) });
+        audio.node.port.postMessage({ dump: true });
+      }),
+    };
+  }
+
+  window.Module = {
+    webHost: host,
+    onRuntimeInitialized() {
+      ready = true;
+    },
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+  };
+})();
