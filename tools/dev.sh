@@ -9,6 +9,9 @@
 #   bash tools/dev.sh lint [--all]    clang-format check and clang-tidy on the C++ files changed since
 #                                     the branch left main (committed or not), or on every file with --all
 #   bash tools/dev.sh format [--all]  clang-format in place, on the same files
+#   bash tools/dev.sh web             install what is missing, build the web site in build-web/
+#   bash tools/dev.sh web-test        the same, then run the browser tests (headless Chromium)
+#   bash tools/dev.sh serve           serve build-web/ on 127.0.0.1 (building it first if need be)
 # With CI=true the builds treat compiler warnings as errors (SUITE_WERROR).
 set -euo pipefail
 caller=$PWD
@@ -30,6 +33,11 @@ PACKAGES=(
 )
 # And what lint and format need.
 LINT_PACKAGES=(clang-format clang-tidy)
+
+# What the web build adds: the WebAssembly compiler; the browser tests also
+# need a browser (their npm packages come from tests/web/package-lock.json).
+WEB_PACKAGES=(emscripten)
+WEB_TEST_PACKAGES=(chromium)
 
 install_missing() {  # [EXTRA_PACKAGE...]
   local missing=()
@@ -124,6 +132,26 @@ lint() {
   return "$status"
 }
 
+# Debian's emscripten runs its JavaScript tools on the node found on PATH,
+# which need not be Debian's: point it at Debian's node modules (acorn).
+debian_node_modules() {
+  local dir
+  for dir in /usr/share/nodejs /usr/lib/nodejs; do
+    [ -d "$dir/acorn" ] && { echo "$dir"; return; }
+  done
+  echo /usr/share/nodejs
+}
+
+# The web site: the native build first (its font data and its replay tool,
+# which draws the index's pictures), then the WebAssembly build.
+build_web() {
+  build default
+  export NODE_PATH
+  NODE_PATH="$(debian_node_modules)${NODE_PATH:+:$NODE_PATH}"
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSUITE_NATIVE_BUILD="$PWD/build" >/dev/null
+  cmake --build build-web -j "$(jobs)"
+}
+
 case "${1:-}" in
   run)
     program=${2:-skylaro}
@@ -169,8 +197,26 @@ case "${1:-}" in
     [ ${#files[@]} -eq 0 ] || clang-format -i "${files[@]}"
     echo "format: ${#files[@]} files"
     ;;
+  web)
+    install_missing "${WEB_PACKAGES[@]}"
+    build_web
+    echo "The site is in build-web/ (index.html); bash tools/dev.sh serve serves it."
+    ;;
+  web-test)
+    install_missing "${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+    build_web
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    (cd tests/web && node --test --test-concurrency=1 --test-timeout=120000 ./*.test.mjs)
+    ;;
+  serve)
+    if [ ! -f build-web/index.html ] || [ ! -f build-web/skylaro.wasm ]; then
+      install_missing "${WEB_PACKAGES[@]}"
+      build_web
+    fi
+    exec node web/serve.mjs build-web "${2:-0}"
+    ;;
   *)
-    echo "usage: bash tools/dev.sh run [PROGRAM] | test | sanitize | package | lint [--all] | format [--all]" >&2
+    echo "usage: bash tools/dev.sh run [PROGRAM] | test | sanitize | package | lint [--all] | format [--all] | web | web-test | serve [PORT]" >&2
     exit 2
     ;;
 esac

@@ -183,6 +183,10 @@
     restartButton.hidden = true;
     restartButton.blur();
     status.textContent = '';
+    if (testing) {
+      test.keys = [];  // the new run's delay clock starts again at 0
+      test.running = true;
+    }
     Module.ccall('web_restart', null, [], [], { async: true });
   });
 
@@ -206,7 +210,7 @@
     },
 
     suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock) {
-      if (testing) test.suspended(pictureCurrent, programClock);
+      if (testing) test.suspended(pictureCurrent, programClock, wakeOnKey !== 0);
       return suspend(ms, wakeOnKey, wantFrame);
     },
 
@@ -221,7 +225,7 @@
     programEnded(exitCode) {
       status.textContent = `${program} ended (exit code ${exitCode})`;
       restartButton.hidden = false;
-      if (testing) test.exitCodes.push(exitCode);
+      if (testing) test.ended(exitCode);
     },
 
     testKey(clock, code, extended, stored) {
@@ -242,6 +246,7 @@
     latencies: [],
     exitCodes: [],
     captures: [],
+    running: true,
 
     presented() {
       // How long after a key event its picture was drawn.
@@ -252,16 +257,30 @@
       }
     },
 
-    suspended(pictureCurrent, programClock) {
-      if (!pictureCurrent || !this.captures.length) return;
-      const image = screenContext.getImageData(0, 0, canvas.width, canvas.height);
-      const shot = {
-        clock: programClock,
+    shoot(clock, ended) {
+      return {
+        clock,
+        ended,
         keys: this.keys.slice(),
         picture: canvas.dataset.picture,
-        image,
+        image: screenContext.getImageData(0, 0, canvas.width, canvas.height),
       };
-      for (const resolve of this.captures.splice(0)) resolve(shot);
+    },
+
+    suspended(pictureCurrent, programClock, waitingForKey) {
+      if (!pictureCurrent) return;
+      const due = this.captures.filter((c) => !c.waitingForKey || waitingForKey);
+      if (!due.length) return;
+      this.captures = this.captures.filter((c) => !due.includes(c));
+      const shot = this.shoot(programClock, false);
+      for (const c of due) c.resolve(shot);
+    },
+
+    ended(exitCode) {
+      this.running = false;
+      this.exitCodes.push(exitCode);
+      const shot = this.shoot(null, true);
+      for (const c of this.captures.splice(0)) c.resolve(shot);
     },
   };
 
@@ -269,8 +288,14 @@
     window.webTest = {
       // The canvas as it is at the program's next wait once the picture shows
       // what the program drew, with the keys taken in so far and where the
-      // program stood on its delay clock.
-      capture: () => new Promise((resolve) => test.captures.push(resolve)),
+      // program stood on its delay clock (the sum of its delays before the
+      // one it is in).
+      // With waitingForKey, only once the program waits for a key. A program
+      // that has ended gives its last picture (clock null, ended true).
+      capture: ({ waitingForKey = false } = {}) => new Promise((resolve) => {
+        if (test.running) test.captures.push({ waitingForKey, resolve });
+        else resolve(test.shoot(null, true));
+      }),
       keys: () => test.keys.slice(),
       exitCodes: () => test.exitCodes.slice(),
       latencies: () => test.latencies.slice(),

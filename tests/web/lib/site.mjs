@@ -1,0 +1,90 @@
+// The built site served on localhost and a headless browser on it, with the
+// page actions the tests share.
+import { serve } from '../../../web/serve.mjs';
+import { launch } from './browser.mjs';
+import { replay, siteDir } from './replay.mjs';
+
+export async function startSite() {
+  const { server, url } = await serve(siteDir);
+  const browser = await launch();
+  return {
+    url,
+    browser,
+    async close() {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
+// Opens PROGRAM.html (with the test options unless `plain`) and waits for its first picture.
+export async function openProgram(site, program, { plain = false } = {}) {
+  const page = await site.browser.newPage();
+  await page.setViewport({ width: 1300, height: 1040 });
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !message.text().includes('favicon')) problems.push(message.text());
+  });
+  page.problems = problems;
+  await page.goto(`${site.url}${program}.html${plain ? '' : '?test'}`);
+  await page.waitForFunction(() => window.pageTimings?.firstPicture > 0, { timeout: 10000 });
+  return page;
+}
+
+// The page's picture at its next quiet point, scaled back to 1:1: the canvas
+// holds it enlarged by whole numbers, so each block of canvas pixels is one
+// picture pixel (`uneven` counts blocks that are not one colour).
+export async function capture(page, { waitingForKey = false } = {}) {
+  const shot = await page.evaluate(async (waiting) => {
+    const s = await Promise.race([
+      window.webTest.capture({ waitingForKey: waiting }),
+      new Promise((_, fail) => setTimeout(() => fail(new Error('the program reached no quiet point')), 15000)),
+    ]);
+    const [width, height] = s.picture.split('x').map(Number);
+    const { data, width: canvasWidth, height: canvasHeight } = s.image;
+    const scaleX = canvasWidth / width;
+    const scaleY = canvasHeight / height;
+    const rgb = new Uint8Array(width * height * 3);
+    let uneven = 0;
+    for (let y = 0; y < height; y += 1) {
+      for (let x = 0; x < width; x += 1) {
+        const at = ((y * scaleY) * canvasWidth + x * scaleX) * 4;
+        const far = ((y * scaleY + scaleY - 1) * canvasWidth + x * scaleX + scaleX - 1) * 4;
+        const p = (y * width + x) * 3;
+        rgb[p] = data[at];
+        rgb[p + 1] = data[at + 1];
+        rgb[p + 2] = data[at + 2];
+        if (data[far] !== data[at] || data[far + 1] !== data[at + 1] || data[far + 2] !== data[at + 2]) uneven += 1;
+      }
+    }
+    let binary = '';
+    for (let i = 0; i < rgb.length; i += 0x8000) binary += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
+    return { clock: s.clock, ended: s.ended, keys: s.keys, width, height, scaleX, scaleY, uneven, rgb: btoa(binary) };
+  }, waitingForKey);
+  return { ...shot, rgb: Buffer.from(shot.rgb, 'base64') };
+}
+
+// How the page's picture differs from the replay of the same keys up to the
+// same point: null when pixel for pixel the same (or, with `tolerance`, when
+// at most that many pixels differ), else a description.
+export function differenceFromReplay(program, shot, { tolerance = 0 } = {}) {
+  const run = replay(program, shot.keys, shot.ended ? undefined : shot.clock);
+  const want = run.picture;
+  if (want.width !== shot.width || want.height !== shot.height) {
+    return `page shows ${shot.width}x${shot.height}, replay ${want.width}x${want.height}`;
+  }
+  let differing = 0;
+  let first = null;
+  for (let p = 0; p < want.width * want.height; p += 1) {
+    const i = p * 3;
+    if (want.rgb[i] !== shot.rgb[i] || want.rgb[i + 1] !== shot.rgb[i + 1] || want.rgb[i + 2] !== shot.rgb[i + 2]) {
+      differing += 1;
+      first ??= `(${p % want.width}, ${Math.floor(p / want.width)})`;
+    }
+  }
+  if (shot.uneven) return `${shot.uneven} picture pixels are not one colour on the canvas`;
+  return differing > tolerance ? `${differing} pixels differ from the replay, the first at ${first}` : null;
+}
+
+export const pause = (ms) => new Promise((done) => setTimeout(done, ms));

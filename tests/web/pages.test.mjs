@@ -1,0 +1,250 @@
+// The program pages in headless Chromium: what a user types gives the
+// picture the headless replay of the same keys gives, keys arrive as PC
+// codes, the speaker plays the program's tones, an ended program says so.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { capture, differenceFromReplay, openProgram, pause, startSite } from './lib/site.mjs';
+import { replay } from './lib/replay.mjs';
+import { readPng } from './lib/png.mjs';
+import { pitchOf } from './lib/pitch.mjs';
+
+let site;
+before(async () => {
+  site = await startSite();
+});
+after(async () => {
+  await site?.close();
+});
+
+// Steps: a string is typed, ['press', KEY, ...MODIFIERS] presses one key,
+// ['pause', MS] lets real time pass, ['compare'] compares the picture at the
+// program's next wait, ['compareWaiting'] once it waits for a key, and
+// ['compareEnd'] once it has ended (with the replay's exit status as well).
+// The spiral's points come from cos and sin, whose last bit the browser's
+// maths library and the native one do not always agree on: a point whose
+// coordinate lands on a whole number may then move by a pixel. Such frames
+// differ from the replay by a few dozen pixels; one frame from the next by
+// about 14,000.
+const kTolerance = { spiral: 300 };
+
+async function perform(page, program, steps) {
+  for (const step of steps) {
+    if (typeof step === 'string') {
+      await page.keyboard.type(step, { delay: 20 });
+      continue;
+    }
+    const [what, ...args] = step;
+    if (what === 'press') {
+      const [key, ...modifiers] = args;
+      for (const m of modifiers) await page.keyboard.down(m);
+      await page.keyboard.press(key);
+      for (const m of modifiers.reverse()) await page.keyboard.up(m);
+      await pause(20);
+    } else if (what === 'pause') {
+      await pause(args[0]);
+    } else {
+      const shot = await capture(page, { waitingForKey: what === 'compareWaiting' });
+      if (what === 'compareEnd') assert.ok(shot.ended, `${program} should have ended`);
+      assert.equal(differenceFromReplay(program, shot, { tolerance: kTolerance[program] }), null,
+        `${program} at ${what} after ${shot.keys.length} keys`);
+    }
+  }
+}
+
+describe('a page shows what the replay of the same keys shows', () => {
+  const cases = [
+    ['skylaro', [['compareWaiting'], 'o', ['compareWaiting'], ['press', 'Escape'], ['compareWaiting'],
+      's', ['pause', 300], ['press', 'ArrowUp'], ['press', 'ArrowUp'], ['pause', 200], ['press', 'Space'],
+      ['pause', 300], ['compare'], ['press', 'Escape'], ['compareWaiting']]],
+    ['spiral', [['pause', 400], ['compare'], ['press', 'Escape'], ['compareWaiting'], 'x', ['compareEnd']]],
+    ['melody', [['pause', 250], ['compare'], 'e', ['compareWaiting'], 'v', '12', ['press', 'Backspace'], '5',
+      ['compareWaiting'], ['press', 'Enter'], ['compareWaiting'], 'e', ['pause', 150], ['compare'],
+      ['press', 'Escape'], ['compareEnd']]],
+    // A refused token is beeped at and its echo taken back; Backspace mends the line.
+    ['babble', [['compareWaiting'], 'o', 'x2', ['press', 'Enter'], ['compareWaiting'], '5', ['press', 'Backspace'], '7',
+      ['press', 'Enter'], ['compareWaiting'], 'g', ['compareWaiting'], 'g', ['compareWaiting'], ['press', 'Escape'],
+      ['compareWaiting'], ['press', 'Escape'], ['compareEnd']]],
+    ['diagnose', [['compareWaiting'], 'Ivan', ['press', 'Backspace'], 'kov', ['compareWaiting'], ['press', 'Enter'],
+      ['compareWaiting'], ['press', 'Escape'], ['compareEnd']]],
+  ];
+  for (const [program, steps] of cases) {
+    it(program, async () => {
+      const page = await openProgram(site, program);
+      try {
+        await perform(page, program, steps);
+        assert.deepEqual(page.problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+describe('keys', () => {
+  it('arrive as the PC codes the window gives, and keys a program uses stay away from the browser', async () => {
+    const page = await openProgram(site, 'diagnose');
+    try {
+      await page.evaluate(() => {
+        window.kept = [];
+        window.addEventListener('keydown', (e) => window.kept.push(e.defaultPrevented));
+      });
+      const presses = [
+        [['ArrowUp'], { extended: true, code: 72 }, true],
+        [['ArrowRight', 'Control'], { extended: true, code: 116 }, true],
+        [['F5'], { extended: true, code: 63 }, true],
+        [['F1', 'Shift'], { extended: true, code: 84 }, true],
+        [['KeyX', 'Alt'], { extended: true, code: 45 }, true],
+        [['KeyA', 'Control'], { extended: false, code: 1 }, false],  // Ctrl+letters stay browser shortcuts
+        [['Backspace'], { extended: false, code: 8 }, true],
+        [['Space'], { extended: false, code: 32 }, true],
+        [['KeyQ', 'Shift'], { extended: false, code: 81 }, true],
+        [['Enter', 'Control'], { extended: false, code: 10 }, true],
+      ];
+      for (const [[key, ...modifiers]] of presses) {
+        for (const m of modifiers) await page.keyboard.down(m);
+        await page.keyboard.press(key);
+        for (const m of modifiers) await page.keyboard.up(m);
+      }
+      const keys = await page.evaluate(() => window.webTest.keys());
+      assert.deepEqual(keys.map(({ code, extended }) => ({ code, extended })), presses.map(([, want]) => want));
+      // Only the presses themselves (no modifier key on its own) count.
+      const kept = await page.evaluate(() => window.kept);
+      const pressKept = [];
+      let k = 0;
+      for (const [[, ...modifiers], , keep] of presses) {
+        k += modifiers.length;
+        pressKept.push([kept[k], keep]);
+        k += 1;
+      }
+      for (const [got, want] of pressKept) assert.equal(got, want);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('Ctrl+C is Ctrl-Break: the program ends with exit code 255 and the page says so', async () => {
+    const page = await openProgram(site, 'melody');
+    try {
+      await pause(150);
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyC');
+      await page.keyboard.up('Control');
+      const shot = await capture(page);
+      assert.ok(shot.ended);
+      assert.equal(differenceFromReplay('melody', shot), null);
+      assert.equal(replay('melody', shot.keys).status, 255);
+      assert.equal(await page.$eval('#status', (e) => e.textContent), 'melody ended (exit code 255)');
+      assert.equal(await page.$eval('#restart', (e) => e.hidden), false);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('ending and starting again', () => {
+  it('shows the exit code, keeps the last screen and starts the program again', async () => {
+    const page = await openProgram(site, 'spiral');
+    try {
+      await pause(200);
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('KeyQ');
+      const last = await capture(page);
+      assert.ok(last.ended);
+      assert.equal(differenceFromReplay('spiral', last, { tolerance: kTolerance.spiral }), null);
+      const status = replay('spiral', last.keys).status;
+      assert.equal(await page.$eval('#status', (e) => e.textContent), `spiral ended (exit code ${status})`);
+      await pause(300);
+      const still = await capture(page);
+      assert.ok(still.rgb.equals(last.rgb), 'the last screen stays');
+
+      await page.click('#restart');
+      await pause(300);
+      const again = await capture(page);
+      assert.equal(again.ended, false);
+      assert.equal(await page.$eval('#status', (e) => e.textContent), '');
+      assert.equal(differenceFromReplay('spiral', again, { tolerance: kTolerance.spiral }), null);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('the speaker', () => {
+  it('plays the tones of the replay\'s sound log, within 1%', async () => {
+    const page = await openProgram(site, 'melody');
+    try {
+      // New settings: pitches below 2000, two replays of six notes, notes of
+      // 20 to 120 ms, nothing below 300 sounds, no shifts.
+      await page.keyboard.type('n');
+      for (const value of ['2000', '2', '6', '60000', '300', '0', '0', '']) {
+        await page.keyboard.type(value);
+        await page.keyboard.press('Enter');
+      }
+      await page.waitForFunction(() => window.webTest.audioRunning(), { timeout: 5000 });
+      await pause(200);
+      await page.keyboard.type('p');
+      const played = await capture(page, { waitingForKey: true });  // "[P]lay again"
+      await pause(200);
+      const { sampleRate, samples } = await page.evaluate(() => window.webTest.speakerSamples());
+      const log = replay('melody', played.keys, played.clock).sound;
+      const notes = tonesOf(log);
+      assert.ok(notes.length >= 4, `the melody has ${notes.length} tones long enough to measure: ${JSON.stringify(log)} ${JSON.stringify(played.keys)}`);
+
+      // The page's sound starts with the first tone; the rest follows on the
+      // delay clock (2 microseconds a unit).
+      const onset = samples.findIndex((s) => Math.abs(s) > 0.01);
+      assert.ok(onset >= 0, 'the page made sound');
+      const firstTone = log.find(([, hz]) => hz > 18)[0];
+      for (const note of notes) {
+        // The middle half of each note, clear of the changes whatever the page's timing.
+        const quarter = (note.end - note.start) / 4;
+        const from = onset + Math.round((note.start + quarter - firstTone) * 2e-6 * sampleRate);
+        const to = onset + Math.round((note.end - quarter - firstTone) * 2e-6 * sampleRate);
+        const measured = pitchOf(samples.slice(from, to), sampleRate);
+        const error = Math.abs(measured - note.hz) / note.hz;
+        assert.ok(error < 0.01, `tone of ${note.hz.toFixed(1)} Hz measured ${measured.toFixed(1)} Hz`);
+      }
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+// The sounding stretches of a sound log (TIME HZ lines) at least 40 ms long,
+// with the frequency the speaker really makes.
+function tonesOf(log) {
+  const tones = [];
+  for (let i = 0; i + 1 < log.length; i += 1) {
+    const [start, hz] = log[i];
+    const end = log[i + 1][0];
+    if (hz > 18 && end - start >= 20000) {
+      tones.push({ start, end, hz: 1193181 / Math.floor(1193181 / hz) });
+    }
+  }
+  return tones;
+}
+
+describe('page extras', () => {
+  it('the screenshot button saves the picture as PROGRAM-001.png, PROGRAM-002.png', async () => {
+    const page = await openProgram(site, 'babble');
+    const dir = mkdtempSync(join(tmpdir(), 'web-shots-'));
+    try {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+      const shot = await capture(page, { waitingForKey: true });
+      await page.click('#screenshot');
+      await page.click('#screenshot');
+      for (let i = 0; i < 50 && readdirSync(dir).filter((f) => f.endsWith('.png')).length < 2; i += 1) await pause(100);
+      assert.deepEqual(readdirSync(dir).sort(), ['babble-001.png', 'babble-002.png']);
+      const saved = readPng(join(dir, 'babble-001.png'));
+      assert.deepEqual([saved.width, saved.height], [640, 400]);
+      assert.ok(saved.rgb.equals(shot.rgb), 'the file holds the picture at 1:1');
+    } finally {
+      await page.close();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
