@@ -15,11 +15,6 @@
 
 namespace plat {
 
-// The console's beep (bell, keyboard buffer overflow): the tone of Sound(896)
-// for 0.15 s, over whatever the speaker sounds.
-inline constexpr std::uint16_t kBeepDivisorHz = 896;
-inline constexpr double kBeepSeconds = 0.15;
-
 // A second-order filter section (direct form I).
 class Biquad {
 public:

@@ -20,8 +20,6 @@ constexpr auto kBlinkHalfPeriod = std::chrono::microseconds(228571);
 constexpr auto kCursorHalfPeriod = std::chrono::microseconds(114286);
 // A browser frame; presents come no closer together than this.
 constexpr auto kRefreshInterval = std::chrono::microseconds(16667);
-// Longest suspension while nothing is due.
-constexpr auto kLongestSleep = 250ms;
 // A program that computes or polls without waiting still lets the page
 // breathe this often: keys come in, the picture shows.
 constexpr auto kYieldWhilePolling = 16ms;

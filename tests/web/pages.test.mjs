@@ -178,8 +178,11 @@ describe('the speaker', () => {
     try {
       // New settings: pitches below 2000, two replays of six notes, notes of
       // 20 to 120 ms, nothing below 300 sounds, no shifts.
+      // Each answer once the program asks for it: typed all at once they
+      // would overflow the keyboard buffer while the menu still waits.
       await page.keyboard.type('n');
       for (const value of ['2000', '2', '6', '60000', '300', '0', '0', '']) {
+        await capture(page, { waitingForKey: true });
         await page.keyboard.type(value);
         await page.keyboard.press('Enter');
       }
