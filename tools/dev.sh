@@ -204,9 +204,12 @@ case "${1:-}" in
     ;;
   web-test)
     install_missing "${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+    # npm comes with some node packages and is Debian's own package otherwise.
+    command -v npm >/dev/null || install_missing npm
     build_web
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-    (cd tests/web && node --test --test-concurrency=1 --test-timeout=120000 ./*.test.mjs)
+    # Each test has its own time limit; this one is for the run as a whole.
+    (cd tests/web && timeout 600 node --test ./*.test.mjs)
     ;;
   serve)
     if [ ! -f build-web/index.html ] || [ ! -f build-web/skylaro.wasm ]; then

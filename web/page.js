@@ -44,10 +44,14 @@
     return { width: Math.round(fit), height: Math.round((fit * 3) / 4), ratio };
   }
 
-  function drawScreen() {
+  // Draws the picture onto the canvas: all of it, or only `part` of it
+  // ({ x, y, w, h } in picture pixels) when the canvas keeps its size.
+  function drawScreen(part = null) {
     const box = boxSize();
-    canvas.style.width = `${box.width / box.ratio}px`;
-    canvas.style.height = `${box.height / box.ratio}px`;
+    const cssWidth = `${box.width / box.ratio}px`;
+    const cssHeight = `${box.height / box.ratio}px`;
+    if (canvas.style.width !== cssWidth) canvas.style.width = cssWidth;
+    if (canvas.style.height !== cssHeight) canvas.style.height = cssHeight;
     const scaleX = Math.max(1, Math.ceil(box.width / picture.width));
     const scaleY = Math.max(1, Math.ceil(box.height / picture.height));
     const width = picture.width * scaleX;
@@ -55,10 +59,16 @@
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+      part = null;
     }
     canvas.dataset.picture = `${picture.width}x${picture.height}`;
     screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(picture, 0, 0, width, height);
+    if (part) {
+      screenContext.drawImage(picture, part.x, part.y, part.w, part.h,
+        part.x * scaleX, part.y * scaleY, part.w * scaleX, part.h * scaleY);
+    } else {
+      screenContext.drawImage(picture, 0, 0, width, height);
+    }
   }
 
   new ResizeObserver(() => pictureShown && drawScreen()).observe(stage);
@@ -117,12 +127,16 @@
   window.addEventListener('pointerdown', () => startAudio());
 
   // ---- Speaker ----
-  // Browsers let a page start sound only after a key or a click.
+  // Browsers let a page start sound only after a key or a click. Once the
+  // speaker has been silent for a while the audio is paused, as a running
+  // audio thread costs CPU even in silence; the program's next sound resumes
+  // it (and the program side places that sound once the audio runs again).
+  const kSilenceBeforePauseMs = 2000;
   let audio = null;
 
   async function startAudio() {
     if (audio) return;
-    audio = { failed: false };
+    audio = { failed: false, paused: false, sounding: false, beepUntil: 0, idleTimer: 0 };
     try {
       const context = new AudioContext({ latencyHint: 'interactive' });
       audio.context = context;
@@ -140,17 +154,42 @@
       });
       node.port.onmessage = (event) => {
         const message = event.data;
-        if (message.progress) Module._web_audio_progress(message.first, message.frames);
-        else if (message.samples) audio.dumped?.(message);
+        // Reports sent before a pause took effect must not set the program's
+        // timeline going again.
+        if (message.progress) {
+          if (!audio.paused) Module._web_audio_progress(message.first, message.frames);
+        } else if (message.samples) {
+          audio.dumped?.(message);
+        }
       };
       node.connect(context.destination);
       if (context.state !== 'running') await context.resume();
       audio.node = node;
       Module._web_audio_started(context.sampleRate);
+      pauseWhenSilent();
     } catch (error) {
       audio.failed = true;
       console.warn(`${program}: no sound: ${error.message}`);
     }
+  }
+
+  function pauseWhenSilent() {
+    clearTimeout(audio.idleTimer);
+    if (audio.sounding) return;
+    const silentIn = Math.max(0, audio.beepUntil - performance.now());
+    audio.idleTimer = setTimeout(() => {
+      if (audio.sounding || audio.paused) return;
+      audio.paused = true;
+      Module._web_audio_pausing();
+      audio.context.suspend();
+    }, silentIn + kSilenceBeforePauseMs);
+  }
+
+  function resumeAudio() {
+    if (!audio?.node || !audio.paused) return;
+    audio.paused = false;
+    audio.context.resume();
+    pauseWhenSilent();  // the sound asked for may be over before the audio runs
   }
 
   // ---- Buttons ----
@@ -196,15 +235,21 @@
       return testing && (name === 'testClock' || name === 'steadyDisplay');
     },
 
-    present(pointer, width, height) {
+    // The picture at `pointer` (width x height RGBA) differs from the one
+    // shown only in the rectangle x, y, w, h.
+    present(pointer, width, height, x, y, w, h) {
+      let part = { x, y, w, h };
       if (picture.width !== width || picture.height !== height) {
         picture.width = width;
         picture.height = height;
+        part = null;
       }
       const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, width * height * 4);
-      pictureContext.putImageData(new ImageData(bytes, width, height), 0, 0);
+      const image = new ImageData(bytes, width, height);
+      if (part) pictureContext.putImageData(image, 0, 0, x, y, w, h);
+      else pictureContext.putImageData(image, 0, 0);
       pictureShown = true;
-      drawScreen();
+      drawScreen(part);
       if (!window.pageTimings.firstPicture) window.pageTimings.firstPicture = performance.now();
       if (testing) test.presented();
     },
@@ -215,11 +260,21 @@
     },
 
     speakerTone(atSample, frequencyHz) {
-      audio?.node?.port.postMessage({ tone: true, at: atSample, hz: frequencyHz });
+      if (!audio?.node) return;
+      audio.node.port.postMessage({ tone: true, at: atSample, hz: frequencyHz });
+      audio.sounding = frequencyHz !== 0;
+      pauseWhenSilent();
     },
 
     speakerBeep(atSample, lengthSamples, frequencyHz) {
-      audio?.node?.port.postMessage({ beep: true, at: atSample, length: lengthSamples, hz: frequencyHz });
+      if (!audio?.node) return;
+      audio.node.port.postMessage({ beep: true, at: atSample, length: lengthSamples, hz: frequencyHz });
+      audio.beepUntil = Math.max(audio.beepUntil, performance.now() + (1000 * lengthSamples) / audio.context.sampleRate);
+      pauseWhenSilent();
+    },
+
+    speakerWake() {
+      resumeAudio();
     },
 
     programEnded(exitCode) {
@@ -299,14 +354,22 @@
       keys: () => test.keys.slice(),
       exitCodes: () => test.exitCodes.slice(),
       latencies: () => test.latencies.slice(),
-      audioRunning: () => Boolean(audio?.node),
-      // All the samples the speaker synthesis has made so far.
+      // 'none' before the first key or click, else the audio context's
+      // state ('running', or 'suspended' while the speaker is silent).
+      audioState: () => (audio?.node ? audio.context.state : 'none'),
+      // All the samples the speaker synthesis has made so far, and the
+      // changes it was given ({ at: sample, hz } for a tone, with beep: true
+      // and length for a beep).
       speakerSamples: () => new Promise((resolve, reject) => {
         if (!audio?.node) {
           reject(new Error('no sound running'));
           return;
         }
-        audio.dumped = (message) => resolve({ sampleRate: audio.context.sampleRate, samples: Array.from(message.samples) });
+        audio.dumped = (message) => resolve({
+          sampleRate: audio.context.sampleRate,
+          samples: Array.from(message.samples),
+          changes: message.changes,
+        });
         audio.node.port.postMessage({ dump: true });
       }),
     };

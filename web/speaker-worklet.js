@@ -8,8 +8,9 @@
 // How far ahead of the rendering a change made now is placed: more than the
 // audio thread renders in one go, so it is never already past.
 const kLeadSeconds = 0.02;
-// Report the rendering position every this many blocks.
-const kBlocksPerReport = 4;
+// Report the rendering position every this many blocks (of 128 samples):
+// the program side places changes at most a few leads past a report.
+const kBlocksPerReport = 8;
 // Keep at most this much of recorded sound (for the tests).
 const kLongestRecordingSeconds = 300;
 
@@ -31,14 +32,17 @@ class PcSpeaker extends AudioWorkletProcessor {
     this.blocks = 0;
     this.recording = record ? [] : null;
     this.recorded = 0;
+    this.changes = record ? [] : null;
     this.port.onmessage = (event) => this.receive(event.data);
   }
 
   receive(message) {
     if (message.tone) {
       this.synth.synth_set_tone(message.at, message.hz);
+      this.changes?.push({ at: message.at, hz: message.hz });
     } else if (message.beep) {
       this.synth.synth_beep(message.at, message.length, message.hz);
+      this.changes?.push({ at: message.at, hz: message.hz, beep: true, length: message.length });
     } else if (message.dump) {
       const samples = new Float32Array(this.recorded);
       let at = 0;
@@ -46,7 +50,7 @@ class PcSpeaker extends AudioWorkletProcessor {
         samples.set(block, at);
         at += block.length;
       }
-      this.port.postMessage({ samples }, [samples.buffer]);
+      this.port.postMessage({ samples, changes: this.changes ?? [] }, [samples.buffer]);
     }
   }
 

@@ -28,8 +28,8 @@ constexpr auto kYieldWhileWriting = 50ms;
 WebBackend* gRunning = nullptr;
 
 // clang-format off
-EM_JS(void, page_present, (const void* rgba, int width, int height), {
-    Module.webHost.present(rgba, width, height);
+EM_JS(void, page_present, (const void* rgba, int width, int height, int x, int y, int w, int h), {
+    Module.webHost.present(rgba, width, height, x, y, w, h);
 });
 EM_ASYNC_JS(void, page_suspend, (double ms, int wakeOnKey, int wantFrame, int pictureCurrent, double programClock), {
     await Module.webHost.suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock);
@@ -191,13 +191,60 @@ WebBackend::Clock::time_point WebBackend::nextWake(Clock::time_point t) const {
     return wake;
 }
 
-void WebBackend::drawCursor(std::uint32_t* pixels, int width) {
-    // An underline in the cell's foreground colour on the cell's two lowest lines.
+namespace {
+
+// 0x00RRGGBB as the canvas's bytes R, G, B, A (little-endian).
+constexpr std::uint32_t canvasPixel(std::uint32_t rgb) {
+    return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+}
+
+}  // namespace
+
+WebBackend::Rect WebBackend::cursorRect() const {
+    // An underline on the cell's two lowest lines.
+    return Rect{(screen_->cursorColumn - 1) * 8, (screen_->cursorRow - 1) * 16 + 14, 8, 2};
+}
+
+void WebBackend::drawCursor(std::vector<std::uint32_t>& pixels, int width, bool visible) {
+    // In the cell's foreground colour, or the picture without it.
     const auto& cell = screen_->text.at(screen_->cursorColumn, screen_->cursorRow);
-    const std::uint32_t colour = colourToRgb(cell.attribute & 0x0F);
-    const int x0 = (screen_->cursorColumn - 1) * 8;
-    const int y0 = (screen_->cursorRow - 1) * 16;
-    for (int y = y0 + 14; y < y0 + 16; ++y) std::fill_n(pixels + y * width + x0, 8, colour);
+    const std::uint32_t colour = canvasPixel(colourToRgb(cell.attribute & 0x0F));
+    const Rect r = cursorRect();
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * width + r.x;
+        if (visible) std::fill_n(pixels.begin() + at, r.w, colour);
+        else std::copy_n(withoutCursor_.begin() + at, r.w, pixels.begin() + at);
+    }
+}
+
+// The smallest rectangle holding every pixel in which two pictures of the
+// same size differ; empty (w == 0) when they are the same.
+WebBackend::Rect WebBackend::changedRect(const std::vector<std::uint32_t>& before,
+                                         const std::vector<std::uint32_t>& after, int width, int height) {
+    Rect r;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto* a = before.data() + static_cast<std::size_t>(y) * width;
+        const auto* b = after.data() + static_cast<std::size_t>(y) * width;
+        if (!std::equal(a, a + width, b)) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    }
+    if (top < 0) return r;
+    int left = width, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const auto* a = before.data() + static_cast<std::size_t>(y) * width;
+        const auto* b = after.data() + static_cast<std::size_t>(y) * width;
+        int x = 0;
+        while (x < left && a[x] == b[x]) ++x;
+        left = std::min(left, x);
+        x = width - 1;
+        while (x > right && a[x] == b[x]) --x;
+        right = std::max(right, x);
+    }
+    if (right < left) return r;  // rows that differ only where already counted
+    return Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
 void WebBackend::presentNow() {
@@ -205,24 +252,41 @@ void WebBackend::presentNow() {
     const bool blink = blinkVisible(t);
     const bool cursor = cursorVisible(t);
     const bool text = screen_->mode == DisplayMode::Text;
-    const int width = text ? kTextPixelWidth : kScreenWidth;
-    const int height = text ? kTextPixelHeight : kScreenHeight;
-    pixels_.resize(static_cast<std::size_t>(width * height));
-    if (text) {
-        renderText(screen_->text, blink, pixels_.data());
-        if (cursor) drawCursor(pixels_.data(), width);
+    const std::pair cursorAt{screen_->cursorColumn, screen_->cursorRow};
+
+    if (text && pictureCurrent() && blink == presentedBlink_ && cursorAt == presentedCursorAt_ &&
+        shownWidth_ == kTextPixelWidth) {
+        // Only the cursor blinks: its two lines change, nothing else.
+        if (cursor != presentedCursor_) {
+            drawCursor(shown_, shownWidth_, cursor);
+            const Rect r = cursorRect();
+            page_present(shown_.data(), shownWidth_, shownHeight_, r.x, r.y, r.w, r.h);
+        }
     } else {
-        renderGraphics(screen_->graphics, pixels_.data());
+        const int width = text ? kTextPixelWidth : kScreenWidth;
+        const int height = text ? kTextPixelHeight : kScreenHeight;
+        withoutCursor_.resize(static_cast<std::size_t>(width * height));
+        if (text) renderText(screen_->text, blink, withoutCursor_.data());
+        else renderGraphics(screen_->graphics, withoutCursor_.data());
+        for (auto& p : withoutCursor_) p = canvasPixel(p);
+        pixels_ = withoutCursor_;
+        if (text && cursor) drawCursor(pixels_, width, true);
+
+        // Only what changed goes to the page, for it to copy and the browser to draw.
+        const bool sameSize = shownWidth_ == width && shownHeight_ == height;
+        const Rect changed = sameSize ? changedRect(shown_, pixels_, width, height) : Rect{0, 0, width, height};
+        std::swap(shown_, pixels_);
+        shownWidth_ = width;
+        shownHeight_ = height;
+        if (changed.w > 0) page_present(shown_.data(), width, height, changed.x, changed.y, changed.w, changed.h);
     }
-    // 0x00RRGGBB to the canvas's bytes R, G, B, A.
-    for (auto& p : pixels_) p = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
-    page_present(pixels_.data(), width, height);
 
     lastPresent_ = t;
     presentedGeneration_ = screen_->generation;
     presentedMode_ = screen_->mode;
     presentedBlink_ = blink;
     presentedCursor_ = cursor;
+    presentedCursorAt_ = cursorAt;
 }
 
 }  // namespace plat::web

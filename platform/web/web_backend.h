@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -71,14 +72,25 @@ private:
     bool needsPresent(Clock::time_point t) const;
     void presentIfDue(Clock::time_point t, bool ignoreRateLimit);
     Clock::time_point nextWake(Clock::time_point t) const;
+    struct Rect {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    static Rect changedRect(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after,
+                            int width, int height);
     void presentNow();
-    void drawCursor(std::uint32_t* pixels, int width);
+    Rect cursorRect() const;
+    // Draws the cursor into `pixels`, or takes it away when not `visible`.
+    void drawCursor(std::vector<std::uint32_t>& pixels, int width, bool visible);
 
     SoundOutput& sound_;
     Options options_;
     const Screen* screen_ = nullptr;
     InputSink* input_ = nullptr;
-    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t> withoutCursor_;  // the screen as last drawn, without the cursor (RGBA bytes)
+    std::vector<std::uint32_t> pixels_;         // the picture being made
+    std::vector<std::uint32_t> shown_;   // the picture the page shows (RGBA bytes)
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
 
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastPresent_{};
@@ -87,6 +99,7 @@ private:
     DisplayMode presentedMode_ = DisplayMode::Text;
     bool presentedBlink_ = true;
     bool presentedCursor_ = true;
+    std::pair<int, int> presentedCursorAt_{0, 0};  // column and row
     bool screenHasBlink_ = false;
     std::uint64_t blinkScannedGeneration_ = ~std::uint64_t{0};
 

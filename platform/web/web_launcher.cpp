@@ -98,6 +98,8 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(int modifiers, int repeat) {
 
 EMSCRIPTEN_KEEPALIVE void web_audio_started(int sampleRate) { plat::page().sound.audioStarted(sampleRate); }
 
+EMSCRIPTEN_KEEPALIVE void web_audio_pausing() { plat::page().sound.audioPausing(); }
+
 EMSCRIPTEN_KEEPALIVE void web_audio_progress(double firstSample, int frames) {
     plat::page().sound.audioProgress(static_cast<std::uint64_t>(firstSample), static_cast<std::uint32_t>(frames));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The speaker in a web page: the page's audio worklet runs the speaker
 // synthesis; this side stamps each change with the sample it takes effect at.
-// Browsers start audio only after a key press or a click, so until the page
-// reports its audio running, changes are only remembered (silence).
+// Browsers start audio only after a key press or a click, and the page pauses
+// its audio while the speaker has been silent a while (a running audio thread
+// costs CPU even when silent): until the page reports its audio running
+// again, changes are only remembered, and a sound asks the page to resume.
 #include <cstdint>
 #include <optional>
 
@@ -21,12 +23,18 @@ public:
     void audioStarted(int sampleRate);
     // The worklet has rendered `frames` samples from `firstSample` on.
     void audioProgress(std::uint64_t firstSample, std::uint32_t frames);
+    // The page pauses its audio: the timeline stops until the next progress.
+    void audioPausing();
 
 private:
+    // Asks the page to resume its audio, unless it runs or was never started.
+    void wake();
+
     std::optional<AudioTimeline> timeline_;
-    bool anchored_ = false;  // the worklet has reported where it is
+    bool anchored_ = false;  // the worklet has reported where it is since audio last (re)started
     int sampleRate_ = 0;
     double toneHz_ = 0;
+    bool beepPending_ = false;  // a beep asked for while the audio was paused
 };
 
 }  // namespace plat::web

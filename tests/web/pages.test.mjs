@@ -11,6 +11,10 @@ import { replay } from './lib/replay.mjs';
 import { readPng } from './lib/png.mjs';
 import { pitchOf } from './lib/pitch.mjs';
 
+// No page may take longer than this, so that a browser that hangs fails the
+// run instead of stalling it.
+const kLimit = { timeout: 60000 };
+
 let site;
 before(async () => {
   site = await startSite();
@@ -71,7 +75,7 @@ describe('a page shows what the replay of the same keys shows', () => {
       ['compareWaiting'], ['press', 'Escape'], ['compareEnd']]],
   ];
   for (const [program, steps] of cases) {
-    it(program, async () => {
+    it(program, kLimit, async () => {
       const page = await openProgram(site, program);
       try {
         await perform(page, program, steps);
@@ -84,7 +88,7 @@ describe('a page shows what the replay of the same keys shows', () => {
 });
 
 describe('keys', () => {
-  it('arrive as the PC codes the window gives, and keys a program uses stay away from the browser', async () => {
+  it('arrive as the PC codes the window gives, and keys a program uses stay away from the browser', kLimit, async () => {
     const page = await openProgram(site, 'diagnose');
     try {
       await page.evaluate(() => {
@@ -125,7 +129,7 @@ describe('keys', () => {
     }
   });
 
-  it('Ctrl+C is Ctrl-Break: the program ends with exit code 255 and the page says so', async () => {
+  it('Ctrl+C is Ctrl-Break: the program ends with exit code 255 and the page says so', kLimit, async () => {
     const page = await openProgram(site, 'melody');
     try {
       await pause(150);
@@ -145,7 +149,7 @@ describe('keys', () => {
 });
 
 describe('ending and starting again', () => {
-  it('shows the exit code, keeps the last screen and starts the program again', async () => {
+  it('shows the exit code, keeps the last screen and starts the program again', kLimit, async () => {
     const page = await openProgram(site, 'spiral');
     try {
       await pause(200);
@@ -173,7 +177,7 @@ describe('ending and starting again', () => {
 });
 
 describe('the speaker', () => {
-  it('plays the tones of the replay\'s sound log, within 1%', async () => {
+  it('plays the tones of the replay\'s sound log, within 1%, also when it starts from a pause', kLimit, async () => {
     const page = await openProgram(site, 'melody');
     try {
       // New settings: pitches below 2000, two replays of six notes, notes of
@@ -186,52 +190,45 @@ describe('the speaker', () => {
         await page.keyboard.type(value);
         await page.keyboard.press('Enter');
       }
-      await page.waitForFunction(() => window.webTest.audioRunning(), { timeout: 5000 });
-      await pause(200);
+      // Silent so far: the page pauses its audio, and the melody resumes it.
+      await page.waitForFunction(() => window.webTest.audioState() === 'suspended', { timeout: 10000 });
       await page.keyboard.type('p');
       const played = await capture(page, { waitingForKey: true });  // "[P]lay again"
       await pause(200);
-      const { sampleRate, samples } = await page.evaluate(() => window.webTest.speakerSamples());
-      const log = replay('melody', played.keys, played.clock).sound;
-      const notes = tonesOf(log);
-      assert.ok(notes.length >= 4, `the melody has ${notes.length} tones long enough to measure: ${JSON.stringify(log)} ${JSON.stringify(played.keys)}`);
+      const { sampleRate, samples, changes } = await page.evaluate(() => window.webTest.speakerSamples());
+      const log = replay('melody', played.keys, played.clock).sound
+        .map(([time, divisor]) => ({ time, hz: divisor === 0 ? 0 : 1193181 / Math.floor(1193181 / divisor) }));
+      const tones = changes.filter((c) => !c.beep);
 
-      // The page's sound starts with the first tone; the rest follows on the
-      // delay clock (2 microseconds a unit).
-      const onset = samples.findIndex((s) => Math.abs(s) > 0.01);
-      assert.ok(onset >= 0, 'the page made sound');
-      const firstTone = log.find(([, hz]) => hz > 18)[0];
-      for (const note of notes) {
-        // The middle half of each note, clear of the changes whatever the page's timing.
-        const quarter = (note.end - note.start) / 4;
-        const from = onset + Math.round((note.start + quarter - firstTone) * 2e-6 * sampleRate);
-        const to = onset + Math.round((note.end - quarter - firstTone) * 2e-6 * sampleRate);
-        const measured = pitchOf(samples.slice(from, to), sampleRate);
-        const error = Math.abs(measured - note.hz) / note.hz;
-        assert.ok(error < 0.01, `tone of ${note.hz.toFixed(1)} Hz measured ${measured.toFixed(1)} Hz`);
+      // The synthesis was given the log's changes in its order, except that
+      // those made while the audio was resuming come as the one sounding
+      // once it runs.
+      const collapsed = log.length - tones.length;
+      assert.ok(collapsed >= 0 && collapsed <= 3, `${tones.length} changes reached the synthesis, the log has ${log.length}`);
+      tones.forEach((tone, i) => {
+        assert.ok(Math.abs(tone.hz - log[collapsed + i].hz) < 1e-6, `change ${i}: ${tone.hz} Hz, the log ${log[collapsed + i].hz} Hz`);
+      });
+
+      // What the synthesis made of them: the pitch of the middle half of
+      // each tone at least 40 ms long.
+      let measuredTones = 0;
+      for (let i = 0; i + 1 < tones.length; i += 1) {
+        const { at, hz } = tones[i];
+        const length = tones[i + 1].at - at;
+        if (hz === 0 || length < 0.04 * sampleRate) continue;
+        const measured = pitchOf(samples.slice(at + length / 4, at + (3 * length) / 4), sampleRate);
+        assert.ok(Math.abs(measured - hz) / hz < 0.01, `tone of ${hz.toFixed(1)} Hz measured ${measured.toFixed(1)} Hz`);
+        measuredTones += 1;
       }
+      assert.ok(measuredTones >= 4, `only ${measuredTones} tones long enough to measure`);
     } finally {
       await page.close();
     }
   });
 });
 
-// The sounding stretches of a sound log (TIME HZ lines) at least 40 ms long,
-// with the frequency the speaker really makes.
-function tonesOf(log) {
-  const tones = [];
-  for (let i = 0; i + 1 < log.length; i += 1) {
-    const [start, hz] = log[i];
-    const end = log[i + 1][0];
-    if (hz > 18 && end - start >= 20000) {
-      tones.push({ start, end, hz: 1193181 / Math.floor(1193181 / hz) });
-    }
-  }
-  return tones;
-}
-
 describe('page extras', () => {
-  it('the screenshot button saves the picture as PROGRAM-001.png, PROGRAM-002.png', async () => {
+  it('the screenshot button saves the picture as PROGRAM-001.png, PROGRAM-002.png', kLimit, async () => {
     const page = await openProgram(site, 'babble');
     const dir = mkdtempSync(join(tmpdir(), 'web-shots-'));
     try {

@@ -26,9 +26,17 @@ export async function launch() {
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     `--user-data-dir=${profile}`,
     '--autoplay-policy=no-user-gesture-required',
+    // A container's small /dev/shm would crash the renderer.
+    '--disable-dev-shm-usage',
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: findChromium(), args, headless: true });
+  let browser;
+  try {
+    browser = await puppeteer.launch({ executablePath: findChromium(), args, headless: true });
+  } catch (error) {
+    rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
   const close = browser.close.bind(browser);
   browser.close = async () => {
     try {

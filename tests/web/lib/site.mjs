@@ -6,7 +6,13 @@ import { replay, siteDir } from './replay.mjs';
 
 export async function startSite() {
   const { server, url } = await serve(siteDir);
-  const browser = await launch();
+  let browser;
+  try {
+    browser = await launch();
+  } catch (error) {
+    server.close();  // or the test process would wait on it for ever
+    throw error;
+  }
   return {
     url,
     browser,
