@@ -3,8 +3,9 @@
 #   programs -> platform core <- shared host parts <- backends <- launcher
 # A program includes only core headers (its main.cpp also the launcher);
 # SDL is included only in the window backend's folder; the window and
-# terminal backends never include each other. Prints each breach; status 1
-# when there is one.
+# terminal backends never include each other; the web backend includes
+# neither of them nor the headless one. Prints each breach; status 1 when
+# there is one.
 set -uo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
@@ -25,6 +26,8 @@ while IFS=: read -r file line header; do
   case "$file" in
     platform/sdl/*) [[ "$header" == platform/terminal/* ]] && breach "$file:$line: the window backend includes $header" ;;
     platform/terminal/*) [[ "$header" == platform/sdl/* ]] && breach "$file:$line: the terminal backend includes $header" ;;
+    platform/web/*)
+      [[ "$header" =~ ^platform/(sdl|terminal|headless)/ ]] && breach "$file:$line: the web backend includes $header" ;;
     platform/host/*)
       [[ "$header" =~ ^platform/(sdl|terminal|headless|launcher|web)/ ]] && breach "$file:$line: a shared host part includes the backend file $header" ;;
     platform/*/*) ;;
