@@ -148,6 +148,41 @@ describe('keys', () => {
   });
 });
 
+describe('the keyboard buffer', () => {
+  it('holds 15 keys: more, typed before the program reads, are dropped with a beep each', kLimit, async () => {
+    const page = await openProgram(site, 'spiral');  // reads a key a frame, so the burst fills the buffer
+    try {
+      await page.keyboard.press('KeyZ');  // starts the sound, which the beeps need
+      await page.waitForFunction(() => window.webTest.audioState() === 'running', { timeout: 5000 });
+      const keysBefore = (await page.evaluate(() => window.webTest.keys())).length;
+      // Twenty presses in one go, with no chance for the program to run between them.
+      await page.evaluate(() => {
+        for (let i = 0; i < 20; i += 1) window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyX', key: 'x' }));
+      });
+      const burst = (await page.evaluate(() => window.webTest.keys())).slice(keysBefore);
+      assert.equal(burst.length, 20);
+      const stored = burst.filter((k) => k.stored).length;
+      assert.ok(stored >= 14 && stored <= 15, `${stored} of the burst were stored`);
+      assert.ok(burst.slice(0, stored).every((k) => k.stored) && burst.slice(stored).every((k) => !k.stored),
+        'the first keys are kept, the rest dropped');
+      await pause(300);
+      const { sampleRate, samples, changes } = await page.evaluate(() => window.webTest.speakerSamples());
+      const beeps = changes.filter((c) => c.beep);
+      assert.equal(beeps.length, 20 - stored);
+      const beepHz = 1193181 / Math.floor(1193181 / 896);
+      for (const beep of beeps) {
+        assert.ok(Math.abs(beep.hz - beepHz) < 1e-6 && Math.abs(beep.length - 0.15 * sampleRate) < 1);
+      }
+      const { at } = beeps.at(-1);  // the last one sounds alone at its end
+      const last = samples.slice(at + 0.05 * sampleRate, at + 0.14 * sampleRate);
+      const measured = pitchOf(last, sampleRate);
+      assert.ok(Math.abs(measured - beepHz) / beepHz < 0.01, `the beep measured ${measured.toFixed(1)} Hz`);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('ending and starting again', () => {
   it('shows the exit code, keeps the last screen and starts the program again', kLimit, async () => {
     const page = await openProgram(site, 'spiral');
