@@ -113,8 +113,16 @@
       (event.metaKey ? 8 : 0) | (event.getModifierState?.('AltGraph') ? 16 : 0);
   }
 
+  // Starting the audio takes the browser tens of milliseconds: the key goes
+  // to the program first, and the audio starts once its picture is drawn
+  // (still close enough to the key for the browser to allow sound).
+  function startAudioSoon() {
+    if (audio) return;
+    requestAnimationFrame(() => setTimeout(startAudio, 0));
+  }
+
   window.addEventListener('keydown', (event) => {
-    startAudio();
+    startAudioSoon();
     if (!ready || event.isComposing) return;
     Module.stringToUTF8(event.code || '', Module._web_key_code_buffer(), 64);
     Module.stringToUTF8(event.key || '', Module._web_key_name_buffer(), 64);
@@ -124,7 +132,7 @@
     if (testing) test.keyEvents.push(event.timeStamp);
     keyWaiter?.();
   });
-  window.addEventListener('pointerdown', () => startAudio());
+  window.addEventListener('pointerdown', () => startAudioSoon());
 
   // ---- Speaker ----
   // Browsers let a page start sound only after a key or a click. Once the
@@ -136,7 +144,8 @@
 
   async function startAudio() {
     if (audio) return;
-    audio = { failed: false, paused: false, sounding: false, beepUntil: 0, idleTimer: 0 };
+    // placed: the program side knows where the audio stands, so it can place sounds.
+    audio = { failed: false, paused: false, placed: false, sounding: false, beepUntil: 0, idleTimer: 0 };
     try {
       const context = new AudioContext({ latencyHint: 'interactive' });
       audio.context = context;
@@ -157,7 +166,10 @@
         // Reports sent before a pause took effect must not set the program's
         // timeline going again.
         if (message.progress) {
-          if (!audio.paused) Module._web_audio_progress(message.first, message.frames);
+          if (!audio.paused) {
+            Module._web_audio_progress(message.first, message.frames);
+            audio.placed = true;
+          }
         } else if (message.samples) {
           audio.dumped?.(message);
         }
@@ -180,6 +192,7 @@
     audio.idleTimer = setTimeout(() => {
       if (audio.sounding || audio.paused) return;
       audio.paused = true;
+      audio.placed = false;
       Module._web_audio_pausing();
       audio.context.suspend();
     }, silentIn + kSilenceBeforePauseMs);
@@ -354,9 +367,15 @@
       keys: () => test.keys.slice(),
       exitCodes: () => test.exitCodes.slice(),
       latencies: () => test.latencies.slice(),
-      // 'none' before the first key or click, else the audio context's
-      // state ('running', or 'suspended' while the speaker is silent).
-      audioState: () => (audio?.node ? audio.context.state : 'none'),
+      // 'none' before the first key or click; 'starting' while the audio
+      // runs but the program side does not yet know where it stands (sounds
+      // wait and gather); else the audio context's state ('running', or
+      // 'suspended' while the speaker is silent).
+      audioState: () => {
+        if (!audio?.node) return 'none';
+        const state = audio.context.state;
+        return state === 'running' && !audio.placed ? 'starting' : state;
+      },
       // All the samples the speaker synthesis has made so far, and the
       // changes it was given ({ at: sample, hz } for a tone, with beep: true
       // and length for a beep).

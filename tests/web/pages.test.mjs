@@ -152,7 +152,9 @@ describe('the keyboard buffer', () => {
   it('holds 15 keys: more, typed before the program reads, are dropped with a beep each', kLimit, async () => {
     const page = await openProgram(site, 'spiral');  // reads a key a frame, so the burst fills the buffer
     try {
-      await page.keyboard.press('KeyZ');  // starts the sound, which the beeps need
+      // Starts the sound and waits until sounds can be placed (beeps asked
+      // for before that gather into one).
+      await page.keyboard.press('KeyZ');
       await page.waitForFunction(() => window.webTest.audioState() === 'running', { timeout: 5000 });
       const keysBefore = (await page.evaluate(() => window.webTest.keys())).length;
       // Twenty presses in one go, with no chance for the program to run between them.
