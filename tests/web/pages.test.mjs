@@ -185,6 +185,30 @@ describe('the keyboard buffer', () => {
   });
 });
 
+describe('a hidden page', () => {
+  it('slows down, but loses no key and goes on when shown again', kLimit, async () => {
+    const page = await openProgram(site, 'spiral');
+    const other = await site.browser.newPage();
+    try {
+      await pause(300);
+      await other.bringToFront();
+      assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+      await pause(1500);  // no animation frames now, timers at most once a second
+      await page.keyboard.press('Escape');
+      const stopped = await capture(page, { waitingForKey: true });
+      assert.equal(differenceFromReplay('spiral', stopped, { tolerance: kTolerance.spiral }), null);
+      await page.bringToFront();
+      await page.keyboard.press('KeyQ');
+      const last = await capture(page);
+      assert.ok(last.ended);
+      assert.equal(differenceFromReplay('spiral', last, { tolerance: kTolerance.spiral }), null);
+    } finally {
+      await other.close();
+      await page.close();
+    }
+  });
+});
+
 describe('ending and starting again', () => {
   it('shows the exit code, keeps the last screen and starts the program again', kLimit, async () => {
     const page = await openProgram(site, 'spiral');
