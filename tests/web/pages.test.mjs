@@ -289,6 +289,40 @@ describe('the speaker', () => {
 });
 
 describe('page extras', () => {
+  it('Alt+Enter and the full-screen button toggle full screen; closing the page asks nothing', kLimit, async () => {
+    const page = await openProgram(site, 'skylaro');
+    const dialogs = [];
+    page.on('dialog', async (dialog) => {
+      dialogs.push(dialog.type());
+      await dialog.dismiss();
+    });
+    let closed = false;
+    try {
+      const fullScreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
+      await capture(page, { waitingForKey: true });
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Alt');
+      await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+      assert.equal(await fullScreen(), 'stage');
+      // Full screen scales by the largest 4:3 box, still a whole number of canvas pixels a picture pixel.
+      const big = await capture(page, { waitingForKey: true });
+      assert.equal(differenceFromReplay('skylaro', big), null);
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Alt');
+      await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+      await page.click('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+      assert.deepEqual(await page.evaluate(() => window.webTest.keys()), [], 'Alt+Enter is no key for the program');
+      await page.close({ runBeforeUnload: true });
+      closed = true;
+      assert.deepEqual(dialogs, []);
+    } finally {
+      if (!closed) await page.close();
+    }
+  });
+
   it('the screenshot button saves the picture as PROGRAM-001.png, PROGRAM-002.png', kLimit, async () => {
     const page = await openProgram(site, 'babble');
     const dir = mkdtempSync(join(tmpdir(), 'web-shots-'));
