@@ -243,7 +243,6 @@ WebBackend::Rect WebBackend::changedRect(const std::vector<std::uint32_t>& befor
         while (x > right && a[x] == b[x]) --x;
         right = std::max(right, x);
     }
-    if (right < left) return r;  // rows that differ only where already counted
     return Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
@@ -255,7 +254,7 @@ void WebBackend::presentNow() {
     const std::pair cursorAt{screen_->cursorColumn, screen_->cursorRow};
 
     if (text && pictureCurrent() && blink == presentedBlink_ && cursorAt == presentedCursorAt_ &&
-        shownWidth_ == kTextPixelWidth) {
+        shownHeight_ == kTextPixelHeight) {
         // Only the cursor blinks: its two lines change, nothing else.
         if (cursor != presentedCursor_) {
             drawCursor(shown_, shownWidth_, cursor);
