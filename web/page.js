@@ -30,7 +30,7 @@
   picture.height = 480;
   const pictureContext = picture.getContext('2d');
   // desynchronized: updates reach the screen without a full pass through
-  // the page's compositing, which costs far less for a blinking cursor.
+  // the page's compositing, which costs less for a blinking cursor.
   const screenContext = canvas.getContext('2d', { alpha: false, desynchronized: true });
   let pictureShown = false;
 
