@@ -84,7 +84,7 @@ async function idleCpu(url, before) {
 const { server, url } = await serve(siteDir);
 try {
   // ---- Navigation to first picture ----
-  console.log('\nNavigation to the first picture on the canvas (5 loads each, fresh browser):');
+  console.log('\nNavigation to the first picture on the canvas (5 loads each, in one fresh browser):');
   const browser = await launch();
   try {
     for (const program of kPrograms) {
