@@ -289,6 +289,30 @@ describe('the speaker', () => {
 });
 
 describe('page extras', () => {
+  it('the index links each program\'s page with a line on it and its picture', kLimit, async () => {
+    const page = await site.browser.newPage();
+    try {
+      await page.goto(`${site.url}index.html`, { waitUntil: 'load' });
+      const items = await page.$$eval('.programs li', (lis) => lis.map((li) => ({
+        href: li.querySelector('a').getAttribute('href'),
+        name: li.querySelector('.name').textContent,
+        about: li.querySelector('.about').textContent,
+        picture: [li.querySelector('img').naturalWidth, li.querySelector('img').naturalHeight],
+      })));
+      assert.deepEqual(items.map((i) => i.href), ['skylaro.html', 'spiral.html', 'melody.html', 'babble.html', 'diagnose.html']);
+      for (const item of items) {
+        assert.equal(`${item.name}.html`, item.href);
+        assert.ok(item.about.length > 10, `${item.name}: ${item.about}`);
+        assert.ok(item.picture[0] === 640 && [400, 480].includes(item.picture[1]), `${item.name}'s picture ${item.picture}`);
+      }
+      await page.click('a[href="diagnose.html"]');
+      await page.waitForFunction(() => window.pageTimings?.firstPicture > 0, { timeout: 10000 });
+      assert.equal(await page.$eval('body', (b) => b.dataset.program), 'diagnose');
+    } finally {
+      await page.close();
+    }
+  });
+
   it('Alt+Enter and the full-screen button toggle full screen; closing the page asks nothing', kLimit, async () => {
     const page = await openProgram(site, 'skylaro');
     const dialogs = [];
