@@ -28,13 +28,15 @@ __attribute__((export_name("synth_set_tone"))) void synth_set_tone(double atSamp
 }
 
 __attribute__((export_name("synth_beep"))) void synth_beep(double atSample, double lengthSamples, double frequencyHz) {
-    if (gSynth) gSynth->beep(static_cast<std::uint64_t>(atSample), static_cast<std::uint64_t>(lengthSamples), frequencyHz);
+    if (gSynth)
+        gSynth->beep(static_cast<std::uint64_t>(atSample), static_cast<std::uint64_t>(lengthSamples), frequencyHz);
 }
 
 // Renders the next `frames` samples (at most 1024) into the buffer.
 __attribute__((export_name("synth_render"))) void synth_render(int frames) {
     if (!gSynth || frames <= 0) return;
-    gSynth->render(gBuffer, static_cast<std::size_t>(frames) > kMaxFrames ? kMaxFrames : static_cast<std::size_t>(frames));
+    gSynth->render(gBuffer,
+                   static_cast<std::size_t>(frames) > kMaxFrames ? kMaxFrames : static_cast<std::size_t>(frames));
 }
 
 // The sample the next render() starts with.

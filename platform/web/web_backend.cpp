@@ -212,8 +212,11 @@ void WebBackend::drawCursor(std::vector<std::uint32_t>& pixels, int width, bool 
     const Rect r = cursorRect();
     for (int y = r.y; y < r.y + r.h; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * width + r.x;
-        if (visible) std::fill_n(pixels.begin() + at, r.w, colour);
-        else std::copy_n(withoutCursor_.begin() + at, r.w, pixels.begin() + at);
+        if (visible) {
+            std::fill_n(pixels.begin() + at, r.w, colour);
+        } else {
+            std::copy_n(withoutCursor_.begin() + at, r.w, pixels.begin() + at);
+        }
     }
 }
 
@@ -265,8 +268,11 @@ void WebBackend::presentNow() {
         const int width = text ? kTextPixelWidth : kScreenWidth;
         const int height = text ? kTextPixelHeight : kScreenHeight;
         withoutCursor_.resize(static_cast<std::size_t>(width * height));
-        if (text) renderText(screen_->text, blink, withoutCursor_.data());
-        else renderGraphics(screen_->graphics, withoutCursor_.data());
+        if (text) {
+            renderText(screen_->text, blink, withoutCursor_.data());
+        } else {
+            renderGraphics(screen_->graphics, withoutCursor_.data());
+        }
         for (auto& p : withoutCursor_) p = canvasPixel(p);
         pixels_ = withoutCursor_;
         if (text && cursor) drawCursor(pixels_, width, true);

@@ -88,7 +88,7 @@ private:
     InputSink* input_ = nullptr;
     std::vector<std::uint32_t> withoutCursor_;  // the screen as last drawn, without the cursor (RGBA bytes)
     std::vector<std::uint32_t> pixels_;         // the picture being made
-    std::vector<std::uint32_t> shown_;   // the picture the page shows (RGBA bytes)
+    std::vector<std::uint32_t> shown_;          // the picture the page shows (RGBA bytes)
     int shownWidth_ = 0;
     int shownHeight_ = 0;
 

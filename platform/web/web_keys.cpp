@@ -10,27 +10,54 @@ using keymap::HostKey;
 using Kind = keymap::KeyAction::Kind;
 
 constexpr std::array<std::pair<std::string_view, HostKey>, 18> kNamedCodes = {{
-    {"Enter", HostKey::Enter},         {"NumpadEnter", HostKey::Enter},  {"Escape", HostKey::Escape},
-    {"Backspace", HostKey::Backspace}, {"Tab", HostKey::Tab},            {"Space", HostKey::Space},
-    {"ArrowUp", HostKey::Up},          {"ArrowDown", HostKey::Down},     {"ArrowLeft", HostKey::Left},
-    {"ArrowRight", HostKey::Right},    {"Home", HostKey::Home},          {"End", HostKey::End},
-    {"PageUp", HostKey::PageUp},       {"PageDown", HostKey::PageDown},  {"Insert", HostKey::Insert},
-    {"Delete", HostKey::Delete},       {"Pause", HostKey::Pause},        {"Cancel", HostKey::Pause},
+    {"Enter", HostKey::Enter},
+    {"NumpadEnter", HostKey::Enter},
+    {"Escape", HostKey::Escape},
+    {"Backspace", HostKey::Backspace},
+    {"Tab", HostKey::Tab},
+    {"Space", HostKey::Space},
+    {"ArrowUp", HostKey::Up},
+    {"ArrowDown", HostKey::Down},
+    {"ArrowLeft", HostKey::Left},
+    {"ArrowRight", HostKey::Right},
+    {"Home", HostKey::Home},
+    {"End", HostKey::End},
+    {"PageUp", HostKey::PageUp},
+    {"PageDown", HostKey::PageDown},
+    {"Insert", HostKey::Insert},
+    {"Delete", HostKey::Delete},
+    {"Pause", HostKey::Pause},
+    {"Cancel", HostKey::Pause},
 }};
 
 // The keypad with Num Lock off: the browser names the cursor key in `key`.
 constexpr std::array<std::pair<std::string_view, HostKey>, 11> kKeypadKeys = {{
-    {"Home", HostKey::Home},         {"ArrowUp", HostKey::Up},      {"PageUp", HostKey::PageUp},
-    {"ArrowLeft", HostKey::Left},    {"Clear", HostKey::KeypadCentre}, {"ArrowRight", HostKey::Right},
-    {"End", HostKey::End},           {"ArrowDown", HostKey::Down},  {"PageDown", HostKey::PageDown},
-    {"Insert", HostKey::Insert},     {"Delete", HostKey::Delete},
+    {"Home", HostKey::Home},
+    {"ArrowUp", HostKey::Up},
+    {"PageUp", HostKey::PageUp},
+    {"ArrowLeft", HostKey::Left},
+    {"Clear", HostKey::KeypadCentre},
+    {"ArrowRight", HostKey::Right},
+    {"End", HostKey::End},
+    {"ArrowDown", HostKey::Down},
+    {"PageDown", HostKey::PageDown},
+    {"Insert", HostKey::Insert},
+    {"Delete", HostKey::Delete},
 }};
 
 // Punctuation keys and their character on a US keyboard.
 constexpr std::array<std::pair<std::string_view, char>, 11> kPunctuation = {{
-    {"Minus", '-'},     {"Equal", '='},     {"BracketLeft", '['}, {"BracketRight", ']'},
-    {"Backslash", '\\'}, {"Semicolon", ';'}, {"Quote", '\''},      {"Backquote", '`'},
-    {"Comma", ','},     {"Period", '.'},    {"Slash", '/'},
+    {"Minus", '-'},
+    {"Equal", '='},
+    {"BracketLeft", '['},
+    {"BracketRight", ']'},
+    {"Backslash", '\\'},
+    {"Semicolon", ';'},
+    {"Quote", '\''},
+    {"Backquote", '`'},
+    {"Comma", ','},
+    {"Period", '.'},
+    {"Slash", '/'},
 }};
 
 template <class Table>
@@ -49,7 +76,11 @@ bool lookUp(const Table& table, std::string_view name, HostKey& out) {
 char32_t singleCharacter(std::string_view key) {
     if (key.empty()) return 0;
     const auto lead = static_cast<unsigned char>(key[0]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
     if (length == 0 || key.size() != length) return 0;
     if (length == 1) return lead;
     char32_t cp = lead & (0x7F >> length);
@@ -84,9 +115,12 @@ Located locate(std::string_view code, std::string_view key, bool shift) {
     if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
         at.key = HostKey::Character;
         // The layout's letter where it has one, else the key's place on a US keyboard.
-        if (typed >= 'a' && typed <= 'z') at.symbol = typed;
-        else if (typed >= 'A' && typed <= 'Z') at.symbol = typed - 'A' + 'a';
-        else at.symbol = static_cast<char32_t>('a' + (code[3] - 'A'));
+        if (typed >= 'a' && typed <= 'z')
+            at.symbol = typed;
+        else if (typed >= 'A' && typed <= 'Z')
+            at.symbol = typed - 'A' + 'a';
+        else
+            at.symbol = static_cast<char32_t>('a' + (code[3] - 'A'));
         return at;
     }
     if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9') {

@@ -20,9 +20,9 @@ struct KeyModifiers {
 };
 
 struct KeyPress {
-    keymap::KeyAction action;         // FromText: the codes are in `text`
-    std::vector<std::uint8_t> text;   // the console codes the key types, for FromText
-    bool keepFromBrowser = false;     // the page takes the key: no scrolling, no browser shortcut
+    keymap::KeyAction action;        // FromText: the codes are in `text`
+    std::vector<std::uint8_t> text;  // the console codes the key types, for FromText
+    bool keepFromBrowser = false;    // the page takes the key: no scrolling, no browser shortcut
 };
 
 // What pressing the key `code` (e.g. "KeyA", "ArrowUp", "F5", "Numpad7") that

@@ -36,8 +36,8 @@ void WebSoundOutput::beep() {
         wake();
         return;
     }
-    page_speaker_beep(static_cast<double>(timeline_->sampleAt(AudioTimeline::Clock::now())),
-                      kBeepSeconds * sampleRate_, speakerFrequencyHz(kBeepDivisorHz));
+    page_speaker_beep(static_cast<double>(timeline_->sampleAt(AudioTimeline::Clock::now())), kBeepSeconds * sampleRate_,
+                      speakerFrequencyHz(kBeepDivisorHz));
 }
 
 void WebSoundOutput::wake() {

@@ -108,8 +108,8 @@ TEST(WebKeys, PressesGiveThePcCodesAndTheBrowserKeepsItsShortcuts) {
 TEST(WebKeys, OddNamesFromThePageAreNoKey) {
     // Whatever a page hands over: no crash, no code.
     const std::vector<std::pair<std::string, std::string>> odd = {
-        {"F0", "F0"}, {"F99", "F99"}, {"F1x", "F1x"}, {"Key", "Key"}, {"Digit", ""}, {"Numpad", ""},
-        {"", ""}, {"KeyA", "\xC3"}, {"KeyA", "\xFF\xFF"}, {"Unidentified", "Unidentified"},
+        {"F0", "F0"},   {"F99", "F99"}, {"F1x", "F1x"},   {"Key", "Key"},       {"Digit", ""},
+        {"Numpad", ""}, {"", ""},       {"KeyA", "\xC3"}, {"KeyA", "\xFF\xFF"}, {"Unidentified", "Unidentified"},
     };
     for (const auto& [code, key] : odd) {
         SCOPED_TRACE(code + " / " + key);
