@@ -2,10 +2,17 @@
 
 #include <emscripten.h>
 
+#include <cmath>
+
 #include "platform/timing.h"
 
 namespace plat::web {
 namespace {
+
+// The console's beep (bell, a full keyboard buffer), as the window sounds it:
+// the tone of Sound(896) for 0.15 s, over whatever the speaker sounds.
+constexpr std::uint16_t kBeepDivisorHz = 896;
+constexpr double kBeepSeconds = 0.15;
 
 // clang-format off
 EM_JS(void, page_speaker_tone, (double atSample, double frequencyHz), {
@@ -22,22 +29,31 @@ EM_JS(void, page_speaker_wake, (), {
 }  // namespace
 
 void WebSoundOutput::setTone(double frequencyHz) {
-    toneHz_ = frequencyHz;
+    const auto now = AudioTimeline::Clock::now();
     if (!anchored_) {
+        backlog_.tone(now, frequencyHz);
         if (frequencyHz != 0) wake();
         return;
     }
-    page_speaker_tone(static_cast<double>(timeline_->sampleAt(AudioTimeline::Clock::now())), frequencyHz);
+    toneAt(timeline_->sampleAt(now), frequencyHz);
 }
 
 void WebSoundOutput::beep() {
+    const auto now = AudioTimeline::Clock::now();
     if (!anchored_) {
-        beepPending_ = true;
+        backlog_.beep(now);
         wake();
         return;
     }
-    page_speaker_beep(static_cast<double>(timeline_->sampleAt(AudioTimeline::Clock::now())), kBeepSeconds * sampleRate_,
-                      speakerFrequencyHz(kBeepDivisorHz));
+    beepAt(timeline_->sampleAt(now));
+}
+
+void WebSoundOutput::toneAt(std::uint64_t sample, double frequencyHz) {
+    page_speaker_tone(static_cast<double>(sample), frequencyHz);
+}
+
+void WebSoundOutput::beepAt(std::uint64_t sample) {
+    page_speaker_beep(static_cast<double>(sample), kBeepSeconds * sampleRate_, speakerFrequencyHz(kBeepDivisorHz));
 }
 
 void WebSoundOutput::wake() {
@@ -51,20 +67,28 @@ void WebSoundOutput::audioStarted(int sampleRate) {
 
 void WebSoundOutput::audioProgress(std::uint64_t firstSample, std::uint32_t frames) {
     if (!timeline_) return;
-    timeline_->callbackStarted(AudioTimeline::Clock::now(), firstSample, frames);
-    if (!anchored_) {
-        anchored_ = true;
-        // What was asked for while the audio could not play it: the tone
-        // sounding now, and a beep.
-        if (toneHz_ != 0) setTone(toneHz_);
-        if (beepPending_) beep();
-        beepPending_ = false;
+    const auto now = AudioTimeline::Clock::now();
+    timeline_->callbackStarted(now, firstSample, frames);
+    if (anchored_) return;
+    anchored_ = true;
+    // What was asked for while the audio could not play it sounds now, late
+    // but in its order and with its gaps.
+    const std::uint64_t from = timeline_->sampleAt(now);
+    for (const auto& change : backlog_.playback(now)) {
+        const auto at = from + static_cast<std::uint64_t>(
+                                   std::llround(std::chrono::duration<double>(change.after).count() * sampleRate_));
+        if (change.kind == SoundBacklog::Change::Kind::Tone) {
+            toneAt(at, change.frequencyHz);
+        } else {
+            beepAt(at);
+        }
     }
+    backlog_ = {};
 }
 
 void WebSoundOutput::audioPausing() {
     anchored_ = false;
-    beepPending_ = false;
+    backlog_ = {};
 }
 
 }  // namespace plat::web

@@ -4,10 +4,12 @@
 // Browsers start audio only after a key press or a click, and the page pauses
 // its audio while the speaker has been silent a while (a running audio thread
 // costs CPU even when silent): until the page reports its audio running
-// again, changes are only remembered, and a sound asks the page to resume.
+// again, changes are kept with their times (and played then, late but with
+// their gaps), and a sound asks the page to resume.
 #include <cstdint>
 #include <optional>
 
+#include "platform/host/sound_backlog.h"
 #include "platform/host/sound_output.h"
 #include "platform/host/speaker_synth.h"
 
@@ -29,12 +31,13 @@ public:
 private:
     // Asks the page to resume its audio, unless it runs or was never started.
     void wake();
+    void toneAt(std::uint64_t sample, double frequencyHz);
+    void beepAt(std::uint64_t sample);
 
     std::optional<AudioTimeline> timeline_;
     bool anchored_ = false;  // the worklet has reported where it is since audio last (re)started
     int sampleRate_ = 0;
-    double toneHz_ = 0;
-    bool beepPending_ = false;  // a beep asked for while the audio was paused
+    SoundBacklog backlog_;  // what sounded while not anchored
 };
 
 }  // namespace plat::web

@@ -261,14 +261,9 @@ describe('the speaker', () => {
         .map(([time, divisor]) => ({ time, hz: divisor === 0 ? 0 : 1193181 / Math.floor(1193181 / divisor) }));
       const tones = changes.filter((c) => !c.beep);
 
-      // The synthesis was given the log's changes in its order, except that
-      // those made while the audio was resuming come as the one sounding
-      // once it runs.
-      const collapsed = log.length - tones.length;
-      assert.ok(collapsed >= 0 && collapsed <= 3, `${tones.length} changes reached the synthesis, the log has ${log.length}`);
-      tones.forEach((tone, i) => {
-        assert.ok(Math.abs(tone.hz - log[collapsed + i].hz) < 1e-6, `change ${i}: ${tone.hz} Hz, the log ${log[collapsed + i].hz} Hz`);
-      });
+      // The synthesis was given the log's changes in its order, those made
+      // while the audio was resuming too (late, with their gaps).
+      assert.deepEqual(tones.map((t) => t.hz), log.map((l) => l.hz));
 
       // What the synthesis made of them: the pitch of the middle half of
       // each tone at least 40 ms long.
