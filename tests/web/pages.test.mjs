@@ -237,20 +237,43 @@ describe('ending and starting again', () => {
   });
 });
 
+// Gives melody new settings: pitches below 2000, two replays of six notes,
+// notes of up to 120 ms, nothing below 300 sounds, no shifts. Each answer
+// once the program asks for it: typed all at once they would overflow the
+// keyboard buffer while the menu still waits.
+async function enterShortMelody(page) {
+  await page.keyboard.type('n');
+  for (const value of ['2000', '2', '6', '60000', '300', '0', '0', '']) {
+    await capture(page, { waitingForKey: true });
+    await page.keyboard.type(value);
+    await page.keyboard.press('Enter');
+  }
+}
+
 describe('the speaker', () => {
+  it('is silent in a browser without audio, and the program runs as ever', kLimit, async () => {
+    const silent = await openProgram(site, 'melody', {
+      before: (p) => p.evaluateOnNewDocument(() => {
+        delete window.AudioContext;
+        delete window.AudioWorkletNode;
+      }),
+    });
+    try {
+      await enterShortMelody(silent);
+      await silent.keyboard.type('p');
+      const played = await capture(silent, { waitingForKey: true });  // "[P]lay again"
+      assert.equal(differenceFromReplay('melody', played), null);
+      assert.equal(await silent.evaluate(() => window.webTest.audioState()), 'none');
+      assert.deepEqual(silent.problems, []);
+    } finally {
+      await silent.close();
+    }
+  });
+
   it('plays the tones of the replay\'s sound log, within 1%, also when it starts from a pause', kLimit, async () => {
     const page = await openProgram(site, 'melody');
     try {
-      // New settings: pitches below 2000, two replays of six notes, notes of
-      // 20 to 120 ms, nothing below 300 sounds, no shifts.
-      // Each answer once the program asks for it: typed all at once they
-      // would overflow the keyboard buffer while the menu still waits.
-      await page.keyboard.type('n');
-      for (const value of ['2000', '2', '6', '60000', '300', '0', '0', '']) {
-        await capture(page, { waitingForKey: true });
-        await page.keyboard.type(value);
-        await page.keyboard.press('Enter');
-      }
+      await enterShortMelody(page);
       // Silent so far: the page pauses its audio, and the melody resumes it.
       await page.waitForFunction(() => window.webTest.audioState() === 'suspended', { timeout: 10000 });
       await page.keyboard.type('p');

@@ -23,9 +23,11 @@ export async function startSite() {
   };
 }
 
-// Opens PROGRAM.html (with the test options unless `plain`) and waits for its first picture.
-export async function openProgram(site, program, { plain = false } = {}) {
+// Opens PROGRAM.html (with the test options unless `plain`) and waits for
+// its first picture; `before(page)` runs before the page loads.
+export async function openProgram(site, program, { plain = false, before = null } = {}) {
   const page = await site.browser.newPage();
+  if (before) await before(page);
   await page.setViewport({ width: 1300, height: 1040 });
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
