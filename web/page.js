@@ -70,7 +70,55 @@
         part.x * scaleX, part.y * scaleY, part.w * scaleX, part.h * scaleY);
     } else {
       screenContext.drawImage(picture, 0, 0, width, height);
+      placeCursor();
     }
+  }
+
+  // The text cursor: an underline over the canvas that the page blinks
+  // itself (every 8 frames of a 70 Hz screen), so a program waiting for a key
+  // need not wake up for it.
+  const kCursorHalfPeriodMs = 8000 / 70;
+  // It blinks by its own pixels, the underline's or the picture's beneath,
+  // which costs the browser less than showing and hiding an element.
+  const cursorBox = document.createElement('canvas');
+  cursorBox.width = 8;
+  cursorBox.height = 2;
+  cursorBox.id = 'cursor';
+  cursorBox.hidden = true;
+  stage.append(cursorBox);
+  const cursorContext = cursorBox.getContext('2d', { alpha: false, desynchronized: true });
+  const cursor = { shown: false, column: 1, row: 1, colour: '#000', on: null, timer: 0 };
+
+  function placeCursor() {
+    if (!cursor.shown) return;
+    const scaleX = canvas.clientWidth / 640;
+    const scaleY = canvas.clientHeight / 400;
+    cursorBox.style.left = `${canvas.offsetLeft + (cursor.column - 1) * 8 * scaleX}px`;
+    cursorBox.style.top = `${canvas.offsetTop + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
+    cursorBox.style.width = `${8 * scaleX}px`;
+    cursorBox.style.height = `${2 * scaleY}px`;
+  }
+
+  function drawCursor(on) {
+    if (on) {
+      cursorContext.fillStyle = cursor.colour;
+      cursorContext.fillRect(0, 0, 8, 2);
+    } else {
+      cursorContext.drawImage(picture, (cursor.column - 1) * 8, (cursor.row - 1) * 16 + 14, 8, 2, 0, 0, 8, 2);
+    }
+    cursor.on = on;
+  }
+
+  // Shows the cursor in its phase and sets a timer for the next change;
+  // `redraw` when the cursor or the picture beneath it changed.
+  function blinkCursor(redraw = false) {
+    clearTimeout(cursor.timer);
+    cursorBox.hidden = !cursor.shown;
+    if (!cursor.shown) return;
+    const phase = performance.now() / kCursorHalfPeriodMs;
+    const on = Math.floor(phase) % 2 === 0;
+    if (redraw || on !== cursor.on) drawCursor(on);
+    cursor.timer = setTimeout(blinkCursor, (Math.floor(phase) + 1 - phase) * kCursorHalfPeriodMs + 1);
   }
 
   new ResizeObserver(() => pictureShown && drawScreen()).observe(stage);
@@ -265,8 +313,16 @@
       else pictureContext.putImageData(image, 0, 0);
       pictureShown = true;
       drawScreen(part);
+      if (cursor.shown && !cursor.on) drawCursor(false);
       if (!window.pageTimings.firstPicture) window.pageTimings.firstPicture = performance.now();
       if (testing) test.presented();
+    },
+
+    // The text cursor at column, row (from 1) in colour 0xRRGGBB, or none.
+    cursor(shown, column, row, rgb) {
+      Object.assign(cursor, { shown: shown !== 0, column, row, colour: `#${rgb.toString(16).padStart(6, '0')}` });
+      placeCursor();
+      blinkCursor(true);
     },
 
     suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock) {

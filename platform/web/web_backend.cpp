@@ -14,10 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A VGA text screen toggles blinking characters every 16 frames and the
-// cursor every 8 (at 70 frames a second).
+// A VGA text screen toggles blinking characters every 16 frames (at 70
+// frames a second); the page blinks the cursor itself, every 8.
 constexpr auto kBlinkHalfPeriod = std::chrono::microseconds(228571);
-constexpr auto kCursorHalfPeriod = std::chrono::microseconds(114286);
 // A browser frame; presents come no closer together than this.
 constexpr auto kRefreshInterval = std::chrono::microseconds(16667);
 // A program that computes or polls without waiting still lets the page
@@ -30,6 +29,9 @@ WebBackend* gRunning = nullptr;
 // clang-format off
 EM_JS(void, page_present, (const void* rgba, int width, int height, int x, int y, int w, int h), {
     Module.webHost.present(rgba, width, height, x, y, w, h);
+});
+EM_JS(void, page_cursor, (int shown, int column, int row, int rgb), {
+    Module.webHost.cursor(shown, column, row, rgb);
 });
 EM_ASYNC_JS(void, page_suspend, (double ms, int wakeOnKey, int wantFrame, int pictureCurrent, double programClock), {
     await Module.webHost.suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock);
@@ -55,7 +57,8 @@ WebBackend* WebBackend::running() { return gRunning; }
 void WebBackend::attach(const Screen& screen, InputSink& input) {
     screen_ = &screen;
     input_ = &input;
-    presentNow();  // the first picture, before the program has done anything
+    presentedCursor_ = {true, -1, -1, 0};  // whatever the page shows of an earlier run goes
+    presentNow();                          // the first picture, before the program has done anything
 }
 
 // ---- Time ----
@@ -155,18 +158,21 @@ bool WebBackend::blinkVisible(Clock::time_point t) const {
     return options_.steadyDisplay || (t - start_) / kBlinkHalfPeriod % 2 == 0;
 }
 
-bool WebBackend::cursorVisible(Clock::time_point t) const {
-    return !options_.steadyDisplay && (t - start_) / kCursorHalfPeriod % 2 == 0;
-}
-
 bool WebBackend::pictureCurrent() const {
     return screen_ && screen_->generation == presentedGeneration_ && screen_->mode == presentedMode_;
 }
 
+WebBackend::CursorState WebBackend::cursorState() const {
+    // The cursor shows in text mode, as an underline in its cell's colour;
+    // the replay's pictures have none.
+    if (screen_->mode != DisplayMode::Text || options_.steadyDisplay) return {};
+    const auto& cell = screen_->text.at(screen_->cursorColumn, screen_->cursorRow);
+    return {true, screen_->cursorColumn, screen_->cursorRow, colourToRgb(cell.attribute & 0x0F)};
+}
+
 bool WebBackend::needsPresent(Clock::time_point t) const {
-    if (!pictureCurrent()) return true;
-    if (screen_->mode != DisplayMode::Text) return false;
-    return cursorVisible(t) != presentedCursor_ || (screenHasBlink_ && blinkVisible(t) != presentedBlink_);
+    if (!pictureCurrent() || cursorState() != presentedCursor_) return true;
+    return screen_->mode == DisplayMode::Text && screenHasBlink_ && blinkVisible(t) != presentedBlink_;
 }
 
 void WebBackend::presentIfDue(Clock::time_point t, bool ignoreRateLimit) {
@@ -183,10 +189,8 @@ void WebBackend::presentIfDue(Clock::time_point t, bool ignoreRateLimit) {
 WebBackend::Clock::time_point WebBackend::nextWake(Clock::time_point t) const {
     auto wake = t + kLongestSleep;
     if (needsPresent(t)) wake = std::min(wake, lastPresent_ + kRefreshInterval);
-    if (screen_->mode == DisplayMode::Text && !options_.steadyDisplay) {
-        const auto sinceStart = t - start_;
-        wake = std::min(wake, start_ + (sinceStart / kCursorHalfPeriod + 1) * kCursorHalfPeriod);
-        if (screenHasBlink_) wake = std::min(wake, start_ + (sinceStart / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);
+    if (screen_->mode == DisplayMode::Text && screenHasBlink_ && !options_.steadyDisplay) {
+        wake = std::min(wake, start_ + ((t - start_) / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);
     }
     return wake;
 }
@@ -199,26 +203,6 @@ constexpr std::uint32_t canvasPixel(std::uint32_t rgb) {
 }
 
 }  // namespace
-
-WebBackend::Rect WebBackend::cursorRect() const {
-    // An underline on the cell's two lowest lines.
-    return Rect{(screen_->cursorColumn - 1) * 8, (screen_->cursorRow - 1) * 16 + 14, 8, 2};
-}
-
-void WebBackend::drawCursor(std::vector<std::uint32_t>& pixels, int width, bool visible) {
-    // In the cell's foreground colour, or the picture without it.
-    const auto& cell = screen_->text.at(screen_->cursorColumn, screen_->cursorRow);
-    const std::uint32_t colour = canvasPixel(colourToRgb(cell.attribute & 0x0F));
-    const Rect r = cursorRect();
-    for (int y = r.y; y < r.y + r.h; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * width + r.x;
-        if (visible) {
-            std::fill_n(pixels.begin() + at, r.w, colour);
-        } else {
-            std::copy_n(withoutCursor_.begin() + at, r.w, pixels.begin() + at);
-        }
-    }
-}
 
 // The smallest rectangle holding every pixel in which two pictures of the
 // same size differ; empty (w == 0) when they are the same.
@@ -252,30 +236,17 @@ WebBackend::Rect WebBackend::changedRect(const std::vector<std::uint32_t>& befor
 void WebBackend::presentNow() {
     const auto t = Clock::now();
     const bool blink = blinkVisible(t);
-    const bool cursor = cursorVisible(t);
     const bool text = screen_->mode == DisplayMode::Text;
-    const std::pair cursorAt{screen_->cursorColumn, screen_->cursorRow};
-
-    if (text && pictureCurrent() && blink == presentedBlink_ && cursorAt == presentedCursorAt_ &&
-        shownHeight_ == kTextPixelHeight) {
-        // Only the cursor blinks: its two lines change, nothing else.
-        if (cursor != presentedCursor_) {
-            drawCursor(shown_, shownWidth_, cursor);
-            const Rect r = cursorRect();
-            page_present(shown_.data(), shownWidth_, shownHeight_, r.x, r.y, r.w, r.h);
-        }
-    } else {
+    if (!pictureCurrent() || blink != presentedBlink_) {
         const int width = text ? kTextPixelWidth : kScreenWidth;
         const int height = text ? kTextPixelHeight : kScreenHeight;
-        withoutCursor_.resize(static_cast<std::size_t>(width * height));
+        pixels_.resize(static_cast<std::size_t>(width * height));
         if (text) {
-            renderText(screen_->text, blink, withoutCursor_.data());
+            renderText(screen_->text, blink, pixels_.data());
         } else {
-            renderGraphics(screen_->graphics, withoutCursor_.data());
+            renderGraphics(screen_->graphics, pixels_.data());
         }
-        for (auto& p : withoutCursor_) p = canvasPixel(p);
-        pixels_ = withoutCursor_;
-        if (text && cursor) drawCursor(pixels_, width, true);
+        for (auto& p : pixels_) p = canvasPixel(p);
 
         // Only what changed goes to the page, for it to copy and the browser to draw.
         const bool sameSize = shownWidth_ == width && shownHeight_ == height;
@@ -285,13 +256,16 @@ void WebBackend::presentNow() {
         shownHeight_ = height;
         if (changed.w > 0) page_present(shown_.data(), width, height, changed.x, changed.y, changed.w, changed.h);
     }
+    const CursorState cursor = cursorState();
+    if (cursor != presentedCursor_) {
+        page_cursor(cursor.shown, cursor.column, cursor.row, static_cast<int>(cursor.rgb));
+    }
 
     lastPresent_ = t;
     presentedGeneration_ = screen_->generation;
     presentedMode_ = screen_->mode;
     presentedBlink_ = blink;
     presentedCursor_ = cursor;
-    presentedCursorAt_ = cursorAt;
 }
 
 }  // namespace plat::web

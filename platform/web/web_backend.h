@@ -66,8 +66,15 @@ private:
     void suspend(Clock::duration wait, bool wakeOnKey, bool wantFrame);
     void yieldIfLong(Clock::duration sinceLastYield);
 
+    // The cursor as the page is to show it (it blinks it itself).
+    struct CursorState {
+        bool shown = false;
+        int column = 0, row = 0;
+        std::uint32_t rgb = 0;
+        bool operator==(const CursorState&) const = default;
+    };
+    CursorState cursorState() const;
     bool blinkVisible(Clock::time_point t) const;
-    bool cursorVisible(Clock::time_point t) const;
     bool pictureCurrent() const;
     bool needsPresent(Clock::time_point t) const;
     void presentIfDue(Clock::time_point t, bool ignoreRateLimit);
@@ -78,17 +85,13 @@ private:
     static Rect changedRect(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after,
                             int width, int height);
     void presentNow();
-    Rect cursorRect() const;
-    // Draws the cursor into `pixels`, or takes it away when not `visible`.
-    void drawCursor(std::vector<std::uint32_t>& pixels, int width, bool visible);
 
     SoundOutput& sound_;
     Options options_;
     const Screen* screen_ = nullptr;
     InputSink* input_ = nullptr;
-    std::vector<std::uint32_t> withoutCursor_;  // the screen as last drawn, without the cursor (RGBA bytes)
-    std::vector<std::uint32_t> pixels_;         // the picture being made
-    std::vector<std::uint32_t> shown_;          // the picture the page shows (RGBA bytes)
+    std::vector<std::uint32_t> pixels_;  // the picture being made
+    std::vector<std::uint32_t> shown_;   // the picture the page shows (RGBA bytes)
     int shownWidth_ = 0;
     int shownHeight_ = 0;
 
@@ -98,8 +101,7 @@ private:
     std::uint64_t presentedGeneration_ = ~std::uint64_t{0};
     DisplayMode presentedMode_ = DisplayMode::Text;
     bool presentedBlink_ = true;
-    bool presentedCursor_ = true;
-    std::pair<int, int> presentedCursorAt_{0, 0};  // column and row
+    CursorState presentedCursor_;
     bool screenHasBlink_ = false;
     std::uint64_t blinkScannedGeneration_ = ~std::uint64_t{0};
 

@@ -148,6 +148,57 @@ describe('keys', () => {
   });
 });
 
+describe('the text cursor', () => {
+  it('blinks as an underline in a cell of the text, and graphics have none', kLimit, async () => {
+    const page = await openProgram(site, 'diagnose', { plain: true });  // with the cursor, as users see it
+    try {
+      await page.keyboard.type('Ab');
+      await pause(300);
+      const where = await page.evaluate(() => {
+        const screen = document.getElementById('screen').getBoundingClientRect();
+        const box = document.getElementById('cursor').getBoundingClientRect();
+        const cellWidth = screen.width / 80;
+        const cellHeight = screen.height / 25;
+        return {
+          column: (box.x - screen.x) / cellWidth,
+          line: ((box.y - screen.y) / cellHeight) * 16,  // in the cell's 16 lines, from the top row's first
+          width: box.width / cellWidth,
+          height: (box.height / cellHeight) * 16,
+        };
+      });
+      // (Layout places boxes to 1/64 of a pixel.)
+      const near = (value, want) => Math.abs(value - want) < 0.02;
+      assert.ok(near(where.column, Math.round(where.column)), `column ${where.column}`);
+      assert.ok(near(where.line - 16 * Math.floor(where.line / 16 + 0.01), 14), `line ${where.line}`);
+      assert.ok(near(where.width, 1) && near(where.height, 2), `${where.width} cells by ${where.height} lines`);
+      // diagnose leaves the cursor after the number it shows.
+      const { text } = replay('diagnose', [...'Ab'].map((c) => ({ clock: 0, code: c.charCodeAt(0), extended: false })));
+      const row = text.findIndex((line) => line.includes('your number='));
+      assert.deepEqual([Math.round(where.column), Math.floor(where.line / 16 + 0.01)], [text[row].length, row]);
+      // Its pixels over 0.6 s: the underline and the picture beneath, in turn.
+      const looks = new Set();
+      for (let i = 0; i < 12; i += 1) {
+        looks.add(await page.evaluate(() => {
+          const box = document.getElementById('cursor');
+          const [r, g, b] = box.getContext('2d').getImageData(3, 1, 1, 1).data;
+          return getComputedStyle(box).visibility === 'visible' ? `${r},${g},${b}` : 'hidden';
+        }));
+        await pause(50);
+      }
+      assert.equal(looks.size, 2, `the cursor showed ${[...looks].join(' / ')}`);
+      assert.ok(looks.has('0,0,0'), 'off, it shows the black beneath');
+    } finally {
+      await page.close();
+    }
+    const graphics = await openProgram(site, 'skylaro', { plain: true });
+    try {
+      assert.equal(await graphics.$eval('#cursor', (c) => getComputedStyle(c).visibility), 'hidden');
+    } finally {
+      await graphics.close();
+    }
+  });
+});
+
 describe('the keyboard buffer', () => {
   it('holds 15 keys: more, typed before the program reads, are dropped with a beep each', kLimit, async () => {
     const page = await openProgram(site, 'spiral');  // reads a key a frame, so the burst fills the buffer

@@ -37,13 +37,15 @@ export function keyScript(keys) {
   return script;
 }
 
-// Runs the replay tool; returns { status, picture: { width, height, rgb }, sound: [[time, hz]] }.
+// Runs the replay tool; returns { status, picture: { width, height, rgb },
+// sound: [[time, hz]], text: [25 lines] }.
 export function replay(program, keys, until) {
   const dir = mkdtempSync(join(tmpdir(), 'web-replay-'));
   try {
     const png = join(dir, 'screen.png');
     const sound = join(dir, 'sound.txt');
-    const args = [program, '--keys', keyScript(keys), '--png-out', png, '--sound-out', sound];
+    const text = join(dir, 'text.txt');
+    const args = [program, '--keys', keyScript(keys), '--png-out', png, '--sound-out', sound, '--text-out', text];
     if (until !== undefined) args.push('--until', String(until));
     let status = 0;
     try {
@@ -57,6 +59,7 @@ export function replay(program, keys, until) {
       status,
       picture: readPng(png),
       sound: log ? log.split('\n').map((line) => line.split(' ').map(Number)) : [],
+      text: readFileSync(text, 'utf8').split('\n'),
     };
   } finally {
     rmSync(dir, { recursive: true, force: true });
