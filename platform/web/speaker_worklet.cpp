@@ -28,8 +28,9 @@ __attribute__((export_name("synth_set_tone"))) void synth_set_tone(double atSamp
 }
 
 __attribute__((export_name("synth_beep"))) void synth_beep(double atSample, double lengthSamples, double frequencyHz) {
-    if (gSynth)
+    if (gSynth) {
         gSynth->beep(static_cast<std::uint64_t>(atSample), static_cast<std::uint64_t>(lengthSamples), frequencyHz);
+    }
 }
 
 // Renders the next `frames` samples (at most 1024) into the buffer.

@@ -115,12 +115,13 @@ Located locate(std::string_view code, std::string_view key, bool shift) {
     if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
         at.key = HostKey::Character;
         // The layout's letter where it has one, else the key's place on a US keyboard.
-        if (typed >= 'a' && typed <= 'z')
+        if (typed >= 'a' && typed <= 'z') {
             at.symbol = typed;
-        else if (typed >= 'A' && typed <= 'Z')
+        } else if (typed >= 'A' && typed <= 'Z') {
             at.symbol = typed - 'A' + 'a';
-        else
+        } else {
             at.symbol = static_cast<char32_t>('a' + (code[3] - 'A'));
+        }
         return at;
     }
     if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9') {

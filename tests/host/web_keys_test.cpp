@@ -31,7 +31,7 @@ struct Want {
     bool kept;
 };
 
-Want typed(std::vector<int> codes, bool kept = true) {
+Want typed(const std::vector<int>& codes, bool kept = true) {
     Want w{Kind::FromText, {}, kept};
     for (int c : codes) w.keys.push_back(Key::character(static_cast<std::uint8_t>(c)));
     return w;
