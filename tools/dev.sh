@@ -148,7 +148,8 @@ build_web() {
   build default
   export NODE_PATH
   NODE_PATH="$(debian_node_modules)${NODE_PATH:+:$NODE_PATH}"
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSUITE_NATIVE_BUILD="$PWD/build" >/dev/null
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSUITE_NATIVE_BUILD="$PWD/build" \
+    -DSUITE_WERROR="$(werror)" >/dev/null
   cmake --build build-web -j "$(jobs)"
 }
 
