@@ -3,10 +3,16 @@
 // interface so that a backend needs no audio API of its own. The window
 // backend opens its own; the terminal backend is handed a way to open one
 // when the program first sounds.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace plat {
+
+// The console's beep (bell, a full keyboard buffer): the tone of Sound(896)
+// for 0.15 s, over whatever the speaker sounds.
+inline constexpr std::uint16_t kBeepDivisorHz = 896;
+inline constexpr double kBeepSeconds = 0.15;
 
 class SoundOutput {
 public:

@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kSampleRate = 48000;
 constexpr Uint16 kBufferFrames = 240;  // 5 ms, a whole number of milliseconds (which SDL's disk output paces by)
-constexpr std::uint16_t kBeepDivisorHz = 896;
-constexpr double kBeepSeconds = 0.15;
 
 // Audio libraries write their complaints about missing devices to stderr,
 // which would spoil a terminal screen; a missing device just means silence.

@@ -9,11 +9,6 @@
 namespace plat::web {
 namespace {
 
-// The console's beep (bell, a full keyboard buffer), as the window sounds it:
-// the tone of Sound(896) for 0.15 s, over whatever the speaker sounds.
-constexpr std::uint16_t kBeepDivisorHz = 896;
-constexpr double kBeepSeconds = 0.15;
-
 // clang-format off
 EM_JS(void, page_speaker_tone, (double atSample, double frequencyHz), {
     Module.webHost.speakerTone(atSample, frequencyHz);
