@@ -18,6 +18,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr int kDisplayTries = 5;
+
+const char* displayName() {
+    if (const char* x = std::getenv("DISPLAY")) return x;
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY")) return wayland;
+    return "";
+}
+
 bool explicitlyRequested(const char* driver) {
     const char* wanted = std::getenv("SDL_VIDEODRIVER");
     return wanted && SDL_strcasecmp(wanted, driver) == 0;
@@ -33,12 +41,29 @@ std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals
     if (!displayNamed && !headlessAsked) return nullptr;
     // A break and a closed window are handled here, not turned into SDL_QUIT.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool headless = !driver || SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0;
-    if (headless && !(driver && explicitlyRequested(driver))) {
+    // A display that is named but cannot be used is said, before the
+    // program goes on in the terminal.
+    auto unusable = [&](const char* why) {
+        std::fprintf(stderr, "%.*s: cannot open the display (%s): %s\n", static_cast<int>(title.size()), title.data(),
+                     displayName(), why);
+    };
+    // A window system that is there but slow to answer (a loaded machine,
+    // a server still starting) gets a few more tries over about a second.
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (displayNamed) unusable(SDL_GetError());
+            return nullptr;
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool headless =
+            !driver || SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0;
+        if (!headless || (driver && explicitlyRequested(driver))) break;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
+        if (attempt == kDisplayTries) {
+            if (displayNamed) unusable("no window system answers");
+            return nullptr;
+        }
+        SDL_Delay(250);
     }
     std::unique_ptr<SdlBackend> backend(new SdlBackend(std::string(title), signals));
     if (!backend->createWindow()) return nullptr;
