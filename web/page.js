@@ -13,7 +13,6 @@
   const program = document.body.dataset.program;
   const testing = new URLSearchParams(location.search).has('test');
 
-  const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
   const status = document.getElementById('status');
   const restartButton = document.getElementById('restart');
@@ -21,17 +20,32 @@
   const fullscreenButton = document.getElementById('fullscreen');
 
   // ---- Picture ----
-  // The program's picture at 1:1 (640x480 graphics, 640x400 text) lives in
-  // `picture`; the visible canvas holds it enlarged by whole numbers with
-  // sharp pixels, and the browser takes only the last, fractional step to
-  // the 4:3 box smoothly: the look of the window.
-  const picture = document.createElement('canvas');
-  picture.width = 640;
-  picture.height = 480;
-  const pictureContext = picture.getContext('2d');
-  // desynchronized: updates reach the screen without a full pass through
-  // the page's compositing, which costs less for a blinking cursor.
-  const screenContext = canvas.getContext('2d', { alpha: false, desynchronized: true });
+  // The program's picture at 1:1 (640x480 graphics, 640x400 text) lives in a
+  // `picture` canvas; the visible canvas holds it enlarged by whole numbers
+  // with sharp pixels, and the browser takes only the last, fractional step
+  // to the 4:3 box smoothly: the look of the window.
+  // Each picture size has its own pair of canvases, and a mode switch shows
+  // the other visible canvas rather than resizing the one: a canvas given a
+  // new size costs the browser several milliseconds for its new pixels, which
+  // with the full redraw after it took the switch past a frame.
+  function makeView(height, screen) {
+    const picture = document.createElement('canvas');
+    picture.width = 640;
+    picture.height = height;
+    // desynchronized: updates reach the screen without a full pass through
+    // the page's compositing, which costs less for a blinking cursor.
+    const screenContext = screen.getContext('2d', { alpha: false, desynchronized: true });
+    return { screen, screenContext, picture, pictureContext: picture.getContext('2d') };
+  }
+  const graphicsView = makeView(480, document.getElementById('screen'));
+  const textScreen = document.createElement('canvas');
+  textScreen.hidden = true;
+  graphicsView.screen.after(textScreen);
+  const views = new Map([[480, graphicsView], [400, makeView(400, textScreen)]]);
+  // What shows: its screen canvas has the id "screen".
+  let view = graphicsView;
+  let canvas = view.screen;
+  let picture = view.picture;
   let pictureShown = false;
 
   function boxSize() {
@@ -46,30 +60,67 @@
     return { width: Math.round(fit), height: Math.round((fit * 3) / 4), ratio };
   }
 
+  // Gives a view's screen canvas the size and the CSS box for `box`; true
+  // when its size changed (which clears it).
+  function fitView(v, box) {
+    const { screen } = v;
+    const cssWidth = `${box.width / box.ratio}px`;
+    const cssHeight = `${box.height / box.ratio}px`;
+    if (screen.style.width !== cssWidth) screen.style.width = cssWidth;
+    if (screen.style.height !== cssHeight) screen.style.height = cssHeight;
+    const width = v.picture.width * Math.max(1, Math.ceil(box.width / v.picture.width));
+    const height = v.picture.height * Math.max(1, Math.ceil(box.height / v.picture.height));
+    if (screen.width === width && screen.height === height) return false;
+    screen.width = width;
+    screen.height = height;
+    v.screenContext.imageSmoothingEnabled = false;
+    return true;
+  }
+
+  // The hidden views take the new size too, soon after the shown one: so a
+  // mode switch finds its canvas ready. Drawing makes the browser set up the
+  // canvas's pixels now rather than at the switch.
+  let fitHiddenTimer = 0;
+  function fitHiddenViewsSoon() {
+    clearTimeout(fitHiddenTimer);
+    fitHiddenTimer = setTimeout(() => {
+      const box = boxSize();
+      for (const v of views.values()) {
+        if (v !== view && fitView(v, box)) v.screenContext.fillRect(0, 0, 1, 1);
+      }
+    }, 0);
+  }
+
+  // Shows the view for pictures `height` lines high.
+  function showView(height) {
+    const next = views.get(height);
+    if (next === view) return;
+    view.screen.hidden = true;
+    view.screen.removeAttribute('id');
+    next.screen.id = 'screen';
+    next.screen.hidden = false;
+    view = next;
+    canvas = view.screen;
+    picture = view.picture;
+  }
+
   // Draws the picture onto the canvas: all of it, or only `part` of it
   // ({ x, y, w, h } in picture pixels) when the canvas keeps its size.
   function drawScreen(part = null) {
     const box = boxSize();
-    const cssWidth = `${box.width / box.ratio}px`;
-    const cssHeight = `${box.height / box.ratio}px`;
-    if (canvas.style.width !== cssWidth) canvas.style.width = cssWidth;
-    if (canvas.style.height !== cssHeight) canvas.style.height = cssHeight;
-    const scaleX = Math.max(1, Math.ceil(box.width / picture.width));
-    const scaleY = Math.max(1, Math.ceil(box.height / picture.height));
-    const width = picture.width * scaleX;
-    const height = picture.height * scaleY;
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+    if (fitView(view, box)) {
       part = null;
+      fitHiddenViewsSoon();
     }
+    const scaleX = canvas.width / picture.width;
+    const scaleY = canvas.height / picture.height;
     canvas.dataset.picture = `${picture.width}x${picture.height}`;
-    screenContext.imageSmoothingEnabled = false;
+    const { screenContext } = view;
     if (part) {
       screenContext.drawImage(picture, part.x, part.y, part.w, part.h,
         part.x * scaleX, part.y * scaleY, part.w * scaleX, part.h * scaleY);
     } else {
-      screenContext.drawImage(picture, 0, 0, width, height);
+      screenContext.drawImage(picture, 0, 0, canvas.width, canvas.height);
       placeCursor();
     }
   }
@@ -302,15 +353,15 @@
     // shown only in the rectangle x, y, w, h.
     present(pointer, width, height, x, y, w, h) {
       let part = { x, y, w, h };
-      if (picture.width !== width || picture.height !== height) {
-        picture.width = width;
-        picture.height = height;
+      if (!views.has(height) || width !== 640) return;  // no picture of ours
+      if (views.get(height) !== view) {
+        showView(height);
         part = null;
       }
       const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, width * height * 4);
       const image = new ImageData(bytes, width, height);
-      if (part) pictureContext.putImageData(image, 0, 0, x, y, w, h);
-      else pictureContext.putImageData(image, 0, 0);
+      if (part) view.pictureContext.putImageData(image, 0, 0, x, y, w, h);
+      else view.pictureContext.putImageData(image, 0, 0);
       pictureShown = true;
       drawScreen(part);
       if (cursor.shown && !cursor.on) drawCursor(false);
@@ -389,7 +440,7 @@
         ended,
         keys: this.keys.slice(),
         picture: canvas.dataset.picture,
-        image: screenContext.getImageData(0, 0, canvas.width, canvas.height),
+        image: view.screenContext.getImageData(0, 0, canvas.width, canvas.height),
       };
     },
 
@@ -419,8 +470,14 @@
       // With waitingForKey, only once the program waits for a key. A program
       // that has ended gives its last picture (clock null, ended true).
       capture: ({ waitingForKey = false } = {}) => new Promise((resolve) => {
-        if (test.running) test.captures.push({ waitingForKey, resolve });
-        else resolve(test.shoot(null, true));
+        if (!test.running) {
+          resolve(test.shoot(null, true));
+          return;
+        }
+        test.captures.push({ waitingForKey, resolve });
+        // A program waiting for a key sleeps until one comes: it wakes,
+        // finds none and waits again, which takes the picture.
+        keyWaiter?.();
       }),
       keys: () => test.keys.slice(),
       exitCodes: () => test.exitCodes.slice(),

@@ -23,6 +23,10 @@ constexpr auto kRefreshInterval = std::chrono::microseconds(16667);
 // breathe this often: keys come in, the picture shows.
 constexpr auto kYieldWhilePolling = 16ms;
 constexpr auto kYieldWhileWriting = 50ms;
+// A program waiting for a key sleeps until one comes (the page wakes it for
+// a key or Ctrl-Break), or until the picture needs to change; this only
+// bounds the timer the page sets.
+constexpr auto kLongestKeyWait = std::chrono::hours(1);
 
 WebBackend* gRunning = nullptr;
 
@@ -94,7 +98,7 @@ void WebBackend::waitForInput() {
     while (input_->keys.empty() && !input_->breakRequested) {
         const auto t = Clock::now();
         presentIfDue(t, true);
-        suspend(nextWake(t) - t, true, false);
+        suspend(nextWake(t, kLongestKeyWait) - t, true, false);
     }
 }
 
@@ -186,8 +190,8 @@ void WebBackend::presentIfDue(Clock::time_point t, bool ignoreRateLimit) {
     presentNow();
 }
 
-WebBackend::Clock::time_point WebBackend::nextWake(Clock::time_point t) const {
-    auto wake = t + kLongestSleep;
+WebBackend::Clock::time_point WebBackend::nextWake(Clock::time_point t, Clock::duration longest) const {
+    auto wake = t + longest;
     if (needsPresent(t)) wake = std::min(wake, lastPresent_ + kRefreshInterval);
     if (screen_->mode == DisplayMode::Text && screenHasBlink_ && !options_.steadyDisplay) {
         wake = std::min(wake, start_ + ((t - start_) / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);

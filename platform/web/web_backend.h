@@ -77,7 +77,9 @@ private:
     bool pictureCurrent() const;
     bool needsPresent(Clock::time_point t) const;
     void presentIfDue(Clock::time_point t, bool ignoreRateLimit);
-    Clock::time_point nextWake(Clock::time_point t) const;
+    // When the picture next needs the program: a present held back by the
+    // frame rate, blinking text; at the latest after `longest`.
+    Clock::time_point nextWake(Clock::time_point t, Clock::duration longest = kLongestSleep) const;
     struct Rect {
         int x = 0, y = 0, w = 0, h = 0;
     };
