@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/output/render.h"
 #include "platform/platform.h"
-#include "platform/raster.h"
-#include "platform/render.h"
+#include "platform/screen/raster.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // SDL (a real window) and terminal (text programs in a terminal).
 #include <cstdint>
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/screen/screen.h"
 
 namespace plat {
 

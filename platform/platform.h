@@ -15,9 +15,9 @@
 #include <type_traits>
 
 #include "platform/backend.h"
-#include "platform/line_editor.h"
-#include "platform/raster.h"
-#include "platform/screen.h"
+#include "platform/console/line_editor.h"
+#include "platform/screen/raster.h"
+#include "platform/screen/screen.h"
 #include "platform/wrap.h"
 
 namespace plat {

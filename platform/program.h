@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/colours.h"
-#include "platform/key_codes.h"
+#include "platform/keyboard/key_codes.h"
 #include "platform/platform.h"
+#include "platform/screen/colours.h"
 #include "platform/wrap.h"
 
 namespace plat {

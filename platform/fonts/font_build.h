@@ -71,7 +71,7 @@ BuiltFont buildFont(int rows, const std::vector<PsfFont>& fonts,
                     const std::vector<std::vector<std::uint8_t>>& fallback16,
                     const std::set<char32_t>& distrusted = {});
 
-// The C++ source implementing platform/fonts.h with the two fonts.
+// The C++ source implementing platform/fonts/fonts.h with the two fonts.
 std::string generateSource(const BuiltFont& font8, const BuiltFont& font16, const std::string& sources);
 
 }  // namespace fontgen

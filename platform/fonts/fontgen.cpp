@@ -2,7 +2,7 @@
 //
 //   platform_fontgen UNIFONT_HEX PSF_FONT... OUTPUT_CPP
 //
-// Writes a C++ source implementing platform/fonts.h for the 256 CP437 codes:
+// Writes a C++ source implementing platform/fonts/fonts.h for the 256 CP437 codes:
 // the 8x8 graphics font from the 8-row PSF fonts and the 8x16 console font
 // from the 16-row ones (gzip-compressed or plain, PSF1 or PSF2, each with a
 // Unicode table), earlier files first. Codes the 8-row fonts lack take the
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "platform/fonts/font_build.h"
 
 namespace {

@@ -1,7 +1,7 @@
 # Font data of the platform, generated at build time by platform_fontgen, a
 # host tool, from Debian's font packages: the VGA-style console fonts of
 # console-setup-linux, with GNU Unifont (unifont) for the few codes they lack.
-# Defines PLATFORM_FONT_SOURCES: the generated source implementing platform/fonts.h.
+# Defines PLATFORM_FONT_SOURCES: the generated source implementing platform/fonts/fonts.h.
 
 set(PLATFORM_UNIFONT_HEX "/usr/share/unifont/unifont.hex" CACHE FILEPATH
     "GNU Unifont hex file: glyphs for codes the console fonts lack (Debian package unifont)")
@@ -36,7 +36,7 @@ endif()
 add_executable(platform_fontgen
   ${CMAKE_CURRENT_LIST_DIR}/fontgen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_build.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../cp437.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/../console/cp437.cpp)
 target_include_directories(platform_fontgen PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..)
 target_link_libraries(platform_fontgen PRIVATE ZLIB::ZLIB)
 # A plain host tool whatever the build flavour (no sanitizers at generation
@@ -56,5 +56,5 @@ add_custom_command(
 set(PLATFORM_FONT_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/font_data.cpp)
 
 # The font reading and glyph choice, for the tests (built like the rest of the suite).
-add_library(platform_fontkit STATIC ${CMAKE_CURRENT_LIST_DIR}/font_build.cpp ${CMAKE_CURRENT_LIST_DIR}/../cp437.cpp)
+add_library(platform_fontkit STATIC ${CMAKE_CURRENT_LIST_DIR}/font_build.cpp ${CMAKE_CURRENT_LIST_DIR}/../console/cp437.cpp)
 target_include_directories(platform_fontkit PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../..)

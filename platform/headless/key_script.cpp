@@ -3,7 +3,7 @@
 #include <charconv>
 #include <map>
 
-#include "platform/key_codes.h"
+#include "platform/keyboard/key_codes.h"
 
 namespace plat {
 

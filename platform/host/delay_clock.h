@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/timing.h"
+#include "platform/time/timing.h"
 
 namespace plat {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <unordered_map>
 
-#include "platform/cp437.h"
-#include "platform/key_codes.h"
-#include "platform/utf8.h"
+#include "platform/console/cp437.h"
+#include "platform/console/utf8.h"
+#include "platform/keyboard/key_codes.h"
 
 namespace plat::keymap {
 namespace {

@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/host/host_signals.h"
+#include "platform/posix/host_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/speaker_audio.h"
 #include "platform/terminal/terminal_backend.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/present/scale_plan.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace plat::present {
 

@@ -1,7 +1,7 @@
 #include "platform/present/kernels.h"
 
-#include "platform/fonts.h"
-#include "platform/palette.h"
+#include "platform/fonts/fonts.h"
+#include "platform/screen/palette.h"
 
 namespace plat::present {
 

@@ -5,7 +5,7 @@
 // and AVX2 versions picked at run time by what the processor supports.
 #include <cstdint>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace plat::present {
 

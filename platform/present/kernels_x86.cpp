@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/palette.h"
 #include "platform/present/kernels.h"
+#include "platform/screen/palette.h"
 
 namespace plat::present {
 namespace {

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host/screenshot.h"
 #include "platform/platform.h"
+#include "platform/posix/screenshot.h"
 #include "platform/sdl/sdl_event_wait.h"
 #include "platform/sdl/sdl_keys.h"
-#include "platform/timing.h"
+#include "platform/time/timing.h"
 
 namespace plat {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
-#include "platform/host/host_signals.h"
+#include "platform/posix/host_signals.h"
 #include "platform/sdl/sdl_event_wait.h"
 #include "platform/sdl/sdl_presenter.h"
 #include "platform/sdl/sdl_x11.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/output/render.h"
 #include "platform/present/scale_plan.h"
-#include "platform/render.h"
 #include "platform/sdl/sdl_x11.h"
 
 namespace plat {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/present/frame_presenter.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -14,7 +14,7 @@
 
 #include "platform/host/sound_backlog.h"
 #include "platform/host/speaker_synth.h"
-#include "platform/timing.h"
+#include "platform/time/timing.h"
 
 namespace plat {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "platform/key_codes.h"
-#include "platform/utf8.h"
+#include "platform/console/utf8.h"
+#include "platform/keyboard/key_codes.h"
 
 namespace plat {
 namespace {

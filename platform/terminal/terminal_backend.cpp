@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/console/screen_text.h"
 #include "platform/platform.h"
-#include "platform/screen_text.h"
-#include "platform/timing.h"
+#include "platform/time/timing.h"
 
 namespace plat {
 namespace {

@@ -33,8 +33,8 @@
 
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
-#include "platform/host/host_signals.h"
 #include "platform/host/sound_output.h"
+#include "platform/posix/host_signals.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_mode.h"
 

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "platform/host/host_signals.h"
+#include "platform/posix/host_signals.h"
 
 namespace plat {
 

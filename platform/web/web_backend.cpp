@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "platform/palette.h"
+#include "platform/screen/palette.h"
 #include "platform/platform.h"
-#include "platform/render.h"
-#include "platform/timing.h"
+#include "platform/output/render.h"
+#include "platform/time/timing.h"
 
 namespace plat::web {
 namespace {

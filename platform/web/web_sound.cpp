@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/timing.h"
+#include "platform/time/timing.h"
 
 namespace plat::web {
 namespace {

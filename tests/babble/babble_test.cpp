@@ -10,7 +10,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
-#include "tools/replay_core.h"
+#include "replay/replay_core.h"
 
 namespace {
 

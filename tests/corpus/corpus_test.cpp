@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/paths.h"
-#include "tools/replay_core.h"
+#include "replay/replay_core.h"
 
 namespace {
 

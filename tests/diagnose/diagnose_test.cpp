@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/headless/headless_backend.h"
-#include "tools/replay_core.h"
+#include "replay/replay_core.h"
 
 namespace {
 

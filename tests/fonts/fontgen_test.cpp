@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "platform/fonts/font_build.h"
 
 namespace {

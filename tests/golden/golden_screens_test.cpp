@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "support/paths.h"
-#include "tools/replay_core.h"
+#include "replay/replay_core.h"
 
 namespace {
 

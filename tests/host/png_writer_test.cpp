@@ -1,5 +1,5 @@
 // PNG output: a written picture reads back pixel for pixel.
-#include "platform/png_writer.h"
+#include "platform/output/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,6 +1,6 @@
 // Screenshots: the next free name, never a file that is there already, and
 // a message whenever nothing could be saved.
-#include "platform/host/screenshot.h"
+#include "platform/posix/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render.h"
+#include "platform/output/render.h"
 #include "support/e2e_support.h"
 
 namespace {

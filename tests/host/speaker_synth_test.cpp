@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/timing.h"
+#include "platform/time/timing.h"
 #include "support/signal_analysis.h"
 
 namespace {

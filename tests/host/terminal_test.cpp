@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/host_signals.h"
+#include "platform/posix/host_signals.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal_backend.h"
 #include "support/e2e_support.h"

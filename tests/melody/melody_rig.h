@@ -10,7 +10,7 @@
 #include "melody/melody.h"
 #include "platform/headless/headless_backend.h"
 #include "support/program_end.h"
-#include "tools/replay_core.h"
+#include "replay/replay_core.h"
 
 namespace melody_test {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/fonts.h"
-#include "platform/utf8.h"
+#include "platform/console/cp437.h"
+#include "platform/fonts/fonts.h"
+#include "platform/console/utf8.h"
 
 namespace {
 

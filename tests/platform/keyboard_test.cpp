@@ -1,5 +1,5 @@
 // The keyboard buffer, ReadKey/KeyPressed, Ctrl-Break and Halt.
-#include "platform/keyboard.h"
+#include "platform/keyboard/keyboard.h"
 
 #include <gtest/gtest.h>
 

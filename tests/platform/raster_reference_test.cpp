@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/raster.h"
+#include "platform/screen/raster.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Pixel-exact behaviour of the rasterizer: fills, patterns, lines, circles,
 // arcs, filled ellipses, pixels and text, on and far off the screen.
-#include "platform/raster.h"
+#include "platform/screen/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fonts.h"
+#include "platform/fonts/fonts.h"
 
 namespace {
 

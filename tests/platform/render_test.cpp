@@ -1,13 +1,13 @@
 // Turning the framebuffer and the text console into RGB pixels.
-#include "platform/render.h"
+#include "platform/output/render.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "platform/fonts.h"
-#include "platform/palette.h"
+#include "platform/fonts/fonts.h"
+#include "platform/screen/palette.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/present/change_tracker.h"
-#include "platform/render.h"
+#include "platform/output/render.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "platform/platform.h"
 #include "platform/program.h"
 #include "skylaro/game.h"
-#include "tools/recording_backend.h"
-#include "tools/replay_core.h"
+#include "replay/recording_backend.h"
+#include "replay/replay_core.h"
 
 namespace {
 

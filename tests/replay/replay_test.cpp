@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/headless/key_script.h"
-#include "tools/replay_core.h"
+#include "replay/replay_core.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "play_fixture.h"
 #include "support/program_end.h"
-#include "tools/replay_core.h"
+#include "replay/replay_core.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "support/program_end.h"
-#include "tools/replay_core.h"
+#include "replay/replay_core.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_signals.h"
+#include "platform/posix/host_signals.h"
 #include "platform/launcher/launcher.h"
 #include "platform/sdl/sdl_backend.h"
 #include "support/probes.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/palette.h"
+#include "platform/screen/palette.h"
 #include "platform/platform.h"
 #include "platform/present/frame_presenter.h"
-#include "platform/render.h"
-#include "platform/timing.h"
+#include "platform/output/render.h"
+#include "platform/time/timing.h"
 #include "support/e2e_support.h"
 #include "support/probes.h"
 #include "support/signal_analysis.h"

@@ -1,4 +1,4 @@
-#include "platform/host/screenshot.h"
+#include "platform/posix/screenshot.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/png_writer.h"
-#include "platform/render.h"
+#include "platform/output/png_writer.h"
+#include "platform/output/render.h"
 
 namespace plat {
 namespace {

@@ -1,7 +1,7 @@
 // The graphics calls: InitGraph and CloseGraph switch the display, the
 // drawing calls check that graphics is open and hand on to the rasterizer.
-#include "platform/palette.h"
 #include "platform/platform.h"
+#include "platform/screen/palette.h"
 
 namespace plat {
 

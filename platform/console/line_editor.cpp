@@ -1,9 +1,9 @@
-#include "platform/line_editor.h"
+#include "platform/console/line_editor.h"
 
 #include <charconv>
 #include <limits>
 
-#include "platform/key_codes.h"
+#include "platform/keyboard/key_codes.h"
 #include "platform/wrap.h"
 
 namespace plat {

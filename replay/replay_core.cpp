@@ -1,10 +1,10 @@
-#include "tools/replay_core.h"
+#include "replay/replay_core.h"
 
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/headless/headless_backend.h"
-#include "platform/screen_text.h"
+#include "platform/console/screen_text.h"
 
 namespace replay {
 

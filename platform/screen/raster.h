@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/colours.h"
-#include "platform/screen.h"
+#include "platform/screen/colours.h"
+#include "platform/screen/screen.h"
 
 namespace plat {
 

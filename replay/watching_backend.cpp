@@ -1,4 +1,4 @@
-#include "tools/watching_backend.h"
+#include "replay/watching_backend.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,10 +1,10 @@
-#include "platform/raster.h"
+#include "platform/screen/raster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "platform/fonts.h"
+#include "platform/fonts/fonts.h"
 
 namespace plat {
 namespace {

@@ -6,8 +6,8 @@
 #include "melody/melody.h"
 #include "skylaro/game.h"
 #include "spiral/spiral.h"
-#include "tools/demo_program.h"
-#include "tools/replay_core.h"
+#include "replay/demo_program.h"
+#include "replay/replay_core.h"
 
 namespace replay {
 namespace {

@@ -30,11 +30,11 @@
 
 #include "platform/headless/key_script.h"
 #include "platform/launcher/launcher.h"
-#include "platform/png_writer.h"
-#include "platform/render.h"
-#include "tools/recording_backend.h"
-#include "tools/replay_core.h"
-#include "tools/watching_backend.h"
+#include "platform/output/png_writer.h"
+#include "platform/output/render.h"
+#include "replay/recording_backend.h"
+#include "replay/replay_core.h"
+#include "replay/watching_backend.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "platform/render.h"
+#include "platform/output/render.h"
 
-#include "platform/fonts.h"
-#include "platform/palette.h"
+#include "platform/fonts/fonts.h"
+#include "platform/screen/palette.h"
 
 namespace plat {
 

@@ -1,7 +1,7 @@
-#include "platform/screen_text.h"
+#include "platform/console/screen_text.h"
 
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "platform/console/cp437.h"
+#include "platform/console/utf8.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "tools/recording_backend.h"
+#include "replay/recording_backend.h"
 
 #include <chrono>
 #include <limits>
