@@ -2,6 +2,7 @@
 // build/replay PROGRAM --record FILE [OUTPUTS]
 // build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]
 //   OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]
+//            [--strings-out FILE]
 //
 // Runs a program from its start on the headless backend with a key script and
 // writes what a user would have seen; or runs it live and records the session
@@ -32,6 +33,7 @@
 #include "platform/launcher/launcher.h"
 #include "platform/output/png_writer.h"
 #include "platform/output/render.h"
+#include "platform/screen/drawn_strings.h"
 #include "replay/recording_backend.h"
 #include "replay/replay_core.h"
 #include "replay/watching_backend.h"
@@ -49,13 +51,15 @@ int usage(const std::string& message) {
         << "       replay PROGRAM --record FILE [OUTPUTS]\n"
         << "       replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]\n"
         << "OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]\n"
+        << "         [--strings-out FILE]\n"
         << "programs:";
     for (const auto& name : replay::programNames()) std::cerr << ' ' << name;
     std::cerr << '\n';
     return kBadCommandLine;
 }
 
-const std::set<std::string> kOutputs = {"--text-out", "--attr-out", "--pixels-out", "--png-out", "--sound-out"};
+const std::set<std::string> kOutputs = {"--text-out", "--attr-out",  "--pixels-out",
+                                        "--png-out",  "--sound-out", "--strings-out"};
 
 // An output file of the tool: opened before the program runs and written as
 // the run goes (the sound log) or at its end. The first failure, from the
@@ -159,6 +163,7 @@ public:
         write("--text-out", run.text);
         write("--attr-out", run.attributes);
         write("--pixels-out", run.pixels);
+        write("--strings-out", plat::visibleStringsDump(run.screen));
         if (auto* file = find("--png-out")) {
             std::vector<std::uint32_t> rgb;
             int width = 0, height = 0;

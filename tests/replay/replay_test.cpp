@@ -324,3 +324,23 @@ TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {
 }
 
 }  // namespace
+
+TEST_F(ReplayCommand, StringsOutReadsAGraphicsScreenAsText) {
+    const std::string dir = ::testing::TempDir();
+    // skylaro's menu, then its colour page (graphics), then the options page (text).
+    ASSERT_EQ(status("skylaro --keys '{wait 3000000}' --until 3000000 --strings-out " + dir + "menu.txt"), 124);
+    EXPECT_EQ(slurp(dir + "menu.txt"),
+              "248 200 10 SKYLARO v.1.3\n"
+              "216 210 10 created by jk.Tarvolm\n"
+              "200 230 10 [S]   start the game\n"
+              "200 240 10 [P]   pause (when playing)\n"
+              "200 250 10 [O]   options\n"
+              "200 260 10 [Esc] exit\n");
+    ASSERT_EQ(status("skylaro --keys '{wait 3000000}oc{wait 3000000}' --strings-out " + dir + "colours.txt"), 124);
+    EXPECT_EQ(slurp(dir + "colours.txt"),
+              "70 10 8 [1] primary color\n70 20 7 [2] secondary color\n70 30 15 [3] cockpit color\n"
+              "70 40 4 [4] flame color\n");
+    // A text screen has no drawn strings: --text-out reads it.
+    ASSERT_EQ(status("skylaro --keys '{wait 3000000}o{wait 3000000}' --strings-out " + dir + "options.txt"), 124);
+    EXPECT_EQ(slurp(dir + "options.txt"), "");
+}
