@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { capture, differenceFromReplay, openProgram, pause, startSite } from './lib/site.mjs';
+import { capture, differenceFromReplay, firstPictureShown, openPage, openProgram, pause, startSite } from './lib/site.mjs';
 import { replay } from './lib/replay.mjs';
 import { readPng } from './lib/png.mjs';
 import { pitchOf } from './lib/pitch.mjs';
@@ -375,7 +375,7 @@ describe('page extras', () => {
         assert.ok(item.picture[0] === 640 && [400, 480].includes(item.picture[1]), `${item.name}'s picture ${item.picture}`);
       }
       await page.click('a[href="diagnose.html"]');
-      await page.waitForFunction(() => window.pageTimings?.firstPicture > 0, { timeout: 10000 });
+      await page.waitForFunction(firstPictureShown, { timeout: 10000 });
       assert.equal(await page.$eval('body', (b) => b.dataset.program), 'diagnose');
     } finally {
       await page.close();
