@@ -131,7 +131,8 @@ SdlPresenter::Clock::time_point SdlPresenter::nextWake(Clock::time_point t) cons
         const auto sinceStart = t - start_;
         const auto nextCursor = start_ + (sinceStart / kCursorBlinkHalfPeriod + 1) * kCursorBlinkHalfPeriod;
         wake = std::min(wake, nextCursor);
-        if (screenHasBlink_) wake = std::min(wake, start_ + (sinceStart / kTextBlinkHalfPeriod + 1) * kTextBlinkHalfPeriod);
+        if (screenHasBlink_)
+            wake = std::min(wake, start_ + (sinceStart / kTextBlinkHalfPeriod + 1) * kTextBlinkHalfPeriod);
     }
     return wake;
 }

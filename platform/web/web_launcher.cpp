@@ -41,7 +41,8 @@ EM_ASYNC_JS(void, page_wait_for_restart, (), {
 // web_audio_*), so no state of the page lives outside it.
 class PageRunner {
 public:
-    PageRunner(std::string name, std::function<void(Platform&)> body) : name_(std::move(name)), body_(std::move(body)) {}
+    PageRunner(std::string name, std::function<void(Platform&)> body)
+        : name_(std::move(name)), body_(std::move(body)) {}
 
     int runOnce() {
         WebBackend::Options options;

@@ -473,6 +473,25 @@ describe('loading', () => {
     });
   }
 
+  it('says on the status line when the program traps, in a timer or a promise\'s callback', kLimit, async () => {
+    for (const where of ['timer', 'promise']) {
+      const page = await openProgram(site, 'melody', { plain: true });
+      try {
+        // A call through the function table at an index it does not have.
+        await page.evaluate((w) => {
+          const trap = () => Module.dynCall_v(987654);
+          if (w === 'timer') setTimeout(trap, 0);
+          else Promise.resolve().then(trap);
+        }, where);
+        await page.waitForFunction(() => document.getElementById('status').textContent !== '', { timeout: 5000 });
+        assert.match(await page.$eval('#status', (e) => e.textContent), /^melody stopped: \S/, where);
+        assert.equal(await page.$eval('#restart', (e) => e.hidden), true, where);
+      } finally {
+        await page.close();
+      }
+    }
+  });
+
   it('the page makes one global, the handover object for emscripten\'s script', kLimit, async () => {
     // Without the program's script, only what the page itself defines is
     // new (beside a page without modules, driven as this one is).

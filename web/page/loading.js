@@ -2,7 +2,7 @@
 // PROGRAM.wasm. Whatever keeps it from starting (a file missing, a
 // WebAssembly that will not compile or link) or stops it later (the runtime
 // aborting) goes to `failed` with a line for the user, rather than leaving a
-// blank page.
+// blank page; the first line is the one that tells.
 
 // Starts loading `program` with `webHost` as what its WebAssembly calls;
 // returns emscripten's module object.
@@ -17,9 +17,10 @@ export function loadProgram(program, webHost, failed) {
     // to report (emscripten's loader would only abort).
     instantiateWasm(imports, receiveInstance) {
       instantiate(`${program}.wasm`, imports).then(
+        // The program starts in here and runs until its first wait.
         ({ instance, module }) => receiveInstance(instance, module),
         (error) => failed(`could not start: ${program}.wasm ${error.message}`),
-      );
+      ).catch((error) => failed(`stopped: ${error.message}`));
       return {};  // the exports come later, through receiveInstance
     },
     onAbort(what) {
@@ -29,6 +30,19 @@ export function loadProgram(program, webHost, failed) {
     printErr: (text) => console.warn(text),
   };
   window.Module = handover;
+
+  // A WebAssembly that traps (or emscripten's abort, which throws after
+  // onAbort) ends the program wherever it ran: in a timer, a key event, a
+  // promise's callback. Those are the program's end, said on the page.
+  const trapped = (error) => error instanceof WebAssembly.RuntimeError;
+  window.addEventListener('error', (event) => {
+    if (trapped(event.error)) failed(`stopped: ${event.error.message}`);
+  });
+  window.addEventListener('unhandledrejection', (event) => {
+    if (!trapped(event.reason)) return;
+    event.preventDefault();
+    failed(`stopped: ${event.reason.message}`);
+  });
 
   const script = document.createElement('script');
   script.src = `${program}.js`;

@@ -64,6 +64,7 @@ setUpPresenting();
 setUpControls(program);
 setUpKeys();
 wasm = loadProgram(program, webHost, (message) => {
+  if (failed) return;  // what follows a failure only repeats it
   failed = true;
   showFailure(message);
 });
