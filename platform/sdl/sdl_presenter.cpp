@@ -11,7 +11,7 @@
 #include "platform/output/render.h"
 #include "platform/present/scale_plan.h"
 #include "platform/sdl/sdl_x11.h"
-#include "platform/timing.h"
+#include "platform/time/timing.h"
 
 namespace plat {
 namespace {

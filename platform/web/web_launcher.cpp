@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/launcher/launcher.h"
-#include "platform/timing.h"
+#include "platform/time/timing.h"
 #include "platform/web/web_backend.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_sound.h"
