@@ -40,8 +40,10 @@ const Screen& CalmFilter::filter(const Screen& screen, std::uint64_t now) {
         if (started_) mayFlash(true, now);
         started_ = true;
         shown_ = screen;
+        holding_ = false;
         return shown_;
     }
+    holding_ = false;
     if (screen.mode == DisplayMode::Graphics) filterGraphics(screen, now);
     else filterText(screen, now);
     shown_.cursorColumn = screen.cursorColumn;
@@ -112,7 +114,8 @@ void CalmFilter::filterGraphics(const Screen& screen, std::uint64_t now) {
             const auto tile = static_cast<std::size_t>((y / kTileHeight) * tilesWide + x / kTileWidth);
             const bool keep = ((bits & kFlashBits) && held[shown[i] & 15][to[i] & 15]) ||
                               (holdRecolour && recolourTile[tile] && (bits & kRecolour));
-            if (!keep) shown[i] = to[i];
+            if (keep) holding_ = true;
+            else shown[i] = to[i];
         }
     }
 }
@@ -149,7 +152,8 @@ void CalmFilter::filterText(const Screen& screen, std::uint64_t now) {
     const bool holdRecolour = !mayRecolour(anyRecolour, now);
     for (std::size_t c = 0; c < kCells; ++c) {
         const bool held = (holdFlash && flashCell[c]) || (holdRecolour && recolourCell[c]);
-        if (!held) shown_.text.cells[c] = screen.text.cells[c];
+        if (held) holding_ = true;
+        else shown_.text.cells[c] = screen.text.cells[c];
     }
 }
 

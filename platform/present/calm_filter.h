@@ -23,6 +23,11 @@ public:
     // stays valid until the next call.
     const Screen& filter(const Screen& screen, std::uint64_t timeMicroseconds);
 
+    // Whether the last picture held back some change: the screen should be
+    // presented again soon, even if the program draws nothing more, for the
+    // change to show once it may.
+    bool holding() const { return holding_; }
+
 private:
     void filterGraphics(const Screen& screen, std::uint64_t now);
     void filterText(const Screen& screen, std::uint64_t now);
@@ -34,6 +39,7 @@ private:
     Screen shown_;
     std::uint64_t lastFlash_ = 0, lastRecolour_ = 0;
     bool flashed_ = false, recoloured_ = false;
+    bool holding_ = false;
     std::vector<std::uint8_t> bits_;
 };
 

@@ -133,6 +133,19 @@ TEST(CalmFilter, RecolouredTextWaitsWhileTypedTextShowsAtOnce) {
     }
 }
 
+TEST(CalmFilter, AHeldChangeShowsOnceItMayEvenWhenTheProgramDrawsNoMore) {
+    CalmFilter filter;
+    const auto black = graphicsScreen(0), white = graphicsScreen(15);
+    filter.filter(*black, 0);
+    filter.filter(*white, kFrame);      // a flash transition: shows
+    filter.filter(*black, 2 * kFrame);  // the opposite one, too soon: held
+    EXPECT_TRUE(filter.holding());
+    EXPECT_EQ(filter.filter(*black, 3 * kFrame).graphics.at(0, 0), 15);
+    // The program's screen stays black; presented again later, it shows.
+    EXPECT_EQ(filter.filter(*black, 13 * kFrame).graphics.at(0, 0), 0);
+    EXPECT_FALSE(filter.holding());
+}
+
 TEST(CalmFilter, AChangeOfModeShowsWhole) {
     CalmFilter filter;
     auto graphics = graphicsScreen(15);
