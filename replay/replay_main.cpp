@@ -202,7 +202,8 @@ private:
 };
 
 // A window presents at most once a display refresh, 60 times a second.
-constexpr std::uint64_t kFrameIntervalUnits = static_cast<std::uint64_t>(1'000'000 / 60 / plat::kDelayUnitMicroseconds);
+constexpr std::uint64_t kFrameIntervalUnits =
+    static_cast<std::uint64_t>(1'000'000.0 / 60 / plat::kDelayUnitMicroseconds);
 
 // The pictures a window would present of a run, measured for flashes and
 // recolourings; with `calm`, as calm presenting would show them.

@@ -72,9 +72,10 @@ bool FieldCounter::coversQuarterField() const {
     }
     const int fw = std::min(fieldBlocksWide_, blocksWide_), fh = std::min(fieldBlocksHigh_, blocksHigh_);
     const auto at = [&](int x, int y) { return sums_[static_cast<std::size_t>(y * w + x)]; };
-    for (int y = fh; y <= blocksHigh_; ++y)
+    for (int y = fh; y <= blocksHigh_; ++y) {
         for (int x = fw; x <= blocksWide_; ++x)
             if (at(x, y) - at(x - fw, y) - at(x, y - fh) + at(x - fw, y - fh) >= threshold_) return true;
+    }
     return false;
 }
 

@@ -18,9 +18,10 @@ constexpr int kGlyphSize = 8;
 bool inView(const DrawnString& s, const Framebuffer& fb) {
     if (!s.readable) return false;
     std::size_t i = 0;
-    for (int y = s.top; y < s.bottom; ++y)
+    for (int y = s.top; y < s.bottom; ++y) {
         for (int x = s.left; x < s.right; ++x)
             if (fb.at(x, y) != s.boxPixels[i++]) return false;
+    }
     return true;
 }
 
