@@ -24,8 +24,8 @@ TEST(BackendChoice, TheVariablePicksTheBackendOrStopsTheProgram) {
         const char* name;
         std::string environment;  // for env(1)
         std::string status;
-        bool ran;                // the program read its keys
-        std::string stderrHas;   // empty: nothing on standard error
+        bool ran;               // the program read its keys
+        std::string stderrHas;  // empty: nothing on standard error
     };
     // DISPLAY names a display that is not there: the program tries a window
     // only when it may, and says so when it cannot have one.

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/host_signals.h"
 #include "platform/platform.h"
+#include "platform/posix/host_signals.h"
 #include "platform/terminal/terminal_backend.h"
 #include "support/e2e_support.h"
 

@@ -238,8 +238,7 @@ TEST_F(ReplayCommand, ARecordingKilledMidSessionLeavesNoFileInItsPlace) {
     {
         std::ofstream script(dir + "kill.sh");
         script << "mkfifo in\n"
-               << "SKYLARO_BACKEND=terminal '" << tool()
-               << "' babble --record k.keys < in > /dev/null 2>&1 &\n"
+               << "SKYLARO_BACKEND=terminal '" << tool() << "' babble --record k.keys < in > /dev/null 2>&1 &\n"
                << "PID=$!\nexec 3> in\n"
                << "for i in $(seq 200); do ls -a | grep -q recording && break; sleep 0.05; done\n"
                << "sleep 0.2\nkill -KILL $PID\nwait $PID\nexec 3>&-\n";
