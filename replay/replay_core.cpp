@@ -3,8 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/headless/headless_backend.h"
 #include "platform/console/screen_text.h"
+#include "platform/headless/headless_backend.h"
 
 namespace replay {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/screen/palette.h"
-#include "platform/platform.h"
 #include "platform/output/render.h"
+#include "platform/platform.h"
+#include "platform/screen/palette.h"
 #include "platform/time/timing.h"
 
 namespace plat::web {
