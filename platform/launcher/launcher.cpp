@@ -48,8 +48,13 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
     const char* asked = std::getenv(kBackendVariable);
     const std::optional<BackendWish> wish = backendWish(asked);
     if (!wish) {
+        // Shown as typed, but a control character cannot act on the terminal.
+        std::string shown(asked);
+        for (char& c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        }
         std::fprintf(stderr, "%s: %s=%s is not a backend: use window or terminal (or leave it unset)\n", name.c_str(),
-                     kBackendVariable, asked);
+                     kBackendVariable, shown.c_str());
         return kUsageError;
     }
     try {

@@ -38,6 +38,9 @@ TEST(BackendChoice, TheVariablePicksTheBackendOrStopsTheProgram) {
          "SKYLARO_BACKEND=window, but no window can be opened"},
         {"a value that names no backend", "SKYLARO_BACKEND=sdl", "2\n", false,
          "SKYLARO_BACKEND=sdl is not a backend: use window or terminal"},
+        // An escape sequence in the value is not passed on to the terminal.
+        {"a value with an escape in it", "SKYLARO_BACKEND=\"$(printf 'x\\033[2Jy')\"", "2\n", false,
+         "SKYLARO_BACKEND=x?[2Jy is not a backend"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
