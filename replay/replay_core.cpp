@@ -3,8 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/headless/headless_backend.h"
 #include "platform/console/screen_text.h"
+#include "platform/headless/headless_backend.h"
 
 namespace replay {
 
@@ -34,7 +34,11 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream) {
-    const plat::KeyScript script = plat::parseKeyScript(keys);
+    return runScript(factory, plat::parseKeyScript(keys), until, soundStream);
+}
+
+Run runScript(const ProgramFactory& factory, const plat::KeyScript& script, std::optional<std::uint64_t> until,
+              std::ostream* soundStream) {
     plat::HeadlessBackend backend(script.keys, until);
     backend.setSeed(script.seed);
     std::ostringstream soundLog;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
 #include "platform/program.h"
 
 namespace replay {
@@ -44,6 +45,10 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 // returned sound is then empty).
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream);
+
+// Same, for a parsed script.
+Run runScript(const ProgramFactory& factory, const plat::KeyScript& script, std::optional<std::uint64_t> until,
+              std::ostream* soundStream);
 
 // Runs a program object made by `factory` on any backend (a live or watched
 // run) and collects its final state; `clock` is left 0.

@@ -74,6 +74,12 @@ public:
     // it goes away.
     void setRestorer(Restorer* restorer) { restorer_.store(restorer); }
 
+    // A file to remove should the process end by a signal (a temporary file
+    // that would be left half-made); nullptr for none. The path must stay
+    // as it is while it is set. Works whether or not a HostSignals exists,
+    // though only one that exists catches the signals.
+    static void removeOnSignalEnd(const char* path) { doomedFile_.store(path); }
+
 private:
     static void onNotice(int signal);  // INT, TERM, HUP, CONT, WINCH: noted for check()
     static void onFatal(int signal);   // put back, then the default action
@@ -90,6 +96,7 @@ private:
     };
 
     static std::atomic<HostSignals*> current_;
+    static std::atomic<const char*> doomedFile_;
     std::atomic<int> interrupts_{0};
     std::atomic<bool> terminate_{false};
     std::atomic<bool> resumed_{false};
