@@ -66,6 +66,10 @@ public:
     // input.breakRequested, or throws ProgramEnd{255}; returns the rest.
     Events check(InputSink& input);
 
+    // Whether a signal that ends the program (SIGTERM, SIGHUP, a second
+    // SIGINT) has come, for a wait that cannot call check().
+    bool ending() const { return terminate_.load() || interrupts_.load() >= 2; }
+
     // Becomes readable when a signal arrives, so a poll() on it wakes up;
     // check() drains it. Never one of the standard descriptors 0-2.
     int wakeFd() const { return wakeRead_; }

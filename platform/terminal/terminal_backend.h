@@ -21,6 +21,11 @@
 // line saying the size needed instead, and the program waits until the
 // terminal is large enough (a break still ends it).
 //
+// A program started in the background waits, stopped, until it is in the
+// foreground before it touches the terminal (TerminalMode::take). On a
+// terminal that cannot show the screen (TERM=dumb) the backend cannot be
+// made: its constructor throws with a message to show.
+//
 // Standard output that is not a terminal gets no live picture: when the
 // program ends, the final text screen is printed there as plain lines.
 #include <chrono>
@@ -37,6 +42,7 @@
 #include "platform/posix/host_signals.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/terminal_painter.h"
 
 namespace plat {
 
@@ -84,7 +90,6 @@ private:
     void waitForRoom();
     bool terminalFits();
     void showSizeMessage();
-    void draw(bool full);
     void printFinalScreen();
     void writeOut(const std::string& bytes);
     SoundOutput& audio();
@@ -94,6 +99,7 @@ private:
     int out_;
     bool inputIsTerminal_;
     bool outputIsTerminal_;
+    bool terminalHeld_ = false;  // the terminal was taken (false: an end came while waiting for the foreground)
     bool inputEnded_ = false;
     std::optional<Clock::time_point> inputEndSeen_;  // when the last key from an ended input was taken
 
@@ -103,12 +109,11 @@ private:
     std::deque<DecodedKey> decoded_;  // keys read and not yet in the buffer
     Clock::time_point escapeStarted_{};
 
-    std::vector<TextCell> shown_;  // what the terminal shows now
-    int shownColumn_ = 0;
-    int shownRow_ = 0;
+    TerminalPainter painter_;  // what the terminal shows of the screen
     int terminalColumns_ = 0;
     int terminalRows_ = 0;
-    bool redrawAll_ = false;  // what the terminal shows is not known (after a stop, or the size message)
+    int paintedColumns_ = 0;  // the terminal's size at the last paint
+    int paintedRows_ = 0;
     int messageColumns_ = 0;  // the size the size message was shown for (0: not shown)
     int messageRows_ = 0;
     std::uint64_t presentedGeneration_ = ~std::uint64_t{0};
