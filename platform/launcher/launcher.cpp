@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -31,11 +32,27 @@ void fillClosedStandardDescriptors() {
     }
 }
 
+// The name messages give the program: as it was invoked, else its own.
+std::string& messageName() {
+    static std::string name;
+    return name;
+}
+
+// Why there is no display, for a program that needs one.
+std::string noDisplayNote(const std::string& name) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool named = (display && *display) || (wayland && *wayland);
+    if (!named) return name + " needs a graphical display, and DISPLAY is not set";
+    return name + " needs a graphical display, and the display " + (display && *display ? display : wayland) +
+           " did not answer";
+}
+
 }  // namespace
 
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
                              const std::function<int(Backend& host)>& run) {
-    const std::string name(programName);
+    const std::string name = messageName().empty() ? std::string(programName) : messageName();
     try {
         fillClosedStandardDescriptors();
         // The one owner of the process's signals for this run; the backend
@@ -47,6 +64,7 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         // No display: text in the terminal; InitGraph fails, so a graphics
         // program ends with the graphics error, shown there.
         TerminalBackend terminal(signals, [] { return std::make_unique<SpeakerAudio>(); });
+        terminal.setNoGraphicsNote(noDisplayNote(name));
         return run(terminal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
@@ -56,6 +74,42 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
 
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
     return *runOnHost(programName, HostChoice::WindowOrTerminal, [&](Backend& host) { return runProgram(host, body); });
+}
+
+}  // namespace plat
+
+namespace plat {
+
+int runMain(int argc, char** argv, std::string_view programName, const std::function<void(Platform&)>& body) {
+    std::string name(programName);
+    if (argc > 0 && argv[0] && *argv[0]) {
+        const char* slash = std::strrchr(argv[0], '/');
+        name = slash ? slash + 1 : argv[0];
+        if (name.empty()) name = std::string(programName);
+    }
+    messageName() = name;
+    if (argc > 1) {
+        const std::string option = argv[1];
+        if (argc == 2 && option == "--help") {
+            std::printf(
+                "usage: %s [--help | --version]\n"
+                "Runs %.*s in a window of its own, or, without a display, in the terminal\n"
+                "(a graphics program needs a display). Its keys and exit codes: man 6 %.*s\n"
+                "  --help     show this text\n"
+                "  --version  show the version\n",
+                name.c_str(), static_cast<int>(programName.size()), programName.data(),
+                static_cast<int>(programName.size()), programName.data());
+            return 0;
+        }
+        if (argc == 2 && option == "--version") {
+            std::printf("%s %s\n", name.c_str(), SUITE_VERSION);
+            return 0;
+        }
+        std::fprintf(stderr, "%s: unknown argument %s\n%s --help tells how to use it\n", name.c_str(), option.c_str(),
+                     name.c_str());
+        return 2;
+    }
+    return runMain(programName, body);
 }
 
 }  // namespace plat

@@ -54,6 +54,18 @@ void TerminalBackend::attach(const Screen& screen, InputSink& input) {
     if (outputIsTerminal_) present(true, false);
 }
 
+bool TerminalBackend::canShowGraphics() {
+    if (noGraphicsNote_.empty() || noteAtEnd_) return false;
+    if (outputIsTerminal_ && isatty(STDERR_FILENO) == 1) {
+        noteAtEnd_ = true;
+        return false;
+    }
+    const std::string line = noGraphicsNote_ + "\n";
+    noGraphicsNote_.clear();
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, line.data(), line.size());
+    return false;
+}
+
 // ---- Output ----
 
 void TerminalBackend::writeOut(const std::string& bytes) {
@@ -292,6 +304,12 @@ void TerminalBackend::endProgram(int /*exitCode*/) {
     }
     // The screen stays; the shell's prompt comes on the row after the cursor.
     mode_.leave();
+    if (noteAtEnd_) {
+        const std::string line = noGraphicsNote_ + "\n";
+        noteAtEnd_ = false;
+        noGraphicsNote_.clear();
+        [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, line.data(), line.size());
+    }
 }
 
 }  // namespace plat

@@ -67,7 +67,11 @@ public:
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
     void attach(const Screen& screen, InputSink& input) override;
-    bool canShowGraphics() override { return false; }
+    // Says `note` (one line) on standard error when the program asks for
+    // graphics, which it cannot have here: at once, or, when standard error
+    // is the terminal the screen is drawn on, once the program has ended.
+    void setNoGraphicsNote(std::string note) { noGraphicsNote_ = std::move(note); }
+    bool canShowGraphics() override;
     void delay(std::uint32_t units) override;
     void pumpInput(Present present) override;
     void waitForInput() override;
@@ -94,6 +98,8 @@ private:
     void writeOut(const std::string& bytes);
     SoundOutput& audio();
 
+    std::string noGraphicsNote_;
+    bool noteAtEnd_ = false;  // the note waits for the end, so the screen does not draw over it
     SoundOutputFactory openSound_;
     int in_;
     int out_;

@@ -34,12 +34,53 @@ std::string pipedRun(const std::string& probe, const std::string& inputPrintf) {
            " SUITE_HOST_PROBE_OUT=$PWD/codes \"$EXE\" > out.txt 2> err.txt\necho $? > status\n";
 }
 
-TEST(TerminalBackend, GraphicsProgramEndsWithTheErrorOnTheTerminal) {
-    e2e::ScratchDir dir;
-    ASSERT_EQ(e2e::runScript(dir, pipedRun("no-graphics", ""), false), 0) << dir.read("script.log");
-    EXPECT_EQ(dir.read("status"), "1\n");
-    EXPECT_EQ(dir.read("out.txt"), "before drawing\nGraphics error: Graphics not initialized (use InitGraph)\n");
-    EXPECT_EQ(dir.read("err.txt"), "");
+TEST(TerminalBackend, GraphicsProgramEndsWithTheErrorOnTheTerminalAfterSayingWhy) {
+    const struct {
+        const char* name;
+        const char* environment;
+        const char* said;
+    } cases[] = {
+        {"no display", "-u DISPLAY -u WAYLAND_DISPLAY",
+         "hostprobe needs a graphical display, and DISPLAY is not set\n"},
+        {"an empty one", "DISPLAY= WAYLAND_DISPLAY=", "hostprobe needs a graphical display, and DISPLAY is not set\n"},
+        // Said by the window's side first, which tried it; nothing from the window system's libraries.
+        {"one that does not answer", "-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=:7391",
+         "hostprobe: cannot open the display (:7391): x11 not available\n"
+         "hostprobe needs a graphical display, and the display :7391 did not answer\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::ScratchDir dir;
+        const std::string script = std::string("env ") + c.environment +
+                                   " SUITE_HOST_PROBE=no-graphics \"$EXE\" < /dev/null > out.txt 2> err.txt\n"
+                                   "echo $? > status\n";
+        ASSERT_EQ(e2e::runScript(dir, script, false), 0) << dir.read("script.log");
+        EXPECT_EQ(dir.read("status"), "1\n");
+        EXPECT_EQ(dir.read("out.txt"), "before drawing\nGraphics error: Graphics not initialized (use InitGraph)\n");
+        EXPECT_EQ(dir.read("err.txt"), c.said);
+    }
+}
+
+TEST(Programs, AnswerHelpAndVersionAndRefuseOtherArgumentsByTheNameTheyWereRunAs) {
+    for (const char* program : {"skylaro", "spiral", "melody", "babble", "diagnose"}) {
+        SCOPED_TRACE(program);
+        e2e::ScratchDir dir;
+        ASSERT_FALSE(e2e::programPath(program).empty());
+        std::filesystem::create_symlink(e2e::programPath(program), dir.file("renamed"));
+        const std::string script =
+            "for a in --help --version --bogus; do\n"
+            "  env -u DISPLAY -u WAYLAND_DISPLAY ./renamed $a < /dev/null > out$a 2> err$a\n"
+            "  echo $? > status$a\ndone\n";
+        ASSERT_EQ(e2e::runScript(dir, script, false), 0) << dir.read("script.log");
+        EXPECT_EQ(dir.read("status--help"), "0\n");
+        EXPECT_EQ(dir.read("out--help").rfind("usage: renamed [--help | --version]\n", 0), 0u) << dir.read("out--help");
+        EXPECT_NE(dir.read("out--help").find(std::string("man 6 ") + program), std::string::npos);
+        EXPECT_EQ(dir.read("status--version"), "0\n");
+        EXPECT_EQ(dir.read("out--version"), std::string("renamed ") + SUITE_VERSION + "\n");
+        EXPECT_EQ(dir.read("status--bogus"), "2\n");
+        EXPECT_EQ(dir.read("out--bogus"), "");  // it did not start
+        EXPECT_EQ(dir.read("err--bogus").rfind("renamed: unknown argument --bogus\n", 0), 0u) << dir.read("err--bogus");
+    }
 }
 
 TEST(TerminalBackend, PipedInputIsTypedKeysAndItsEndABreak) {

@@ -448,6 +448,82 @@ TEST_F(ReplayCommand, ALiveSessionsLostOutputsGiveStatus3) {
     std::filesystem::remove_all(dir);
 }
 
+// Runs `command` with bash; its standard output, and its status in `status`.
+std::string outputOf(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int raw = pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+TEST_F(ReplayCommand, HelpAndVersionNameTheToolAsItWasInvoked) {
+    const std::string dir = ::testing::TempDir() + "named-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_symlink(tool(), dir + "skylaro-replay");
+    int status = -1;
+    const std::string help = outputOf(dir + "skylaro-replay --help", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(help.rfind("usage: skylaro-replay PROGRAM [--keys SCRIPT", 0), 0u) << help;
+    for (const char* token : {"--record FILE", "--watch", "--keys-file FILE", "{seed N}", "{close}", "{scan N}"})
+        EXPECT_NE(help.find(token), std::string::npos) << token;
+    EXPECT_EQ(outputOf(dir + "skylaro-replay --version", status),
+              std::string("skylaro-replay ") + SUITE_VERSION + "\n");
+    EXPECT_EQ(status, 0);
+    // Messages too, whatever their cause.
+    for (const char* args : {"--frobnicate", "demo --frobnicate", "nosuchprogram", "demo --keys '{x}'"}) {
+        SCOPED_TRACE(args);
+        const std::string err = outputOf(dir + "skylaro-replay " + args + " 2>&1", status);
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(err.rfind("skylaro-replay: ", 0), 0u) << err;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The manual page's options come from the same text as --help.
+TEST_F(ReplayCommand, TheManualPageHasEveryOptionOfTheHelp) {
+    const std::string page = slurp(std::string(SUITE_BUILD_DIR) + "/packaging/man/skylaro-replay.1");
+    if (page.empty()) GTEST_SKIP() << "no manual pages in this build";
+    int status = -1;
+    const std::string help = outputOf(tool() + " --help", status);
+    std::istringstream lines(help);
+    int options = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  --", 0) != 0) continue;
+        std::string flag = line.substr(2, line.find(' ', 2) - 2);
+        std::string roff;
+        for (char c : flag) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find(".TP\n.B" + std::string(line.find(' ', 2) == std::string::npos ? " " : "I \"") + roff),
+                  std::string::npos)
+            << flag;
+        ++options;
+    }
+    EXPECT_EQ(options, 12);
+    EXPECT_NE(page.find("{seed N}"), std::string::npos);
+    EXPECT_EQ(page.find("@REPLAY"), std::string::npos);
+}
+
+// The README's usage block is the tool's --help, word for word.
+TEST_F(ReplayCommand, TheReadmeShowsTheHelpAsTheToolGivesIt) {
+    const std::string readme = slurp(std::string(SUITE_SOURCE_DIR) + "/README.md");
+    const std::string marker = "is `build/replay --help`";
+    const std::size_t at = readme.find(marker);
+    ASSERT_NE(at, std::string::npos) << "no block in README.md says it is the help";
+    const std::size_t start = readme.find("```text\n", at);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = readme.find("\n```\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string block = readme.substr(start + 8, end + 1 - (start + 8));
+    int status = -1;
+    EXPECT_EQ(block, outputOf(tool() + " --help", status))
+        << "README.md's replay section is out of date: paste build/replay --help into it";
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {
     const std::string out = ::testing::TempDir() + "watch-" + std::to_string(getpid()) + ".txt";
     const int raw = std::system(
