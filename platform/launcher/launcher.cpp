@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,6 +14,10 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/speaker_audio.h"
 #include "platform/terminal/terminal_backend.h"
+
+// The window's icon, when the executable carries one (a program's is made at
+// build time from its own screen; a test binary or the replay tool has none).
+extern const std::uint32_t suiteWindowIcon[48 * 48] __attribute__((weak));
 
 namespace plat {
 namespace {
@@ -30,6 +35,11 @@ void fillClosedStandardDescriptors() {
             close(opened);
         }
     }
+}
+
+const std::uint32_t* windowIcon() {
+    const std::uint32_t* icon = suiteWindowIcon;
+    return icon;
 }
 
 // The name messages give the program: as it was invoked, else its own.
@@ -59,7 +69,7 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         // gets it, and whatever it changes in the terminal is put back
         // through it however the process ends.
         HostSignals signals;
-        if (auto window = SdlBackend::open(programName, signals)) return run(*window);
+        if (auto window = SdlBackend::open(programName, signals, windowIcon())) return run(*window);
         if (choice == HostChoice::WindowOnly) return std::nullopt;
         // No display: text in the terminal; InitGraph fails, so a graphics
         // program ends with the graphics error, shown there.

@@ -41,12 +41,18 @@ bool explicitlyRequested(const char* driver) {
 
 // ---- Opening ----
 
-std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals& signals) {
+std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals& signals,
+                                             const std::uint32_t* icon48) {
     const bool displayNamed = named("DISPLAY") || named("WAYLAND_DISPLAY");
     const bool headlessAsked = explicitlyRequested("offscreen") || explicitlyRequested("dummy");
     if (!displayNamed && !headlessAsked) return nullptr;
     // A break and a closed window are handled here, not turned into SDL_QUIT.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's class is the program's name, not the executable's (the
+    // replay tool's, for a watched or recorded program).
+    const std::string name(title);
+    SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", name.c_str(), 1);
     // Only the window system that is named is tried: one that is not there
     // would fill standard error with its library's complaints.
     if (!std::getenv("SDL_VIDEODRIVER")) {
@@ -86,6 +92,7 @@ std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals
         SDL_Delay(250);
     }
     std::unique_ptr<SdlBackend> backend(new SdlBackend(std::string(title), signals));
+    backend->icon48_ = icon48;
     if (!backend->createWindow()) return nullptr;
     return backend;
 }
@@ -107,6 +114,15 @@ bool SdlBackend::createWindow() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    if (icon48_) {
+        // SDL copies the pixels; the surface only lends them.
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon48_), 48, 48, 32, 48 * 4,
+                                                               SDL_PIXELFORMAT_RGB888);
+        if (icon) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
     presenter_ = SdlPresenter::create(window_, title_);
     if (!presenter_) return false;
     eventWait_ = std::make_unique<SdlEventWait>(window_, signals_.wakeFd());
