@@ -481,7 +481,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (first.rfind("--", 0) == 0) return usage("the program comes first, before " + first);
-    const std::string program = first;
+    const std::string& program = first;
     std::map<std::string, std::string> options;
     static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record"};
     for (int i = 2; i < argc; ++i) {

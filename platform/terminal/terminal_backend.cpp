@@ -37,10 +37,11 @@ TerminalBackend::TerminalBackend(HostSignals& signals, SoundOutputFactory openSo
     // garbage; unset or unknown TERM is taken as ANSI.
     if (outputIsTerminal_) {
         const char* term = std::getenv("TERM");
-        if (term && std::strcmp(term, "dumb") == 0)
+        if (term && std::strcmp(term, "dumb") == 0) {
             throw std::runtime_error(
                 "this terminal (TERM=dumb) cannot show the screen; it needs one that takes ANSI "
                 "escape sequences, such as xterm, or a display");
+        }
     }
     terminalHeld_ = mode_.take();
 }
