@@ -13,8 +13,9 @@
 // keys, a line feed being Enter, waiting for room as pasted text does. When
 // it ends (or is closed, or cannot be read) and its keys are used up, that
 // is a Ctrl-Break once the program waits for a key (or a second later if it
-// only polls): it ends with "^C" and exit code 255 at its next console read
-// or write, so a program never waits forever on a closed input.
+// only polls): it ends with exit code 255 at its next console read or write
+// (and "^C" in the printed screen), so a program never waits forever on a
+// closed input. On a terminal a break leaves no "^C" behind.
 //
 // A program that ends leaves its screen in view, the terminal's cursor on
 // the row after the program's cursor. A terminal smaller than 80x25 shows a
@@ -79,6 +80,9 @@ public:
     void setSpeakerTone(std::uint16_t hz) override;
     void beep() override;
     void endProgram(int exitCode) override;
+    // Not on a terminal: no "^C" is left behind there. Output that is not
+    // one gets the screen as a PC would show it.
+    bool writesBreakMark() override { return !outputIsTerminal_; }
 
 private:
     enum class ReturnOn { Time, Key, Break };

@@ -183,7 +183,7 @@ TEST(TerminalBackend, RawModeInATerminalIsUndoneWhenTheProgramEnds) {
     const Case cases[] = {
         // A lone Esc (no sequence following in time) is the Esc key.
         {"Esc after a sequence", "a\x1b[1;5D", "\x1b", "97 0 115 27 ", 0},
-        // Ctrl+C is a byte in raw mode, not a signal: the program breaks with "^C".
+        // Ctrl+C is a byte in raw mode, not a signal: the program breaks.
         {"Ctrl+C", "x", "\x03", "120 ", 255},
     };
     for (const Case& c : cases) {
@@ -194,7 +194,8 @@ TEST(TerminalBackend, RawModeInATerminalIsUndoneWhenTheProgramEnds) {
         const int status = runOnPseudoTerminal(dir, c.first, c.second, output, after, before);
         EXPECT_EQ(status, c.status) << output;
         EXPECT_EQ(dir.read("codes"), c.codes);
-        EXPECT_EQ(output.find("^C") != std::string::npos, c.status == 255) << output;
+        // Ctrl+C is a break, and leaves no "^C" on the terminal.
+        EXPECT_EQ(output.find("^C"), std::string::npos) << output;
         // Echo, line editing and signals are back as they were.
         constexpr tcflag_t kLocal = ICANON | ECHO | ISIG | IEXTEN;
         EXPECT_EQ(after.c_lflag & kLocal, before.c_lflag & kLocal);
