@@ -19,7 +19,8 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
         valid_ = false;
         tracker_.reset();
     }
-    if (!valid_ || plan_.sourceHeight != sourceHeight) {
+    if (plan_.sourceHeight != sourceHeight || plan_.surfaceWidth != surface.width ||
+        plan_.surfaceHeight != surface.height) {
         plan_ = planScale(kScreenWidth, sourceHeight, surface.width, surface.height);
         if (plan_.x.reduces() || plan_.y.reduces()) {
             tapsX_ = reductionTaps(plan_.x);

@@ -365,7 +365,15 @@ __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, 
         // no faster on the rest).
         const __m256i within = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(relF, fifteen), fifteen),
                                                 _mm256_cmpeq_epi32(_mm256_max_epu32(relG, fifteen), fifteen));
-        if (base + 16 <= length && _mm256_movemask_epi8(within) == -1) {
+        const __m256i seven = _mm256_set1_epi32(7);
+        const __m256i within8 = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(relF, seven), seven),
+                                                 _mm256_cmpeq_epi32(_mm256_max_epu32(relG, seven), seven));
+        if (base + 8 <= length && _mm256_movemask_epi8(within8) == -1) {
+            // Within eight pixels (a picture enlarged by less than two from its source row): one load.
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base));
+            va = _mm256_permutevar8x32_epi32(v, relF);
+            vb = _mm256_permutevar8x32_epi32(v, relG);
+        } else if (base + 16 <= length && _mm256_movemask_epi8(within) == -1) {
             const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base));
             const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base + 8));
             va = pick16Avx2(lo, hi, relF);
