@@ -138,21 +138,38 @@ struct SpeakerAudio::State {
     bool abandoned = false;  // the output has gone: nothing opened now is kept
     SoundBacklog backlog;    // what sounds until `tried`
     std::unique_ptr<Device> device;
+    // Silence: no tone, and nothing heard since quietFrom (a beep ends after it starts).
+    double tone = 0;
+    SoundBacklog::Clock::time_point quietFrom = SoundBacklog::Clock::now();
+    bool paused = false;  // the device is paused for silence
 };
 
 SpeakerAudio::SpeakerAudio(Opening opening) : state_(std::make_shared<State>()) {
-    if (opening == Opening::Now) {
-        open(*state_);
-    } else {
-        try {
-            opener_ = std::thread([state = state_] { open(*state); });
-        } catch (const std::system_error&) {
-            open(*state_);  // no thread to be had: late is better than silent
-        }
+    // The thread opens the device (unless that is done here and now), then
+    // pauses it in silences until the output goes.
+    const bool openNow = opening == Opening::Now;
+    if (openNow) open(*state_);
+    try {
+        opener_ = std::thread([state = state_, openNow] {
+            if (openNow || open(*state)) pauseWhenSilent(*state);
+            finish(*state);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: late is better than silent, and the device never pauses.
+        if (!openNow) open(*state_);
+        finish(*state_);
     }
 }
 
-void SpeakerAudio::open(State& state) {
+void SpeakerAudio::finish(State& state) {
+    {
+        std::lock_guard lock(state.mutex);
+        state.done = true;
+    }
+    state.changed.notify_all();
+}
+
+bool SpeakerAudio::open(State& state) {
     std::lock_guard sdl(sdlAudioLock);
     bool initialised = false;
     std::unique_ptr<Device> device;
@@ -171,6 +188,7 @@ void SpeakerAudio::open(State& state) {
         if (device && !state.abandoned) {
             device->start(state.backlog.playback(SoundBacklog::Clock::now()));
             state.device = std::move(device);
+            state.quietFrom = std::max(state.quietFrom, SoundBacklog::Clock::now());
             kept = true;
         } else {
             unwanted = std::move(device);
@@ -183,16 +201,47 @@ void SpeakerAudio::open(State& state) {
     // that takes a tenth of a second.
     if (unwanted) SDL_CloseAudioDevice(unwanted->id);
     if (initialised && !kept) SDL_AudioQuit();
-    {
-        std::lock_guard lock(state.mutex);
-        state.done = true;
+    return kept;
+}
+
+void SpeakerAudio::pauseWhenSilent(State& state) {
+    std::unique_lock lock(state.mutex);
+    while (!state.abandoned) {
+        if (!state.device || state.paused || state.tone != 0) {
+            state.changed.wait(lock);
+            continue;
+        }
+        const auto due = state.quietFrom + kSilenceBeforePause;
+        if (SoundBacklog::Clock::now() < due) {
+            state.changed.wait_until(lock, due);
+            continue;
+        }
+        // Under the state's lock only: the callback takes the device's, and SDL's of its own.
+        SDL_PauseAudioDevice(state.device->id, 1);
+        state.paused = true;
     }
-    state.changed.notify_all();
+}
+
+void SpeakerAudio::resume(State& state) {
+    if (!state.paused) return;
+    Device& device = *state.device;
+    {
+        std::lock_guard deviceLock(device.mutex);
+        device.timeline.restart(AudioTimeline::Clock::now(), device.synth.position(), kBufferFrames);
+    }
+    SDL_PauseAudioDevice(device.id, 0);
+    state.paused = false;
+}
+
+bool SpeakerAudio::pausedForSilence() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->paused;
 }
 
 SpeakerAudio::~SpeakerAudio() {
     std::unique_lock lock(state_->mutex);
     state_->abandoned = true;
+    state_->changed.notify_all();
     const bool done = state_->changed.wait_for(lock, kLongestWaitAtEnd, [this] { return state_->done; });
     lock.unlock();
     if (!done) {
@@ -226,9 +275,15 @@ void SpeakerAudio::setTone(double frequencyHz) {
         return;
     }
     if (!state_->device) return;
-    Device& device = *state_->device;
-    std::lock_guard deviceLock(device.mutex);
-    device.setTone(device.timeline.sampleAt(now), frequencyHz);
+    state_->tone = frequencyHz;
+    if (frequencyHz == 0) state_->quietFrom = std::max(state_->quietFrom, now);
+    if (frequencyHz != 0) resume(*state_);
+    {
+        Device& device = *state_->device;
+        std::lock_guard deviceLock(device.mutex);
+        device.setTone(device.timeline.sampleAt(now), frequencyHz);
+    }
+    state_->changed.notify_all();
 }
 
 void SpeakerAudio::beep() {
@@ -239,9 +294,15 @@ void SpeakerAudio::beep() {
         return;
     }
     if (!state_->device) return;
-    Device& device = *state_->device;
-    std::lock_guard deviceLock(device.mutex);
-    device.beep(device.timeline.sampleAt(now));
+    resume(*state_);
+    {
+        Device& device = *state_->device;
+        std::lock_guard deviceLock(device.mutex);
+        device.beep(device.timeline.sampleAt(now));
+        state_->quietFrom = std::max(state_->quietFrom, now + std::chrono::duration_cast<SoundBacklog::Clock::duration>(
+                                                                  std::chrono::duration<double>(kBeepSeconds)));
+    }
+    state_->changed.notify_all();
 }
 
 }  // namespace plat

@@ -30,6 +30,12 @@ public:
     SpeakerAudio& operator=(const SpeakerAudio&) = delete;
 
     static constexpr std::chrono::milliseconds kLongestWaitAtEnd{300};
+    // The device pauses after this long without a sound, so that silence
+    // costs no synthesis; the next tone or beep resumes it.
+    static constexpr std::chrono::seconds kSilenceBeforePause{2};
+
+    // Whether the device is paused for silence (false without a device).
+    bool pausedForSilence() const;
 
     // Waits until the device is open or known to be missing. While it is
     // being opened the process's stderr is silenced (audio libraries complain
@@ -45,7 +51,15 @@ public:
 private:
     struct Device;
     struct State;
-    static void open(State& state);
+    // Opens the device; whether it is kept.
+    static bool open(State& state);
+    // Tells the destructor the thread is through with SDL.
+    static void finish(State& state);
+    // Pauses the device once it has been silent for kSilenceBeforePause,
+    // until the output goes.
+    static void pauseWhenSilent(State& state);
+    // Lets a paused device run again from now on; callers hold the state's lock.
+    static void resume(State& state);
 
     std::shared_ptr<State> state_;  // shared with the thread opening the device
     std::thread opener_;

@@ -138,6 +138,46 @@ TEST_F(SlowDevice, ABeepMadeWhileItOpensSoundsOnceItIs) {
     EXPECT_NEAR(static_cast<double>(lastLoud(samples) - first) / kRate, 0.155, 0.01);
 }
 
+// Silence pauses the device (no synthesis runs while nothing sounds); the
+// next tones resume it and sound in order, with their gaps.
+TEST_F(SlowDevice, PausesInSilenceAndTheNextTonesSoundInOrder) {
+    openReader();
+    ASSERT_GE(reader, 0);
+    plat::SpeakerAudio audio(plat::SpeakerAudio::Opening::InBackground);
+    std::vector<float> samples;
+    std::thread reading([&] { samples = read(4 * kRate, 2s); });
+    ASSERT_TRUE(audio.available());
+    audio.beep();
+    std::this_thread::sleep_for(plat::SpeakerAudio::kSilenceBeforePause);
+    EXPECT_FALSE(audio.pausedForSilence()) << "paused before the beep's end was two seconds ago";
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(audio.pausedForSilence());
+    const auto start = Clock::now();
+    audio.setTone(440);
+    EXPECT_FALSE(audio.pausedForSilence());
+    std::this_thread::sleep_for(60ms);
+    const auto change = Clock::now();
+    audio.setTone(880);
+    std::this_thread::sleep_for(60ms);
+    const auto end = Clock::now();
+    audio.setTone(0);
+    reading.join();
+    const double lowSeconds = std::chrono::duration<double>(change - start).count();
+    const double highSeconds = std::chrono::duration<double>(end - change).count();
+
+    const std::size_t beepEnd = firstLoud(samples) + static_cast<std::size_t>(0.2 * kRate);
+    const std::size_t first = firstLoud(samples, beepEnd);
+    const std::size_t last = lastLoud(samples);
+    ASSERT_LT(first, last) << "no tone after the pause in " << samples.size() << " samples";
+    EXPECT_NEAR(static_cast<double>(last - first) / kRate, lowSeconds + highSeconds + 0.005, 0.01);
+    const auto lowEnd = first + static_cast<std::size_t>(lowSeconds * kRate);
+    const auto highEnd = first + static_cast<std::size_t>((lowSeconds + highSeconds) * kRate);
+    const std::size_t margin = kRate / 200;
+    EXPECT_NEAR(signal_analysis::pitchHz(slice(samples, first + margin, lowEnd - margin), kRate, 200), 440, 440 * 0.01);
+    EXPECT_NEAR(signal_analysis::pitchHz(slice(samples, lowEnd + margin, highEnd - margin), kRate, 200), 880,
+                880 * 0.01);
+}
+
 TEST_F(SlowDevice, TheOutputGoesWithoutWaitingForIt) {
     auto audio = std::make_unique<plat::SpeakerAudio>(plat::SpeakerAudio::Opening::InBackground);
     audio->setTone(440);
