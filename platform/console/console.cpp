@@ -93,7 +93,7 @@ void Platform::doBreak() {
     writeChar('C');
     writeChar('\r');
     writeChar('\n');
-    throw ProgramEnd{255};
+    throw ProgramEnd{kBreakExitCode};
 }
 
 bool Platform::KeyPressed() {

@@ -198,7 +198,7 @@ HostSignals::Events HostSignals::check(InputSink& input) {
     while (read(wakeRead_, drain, sizeof drain) > 0) {
     }
     const int interrupts = interrupts_.load();
-    if (terminate_.load() || interrupts >= 2) throw ProgramEnd{255};
+    if (terminate_.load() || interrupts >= 2) throw ProgramEnd{kBreakExitCode};
     if (interrupts == 1) input.breakRequested = true;
     Events events;
     events.resumed = resumed_.exchange(false);

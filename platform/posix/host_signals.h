@@ -63,7 +63,7 @@ public:
     HostSignals& operator=(const HostSignals&) = delete;
 
     // Applies the signals that arrived since the last call: sets
-    // input.breakRequested, or throws ProgramEnd{255}; returns the rest.
+    // input.breakRequested, or throws ProgramEnd{kBreakExitCode}; returns the rest.
     Events check(InputSink& input);
 
     // Becomes readable when a signal arrives, so a poll() on it wakes up;

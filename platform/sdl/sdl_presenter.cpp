@@ -11,14 +11,10 @@
 #include "platform/output/render.h"
 #include "platform/present/scale_plan.h"
 #include "platform/sdl/sdl_x11.h"
+#include "platform/time/timing.h"
 
 namespace plat {
 namespace {
-
-// A VGA text screen toggles blinking characters every 16 frames and the
-// cursor every 8 (at 70 frames a second).
-constexpr auto kBlinkHalfPeriod = std::chrono::microseconds(228571);
-constexpr auto kCursorHalfPeriod = std::chrono::microseconds(114286);
 
 // Software OpenGL (Mesa's llvmpipe and friends) is slower than SDL's own
 // software renderer drawing straight into the window.

@@ -1,5 +1,6 @@
 #pragma once
 // How delay units and speaker tones map onto real time and real frequencies.
+#include <chrono>
 #include <cstdint>
 
 namespace plat {
@@ -7,6 +8,11 @@ namespace plat {
 // Real time of one delay unit on the real backends: a game frame, Delay(10000),
 // lasts about 20 ms.
 inline constexpr double kDelayUnitMicroseconds = 2.0;
+
+// A VGA text screen toggles blinking characters every 16 frames and the
+// cursor every 8, at 70 frames a second.
+inline constexpr std::chrono::microseconds kBlinkHalfPeriod{228571};
+inline constexpr std::chrono::microseconds kCursorHalfPeriod{114286};
 
 // The speaker's timer input clock.
 inline constexpr std::uint32_t kSpeakerTimerHz = 1193181;

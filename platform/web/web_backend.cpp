@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/screen/palette.h"
-#include "platform/platform.h"
 #include "platform/output/render.h"
+#include "platform/platform.h"
+#include "platform/screen/palette.h"
 #include "platform/time/timing.h"
 
 namespace plat::web {
@@ -14,9 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A VGA text screen toggles blinking characters every 16 frames (at 70
-// frames a second); the page blinks the cursor itself, every 8.
-constexpr auto kBlinkHalfPeriod = std::chrono::microseconds(228571);
+// Blinking characters toggle every kBlinkHalfPeriod (platform/time/timing.h);
+// the page blinks the cursor itself.
 // A browser frame; presents come no closer together than this.
 constexpr auto kRefreshInterval = std::chrono::microseconds(16667);
 // A program that computes or polls without waiting still lets the page
