@@ -94,6 +94,7 @@ private:
     std::atomic<bool> terminate_{false};
     std::atomic<bool> resumed_{false};
     std::atomic<bool> resized_{false};
+    std::atomic<bool> woken_{false};  // a byte went into the wake-up pipe since it was last emptied
     std::atomic<Restorer*> restorer_{nullptr};
     int wakeRead_ = -1;
     int wakeWrite_ = -1;

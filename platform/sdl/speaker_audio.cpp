@@ -138,10 +138,12 @@ struct SpeakerAudio::State {
     bool abandoned = false;  // the output has gone: nothing opened now is kept
     SoundBacklog backlog;    // what sounds until `tried`
     std::unique_ptr<Device> device;
+    bool audioUp = false;  // SDL's audio part is initialised and a device was kept
     // Silence: no tone, and nothing heard since quietFrom (a beep ends after it starts).
     double tone = 0;
     SoundBacklog::Clock::time_point quietFrom = SoundBacklog::Clock::now();
-    bool paused = false;  // the device is paused for silence
+    bool asleep = false;  // the device is closed for silence; what sounds goes to `backlog`
+    bool wake = false;    // something to hear while asleep: open the device again
 };
 
 SpeakerAudio::SpeakerAudio(Opening opening) : state_(std::make_shared<State>()) {
@@ -189,6 +191,7 @@ bool SpeakerAudio::open(State& state) {
             device->start(state.backlog.playback(SoundBacklog::Clock::now()));
             state.device = std::move(device);
             state.quietFrom = std::max(state.quietFrom, SoundBacklog::Clock::now());
+            state.audioUp = true;
             kept = true;
         } else {
             unwanted = std::move(device);
@@ -207,7 +210,15 @@ bool SpeakerAudio::open(State& state) {
 void SpeakerAudio::pauseWhenSilent(State& state) {
     std::unique_lock lock(state.mutex);
     while (!state.abandoned) {
-        if (!state.device || state.paused || state.tone != 0) {
+        if (state.asleep) {
+            if (state.wake) {
+                wakeUp(state, lock);
+            } else {
+                state.changed.wait(lock);
+            }
+            continue;
+        }
+        if (!state.device || state.tone != 0) {
             state.changed.wait(lock);
             continue;
         }
@@ -216,26 +227,44 @@ void SpeakerAudio::pauseWhenSilent(State& state) {
             state.changed.wait_until(lock, due);
             continue;
         }
-        // Under the state's lock only: the callback takes the device's, and SDL's of its own.
-        SDL_PauseAudioDevice(state.device->id, 1);
-        state.paused = true;
+        // Closed, not paused: SDL's thread of a paused device still wakes for
+        // every buffer. Meanwhile what sounds is kept, as while it first opened.
+        std::unique_ptr<Device> sleeping = std::move(state.device);
+        state.asleep = true;
+        state.wake = false;
+        lock.unlock();
+        {
+            std::lock_guard sdl(sdlAudioLock);
+            SDL_CloseAudioDevice(sleeping->id);  // waits for a running callback to finish
+        }
+        sleeping.reset();
+        lock.lock();
     }
 }
 
-void SpeakerAudio::resume(State& state) {
-    if (!state.paused) return;
-    Device& device = *state.device;
+void SpeakerAudio::wakeUp(State& state, std::unique_lock<std::mutex>& lock) {
+    state.wake = false;
+    lock.unlock();
+    std::unique_ptr<Device> device;
     {
-        std::lock_guard deviceLock(device.mutex);
-        device.timeline.restart(AudioTimeline::Clock::now(), device.synth.position(), kBufferFrames);
+        std::lock_guard sdl(sdlAudioLock);
+        QuietStderr quiet;
+        device = Device::open();
     }
-    SDL_PauseAudioDevice(device.id, 0);
-    state.paused = false;
+    lock.lock();
+    if (device) {
+        device->start(state.backlog.playback(SoundBacklog::Clock::now()));
+        state.device = std::move(device);
+        state.quietFrom = std::max(state.quietFrom, SoundBacklog::Clock::now());
+    }
+    // A device gone meanwhile leaves the speaker silent from here on.
+    state.backlog = {};
+    state.asleep = false;
 }
 
-bool SpeakerAudio::pausedForSilence() const {
+bool SpeakerAudio::asleepInSilence() const {
     std::lock_guard lock(state_->mutex);
-    return state_->paused;
+    return state_->asleep;
 }
 
 SpeakerAudio::~SpeakerAudio() {
@@ -249,9 +278,9 @@ SpeakerAudio::~SpeakerAudio() {
         return;
     }
     if (opener_.joinable()) opener_.join();
-    if (!state_->device) return;
+    if (!state_->audioUp) return;
     std::lock_guard sdl(sdlAudioLock);
-    SDL_CloseAudioDevice(state_->device->id);  // waits for a running callback to finish
+    if (state_->device) SDL_CloseAudioDevice(state_->device->id);  // waits for a running callback to finish
     state_->device.reset();
     SDL_AudioQuit();
 }
@@ -270,14 +299,17 @@ bool SpeakerAudio::available() const {
 void SpeakerAudio::setTone(double frequencyHz) {
     const auto now = AudioTimeline::Clock::now();
     std::lock_guard lock(state_->mutex);
-    if (!state_->tried) {
+    state_->tone = frequencyHz;
+    if (frequencyHz == 0) state_->quietFrom = std::max(state_->quietFrom, now);
+    if (!state_->tried || state_->asleep) {
         state_->backlog.tone(now, frequencyHz);
+        if (state_->asleep && frequencyHz != 0) {
+            state_->wake = true;
+            state_->changed.notify_all();
+        }
         return;
     }
     if (!state_->device) return;
-    state_->tone = frequencyHz;
-    if (frequencyHz == 0) state_->quietFrom = std::max(state_->quietFrom, now);
-    if (frequencyHz != 0) resume(*state_);
     {
         Device& device = *state_->device;
         std::lock_guard deviceLock(device.mutex);
@@ -289,18 +321,22 @@ void SpeakerAudio::setTone(double frequencyHz) {
 void SpeakerAudio::beep() {
     const auto now = AudioTimeline::Clock::now();
     std::lock_guard lock(state_->mutex);
-    if (!state_->tried) {
+    const auto beepLength =
+        std::chrono::duration_cast<SoundBacklog::Clock::duration>(std::chrono::duration<double>(kBeepSeconds));
+    state_->quietFrom = std::max(state_->quietFrom, now + beepLength);
+    if (!state_->tried || state_->asleep) {
         state_->backlog.beep(now);
+        if (state_->asleep) {
+            state_->wake = true;
+            state_->changed.notify_all();
+        }
         return;
     }
     if (!state_->device) return;
-    resume(*state_);
     {
         Device& device = *state_->device;
         std::lock_guard deviceLock(device.mutex);
         device.beep(device.timeline.sampleAt(now));
-        state_->quietFrom = std::max(state_->quietFrom, now + std::chrono::duration_cast<SoundBacklog::Clock::duration>(
-                                                                  std::chrono::duration<double>(kBeepSeconds)));
     }
     state_->changed.notify_all();
 }

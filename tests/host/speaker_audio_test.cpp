@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -138,29 +139,46 @@ TEST_F(SlowDevice, ABeepMadeWhileItOpensSoundsOnceItIs) {
     EXPECT_NEAR(static_cast<double>(lastLoud(samples) - first) / kRate, 0.155, 0.01);
 }
 
-// Silence pauses the device (no synthesis runs while nothing sounds); the
-// next tones resume it and sound in order, with their gaps.
-TEST_F(SlowDevice, PausesInSilenceAndTheNextTonesSoundInOrder) {
+// Silence closes the device (nothing runs while nothing sounds); the next
+// tones open it again and sound in order, with their gaps.
+TEST_F(SlowDevice, SleepsInSilenceAndTheNextTonesSoundInOrder) {
     openReader();
     ASSERT_GE(reader, 0);
     plat::SpeakerAudio audio(plat::SpeakerAudio::Opening::InBackground);
+    // Everything the device writes, across its closing and opening again.
     std::vector<float> samples;
-    std::thread reading([&] { samples = read(4 * kRate, 2s); });
+    std::atomic<bool> stop{false};
+    std::thread reading([&] {
+        std::vector<std::int16_t> buffer(4800);
+        while (!stop.load()) {
+            pollfd p{reader, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            const ssize_t n = ::read(reader, buffer.data(), buffer.size() * sizeof(std::int16_t));
+            if (n <= 0) {
+                std::this_thread::sleep_for(5ms);  // no writer while the device sleeps
+                continue;
+            }
+            for (ssize_t i = 0; i < n / 2; ++i)
+                samples.push_back(static_cast<float>(buffer[static_cast<std::size_t>(i)]) / 32768.0f);
+        }
+    });
     ASSERT_TRUE(audio.available());
     audio.beep();
     std::this_thread::sleep_for(plat::SpeakerAudio::kSilenceBeforePause);
-    EXPECT_FALSE(audio.pausedForSilence()) << "paused before the beep's end was two seconds ago";
+    EXPECT_FALSE(audio.asleepInSilence()) << "asleep before the beep's end was two seconds ago";
     std::this_thread::sleep_for(400ms);
-    EXPECT_TRUE(audio.pausedForSilence());
+    EXPECT_TRUE(audio.asleepInSilence());
     const auto start = Clock::now();
     audio.setTone(440);
-    EXPECT_FALSE(audio.pausedForSilence());
     std::this_thread::sleep_for(60ms);
     const auto change = Clock::now();
     audio.setTone(880);
     std::this_thread::sleep_for(60ms);
     const auto end = Clock::now();
     audio.setTone(0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(audio.asleepInSilence());
+    stop.store(true);
     reading.join();
     const double lowSeconds = std::chrono::duration<double>(change - start).count();
     const double highSeconds = std::chrono::duration<double>(end - change).count();
@@ -168,7 +186,7 @@ TEST_F(SlowDevice, PausesInSilenceAndTheNextTonesSoundInOrder) {
     const std::size_t beepEnd = firstLoud(samples) + static_cast<std::size_t>(0.2 * kRate);
     const std::size_t first = firstLoud(samples, beepEnd);
     const std::size_t last = lastLoud(samples);
-    ASSERT_LT(first, last) << "no tone after the pause in " << samples.size() << " samples";
+    ASSERT_LT(first, last) << "no tone after the silence in " << samples.size() << " samples";
     EXPECT_NEAR(static_cast<double>(last - first) / kRate, lowSeconds + highSeconds + 0.005, 0.01);
     const auto lowEnd = first + static_cast<std::size_t>(lowSeconds * kRate);
     const auto highEnd = first + static_cast<std::size_t>((lowSeconds + highSeconds) * kRate);
