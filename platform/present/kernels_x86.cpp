@@ -233,9 +233,10 @@ __attribute__((target("avx2"))) inline __m256i pickAvx2(__m256i v, __m256i bit, 
     return _mm256_blendv_epi8(bg, fg, _mm256_cmpeq_epi32(_mm256_and_si256(v, bit), bit));
 }
 
-__attribute__((target("avx2"))) inline __m256i mixAvx2(__m256i x, __m256i y, __m256i wa, __m256i wb, __m256i half) {
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, wa), _mm256_mullo_epi16(y, wb)), half), 8);
+// a + (b - a) * w / 256 rounded, on 16-bit lanes of channels (0-255) and
+// weights (0-256): (128 (b - a) w + 2^14) >> 15 is that rounding exactly.
+__attribute__((target("avx2"))) inline __m256i towardsAvx2(__m256i a, __m256i b, __m256i w) {
+    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 7), w));
 }
 
 __attribute__((target("avx2"))) void indexRowAvx2(const std::uint8_t* src, int n, int k, std::uint32_t* out) {
@@ -324,16 +325,15 @@ __attribute__((target("avx2"))) void textRowAvx2(const TextCell* cells, int n, i
 
 __attribute__((target("avx2"))) void blendRowAvx2(const std::uint32_t* a, const std::uint32_t* b, int n, int weight,
                                                   std::uint32_t* out) {
-    const __m256i wb = _mm256_set1_epi16(static_cast<short>(weight));
-    const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - weight));
-    const __m256i half = _mm256_set1_epi16(128), zero = _mm256_setzero_si256();
+    const __m256i w = _mm256_set1_epi16(static_cast<short>(weight));
+    const __m256i zero = _mm256_setzero_si256();
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
         const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
         // In-lane unpack and pack undo each other's order.
-        const __m256i lo = mixAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), wa, wb, half);
-        const __m256i hi = mixAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), wa, wb, half);
+        const __m256i lo = towardsAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), w);
+        const __m256i hi = towardsAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), w);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
     }
     if (i < n) blendRowSse2(a + i, b + i, n - i, weight, out + i);
@@ -348,7 +348,12 @@ __attribute__((target("avx2"))) inline __m256i pick16Avx2(__m256i lo, __m256i hi
 __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, int length, const int* first,
                                                      const int* second, const std::uint16_t* weight, int n,
                                                      std::uint32_t* out) {
-    const __m256i full = _mm256_set1_epi16(256), half = _mm256_set1_epi16(128), zero = _mm256_setzero_si256();
+    const __m256i zero = _mm256_setzero_si256();
+    // Byte pairs of weights 0, 1 | 4, 5 and 2, 3 | 6, 7, each four times.
+    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9,
+                                              10, 11, 10, 11, 10, 11, 10, 11);
+    const __m256i spreadHi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13,
+                                              12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
     auto at = [line](int i) { return static_cast<int>(line[i]); };
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -382,15 +387,12 @@ __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, 
             va = _mm256_setr_epi32(at(f[0]), at(f[1]), at(f[2]), at(f[3]), at(f[4]), at(f[5]), at(f[6]), at(f[7]));
             vb = _mm256_setr_epi32(at(g[0]), at(g[1]), at(g[2]), at(g[3]), at(g[4]), at(g[5]), at(g[6]), at(g[7]));
         }
-        // In-lane unpacks take pixels 0-1 and 4-5 to lo, 2-3 and 6-7 to hi.
-        __m128i lo0, hi0, lo1, hi1;
-        spreadWeights(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + i)), lo0, hi0);
-        spreadWeights(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + i + 4)), lo1, hi1);
-        const __m256i wbLo = _mm256_set_m128i(lo1, lo0), wbHi = _mm256_set_m128i(hi1, hi0);
-        const __m256i lo = mixAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero),
-                                   _mm256_sub_epi16(full, wbLo), wbLo, half);
-        const __m256i hi = mixAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero),
-                                   _mm256_sub_epi16(full, wbHi), wbHi, half);
+        // In-lane unpacks take pixels 0-1 and 4-5 to lo, 2-3 and 6-7 to hi:
+        // the weights spread over the channels to match.
+        const __m256i w8 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + i)));
+        const __m256i wLo = _mm256_shuffle_epi8(w8, spreadLo), wHi = _mm256_shuffle_epi8(w8, spreadHi);
+        const __m256i lo = towardsAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), wLo);
+        const __m256i hi = towardsAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), wHi);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
     }
     if (i < n) resampleRowSse2(line, length, first + i, second + i, weight + i, n - i, out + i);
