@@ -164,10 +164,13 @@ TEST_F(SlowDevice, SleepsInSilenceAndTheNextTonesSoundInOrder) {
     });
     ASSERT_TRUE(audio.available());
     audio.beep();
-    std::this_thread::sleep_for(plat::SpeakerAudio::kSilenceBeforePause);
-    EXPECT_FALSE(audio.asleepInSilence()) << "asleep before the beep's end was two seconds ago";
-    std::this_thread::sleep_for(400ms);
-    EXPECT_TRUE(audio.asleepInSilence());
+    const auto beeped = Clock::now();
+    std::this_thread::sleep_for(plat::SpeakerAudio::kSilenceBeforePause - 500ms);
+    EXPECT_FALSE(audio.asleepInSilence()) << "asleep before two seconds of silence";
+    while (!audio.asleepInSilence() && Clock::now() - beeped < 10s) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(audio.asleepInSilence());
+    // The beep's 150 ms, then two seconds of silence (and a little for a busy machine).
+    EXPECT_NEAR(std::chrono::duration<double>(Clock::now() - beeped).count(), 2.15, 0.25);
     const auto start = Clock::now();
     audio.setTone(440);
     std::this_thread::sleep_for(60ms);
@@ -177,7 +180,7 @@ TEST_F(SlowDevice, SleepsInSilenceAndTheNextTonesSoundInOrder) {
     const auto end = Clock::now();
     audio.setTone(0);
     std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(audio.asleepInSilence());
+    EXPECT_FALSE(audio.asleepInSilence()) << "asleep again before two seconds of silence";
     stop.store(true);
     reading.join();
     const double lowSeconds = std::chrono::duration<double>(change - start).count();
@@ -187,7 +190,10 @@ TEST_F(SlowDevice, SleepsInSilenceAndTheNextTonesSoundInOrder) {
     const std::size_t first = firstLoud(samples, beepEnd);
     const std::size_t last = lastLoud(samples);
     ASSERT_LT(first, last) << "no tone after the silence in " << samples.size() << " samples";
-    EXPECT_NEAR(static_cast<double>(last - first) / kRate, lowSeconds + highSeconds + 0.005, 0.01);
+    // Changes made while the device opens again are placed by the time they
+    // were made, the first one where the device's first buffer starts: a
+    // device slow to start (a busy machine) takes a little off the first tone.
+    EXPECT_NEAR(static_cast<double>(last - first) / kRate, lowSeconds + highSeconds + 0.005, 0.03);
     const auto lowEnd = first + static_cast<std::size_t>(lowSeconds * kRate);
     const auto highEnd = first + static_cast<std::size_t>((lowSeconds + highSeconds) * kRate);
     const std::size_t margin = kRate / 200;
