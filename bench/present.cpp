@@ -99,9 +99,10 @@ void textScreen(const plat::TextScreen& text, bool blinkVisible, std::uint32_t* 
 }  // namespace reference
 
 void windowTextScreen(const Kernels& k, const plat::TextScreen& text, std::uint32_t* out) {
-    for (int row = 0; row < plat::kTextRows; ++row)
+    for (int row = 0; row < plat::kTextRows; ++row) {
         k.textLines(text.cells.data() + row * plat::kTextColumns, plat::kTextColumns, 0, 16, true, -1, 1,
                     out + row * 16 * 640, 640);
+    }
 }
 
 void BM_TextScreenVsReference(benchmark::State& state) {

@@ -7,16 +7,18 @@ namespace plat {
 
 void renderGraphics(const Framebuffer& fb, std::uint32_t* out) {
     const present::Kernels& k = present::bestKernels();
-    for (int y = 0; y < kScreenHeight; ++y)
+    for (int y = 0; y < kScreenHeight; ++y) {
         k.indexRow(fb.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth, kScreenWidth, 1,
                    out + static_cast<std::ptrdiff_t>(y) * kScreenWidth);
+    }
 }
 
 void renderText(const TextScreen& text, bool blinkVisible, std::uint32_t* out) {
     const present::Kernels& k = present::bestKernels();
-    for (int row = 0; row < kTextRows; ++row)
+    for (int row = 0; row < kTextRows; ++row) {
         k.textLines(text.cells.data() + row * kTextColumns, kTextColumns, 0, 16, blinkVisible, -1, 1,
                     out + static_cast<std::ptrdiff_t>(row) * 16 * kTextPixelWidth, kTextPixelWidth);
+    }
 }
 
 void renderCursor(const Screen& screen, std::uint32_t* out) {

@@ -104,9 +104,10 @@ void FramePresenter::renderReduced(const FrameInput& frame, const Surface& surfa
     const int width = ax.source, height = ay.source;
     picture_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     if (screen.mode == DisplayMode::Graphics) {
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < height; ++y) {
             kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth, width, 1,
                                picture_.data() + static_cast<std::ptrdiff_t>(y) * width);
+        }
     } else {
         for (int row = 0; row < kTextRows; ++row) {
             const int cursor = frame.cursorVisible && screen.cursorRow == row + 1 ? screen.cursorColumn - 1 : -1;

@@ -21,13 +21,6 @@ const std::uint8_t* consoleFont() {
     return table;
 }
 
-CellLook lookOf(const TextCell& cell, bool blinkVisible, bool cursorHere) {
-    static constexpr std::uint8_t kBlankGlyph[16] = {};
-    const bool hidden = blinks(cell.attribute) && !blinkVisible;
-    return {kPalette[foregroundOf(cell.attribute)], kPalette[backgroundOf(cell.attribute)],
-            hidden ? kBlankGlyph : consoleFont() + cell.code * 16, cursorHere ? kCursorFirstLine : 16};
-}
-
 namespace {
 
 void indexRowScalar(const std::uint8_t* src, int n, int k, std::uint32_t* out) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/screen/palette.h"
 #include "platform/screen/screen.h"
 
 namespace plat::present {
@@ -60,6 +61,11 @@ struct CellLook {
     unsigned bits(int line) const { return line >= cursorFrom ? 0xFFu : glyph[line]; }
 };
 
-CellLook lookOf(const TextCell& cell, bool blinkVisible, bool cursorHere);
+inline CellLook lookOf(const TextCell& cell, bool blinkVisible, bool cursorHere) {
+    static constexpr std::uint8_t kBlankGlyph[16] = {};
+    const bool hidden = blinks(cell.attribute) && !blinkVisible;
+    return {kPalette[foregroundOf(cell.attribute)], kPalette[backgroundOf(cell.attribute)],
+            hidden ? kBlankGlyph : consoleFont() + cell.code * 16, cursorHere ? kCursorFirstLine : 16};
+}
 
 }  // namespace plat::present

@@ -286,6 +286,22 @@ __attribute__((target("avx2"))) void indexRowAvx2(const std::uint8_t* src, int n
     indexTail(src + i, n - i, k, out);
 }
 
+// For each 8 glyph bits, the eight pixels' lanes all ones where the bit is
+// set (bit 7 leftmost): one load picks a line's foreground lanes.
+struct GlyphMasks {
+    alignas(32) std::uint32_t lanes[256][8];
+};
+
+const GlyphMasks& glyphMasks() {
+    static const GlyphMasks m = [] {
+        GlyphMasks g{};
+        for (int bits = 0; bits < 256; ++bits)
+            for (int c = 0; c < 8; ++c) g.lanes[bits][c] = (bits & (0x80 >> c)) ? 0xFFFFFFFFu : 0u;
+        return g;
+    }();
+    return m;
+}
+
 __attribute__((target("avx2"))) void textLinesAvx2(const TextCell* cells, int n, int line0, int lines,
                                                    bool blinkVisible, int cursorCell, int k, std::uint32_t* out,
                                                    std::ptrdiff_t pitch) {
@@ -294,11 +310,20 @@ __attribute__((target("avx2"))) void textLinesAvx2(const TextCell* cells, int n,
     const __m256i bits2b = _mm256_setr_epi32(8, 8, 4, 4, 2, 2, 1, 1);
     RepeatAvx2 repeat;
     if (k >= 3 && k <= kMaxVectorRepeat) makeRepeatAvx2(k, repeat);
+    const GlyphMasks& masks = glyphMasks();
     for (int i = 0; i < n; ++i) {
         const CellLook look = lookOf(cells[i], blinkVisible, i == cursorCell);
         const __m256i fg = _mm256_set1_epi32(static_cast<int>(look.fg));
         const __m256i bg = _mm256_set1_epi32(static_cast<int>(look.bg));
         std::uint32_t* cellOut = out + static_cast<std::ptrdiff_t>(i) * 8 * k;
+        if (k == 1) {
+            for (int r = 0; r < lines; ++r) {
+                const __m256i on =
+                    _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.lanes[look.bits(line0 + r)]));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(cellOut + r * pitch), _mm256_blendv_epi8(bg, fg, on));
+            }
+            continue;
+        }
         for (int r = 0; r < lines; ++r) {
             const __m256i v = _mm256_set1_epi32(static_cast<int>(look.bits(line0 + r)));
             std::uint32_t* o = cellOut + r * pitch;

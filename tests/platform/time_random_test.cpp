@@ -41,6 +41,7 @@ protected:
 
     std::vector<std::uint16_t> draws(std::uint16_t bound, int n) {
         std::vector<std::uint16_t> out;
+        out.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) out.push_back(platform.Random(bound));
         return out;
     }

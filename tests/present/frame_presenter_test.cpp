@@ -137,11 +137,13 @@ TEST_P(PresenterSize, FullPictureMatchesTheScaledReference) {
                     const auto sy = modelShares(sourceHeight, c.target.h, y - c.target.y);
                     for (int shift : {0, 8, 16}) {
                         double want = 0;
-                        for (const Share& row : sy)
-                            for (const Share& column : sx)
+                        for (const Share& row : sy) {
+                            for (const Share& column : sx) {
                                 want +=
                                     channel(native[static_cast<std::size_t>(row.source * 640 + column.source)], shift) *
                                     row.weight * column.weight;
+                            }
+                        }
                         if (std::abs(channel(got, shift) - want) > (exact ? 0.0 : 1.5)) {
                             ++wrong;
                             break;
