@@ -15,6 +15,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/output/render.h"
 #include "platform/platform.h"
+#include "platform/screen/palette.h"
 #include "platform/screen/raster.h"
 
 namespace {
@@ -267,15 +268,35 @@ void BM_RenderTextScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderTextScreen);
 
+// The graphics screen as RGB (screenshots, PNG files): ours (range 0) and a
+// straightforward table lookup per pixel (range 1).
+void referenceRenderGraphics(const plat::Framebuffer& fb, std::uint32_t* out) {
+    std::uint32_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = plat::kPalette[static_cast<std::size_t>(i & 0x0F)];
+    for (std::size_t i = 0; i < fb.pixels.size(); ++i) out[i] = table[fb.pixels[i]];
+}
+
 void BM_RenderGraphics(benchmark::State& state) {
     auto fb = std::make_unique<plat::Framebuffer>();
-    for (std::size_t i = 0; i < fb->pixels.size(); ++i) fb->pixels[i] = static_cast<std::uint8_t>(i % 16);
-    std::vector<std::uint32_t> out(plat::kScreenWidth * plat::kScreenHeight);
+    for (std::size_t i = 0; i < fb->pixels.size(); ++i) fb->pixels[i] = static_cast<std::uint8_t>(i * 7 % 256);
+    std::vector<std::uint32_t> out(plat::kScreenWidth * plat::kScreenHeight), ref(out.size());
+    plat::renderGraphics(*fb, out.data());
+    referenceRenderGraphics(*fb, ref.data());
+    if (out != ref) {
+        state.SkipWithError("the reference kernel gives other pixels");
+        return;
+    }
+    const bool useReference = state.range(0) == 1;
+    state.SetLabel(useReference ? "reference" : "ours");
     for (auto _ : state) {
-        plat::renderGraphics(*fb, out.data());
+        if (useReference) {
+            referenceRenderGraphics(*fb, out.data());
+        } else {
+            plat::renderGraphics(*fb, out.data());
+        }
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_RenderGraphics);
+BENCHMARK(BM_RenderGraphics)->ArgName("reference")->DenseRange(0, 1);
 
 }  // namespace

@@ -73,7 +73,7 @@ std::vector<Share> modelShares(int source, int output, int i) {
     }
     const double scale = static_cast<double>(source) / output, from = i * scale, to = from + scale;
     std::vector<Share> shares;
-    for (int j = static_cast<int>(std::floor(from)); j < to; ++j) {
+    for (int j = static_cast<int>(std::floor(from)); j < to && j < source; ++j) {
         const double overlap = std::min<double>(to, j + 1) - std::max<double>(from, j);
         if (overlap > 0) shares.push_back({j, overlap / scale});
     }
