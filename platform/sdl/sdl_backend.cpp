@@ -199,11 +199,11 @@ void SdlBackend::pumpEvents() {
 void SdlBackend::handleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
-            throw ProgramEnd{255};
+            throw ProgramEnd{kBreakExitCode};
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    throw ProgramEnd{255};
+                    throw ProgramEnd{kBreakExitCode};
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESTORED:
