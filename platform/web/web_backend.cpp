@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
-#include "platform/screen/palette.h"
-#include "platform/platform.h"
 #include "platform/output/render.h"
+#include "platform/platform.h"
+#include "platform/present/rgba_kernels.h"
+#include "platform/screen/palette.h"
 #include "platform/time/timing.h"
 
 namespace plat::web {
@@ -199,66 +200,18 @@ WebBackend::Clock::time_point WebBackend::nextWake(Clock::time_point t, Clock::d
     return wake;
 }
 
-namespace {
-
-// 0x00RRGGBB as the canvas's bytes R, G, B, A (little-endian).
-constexpr std::uint32_t canvasPixel(std::uint32_t rgb) {
-    return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
-}
-
-}  // namespace
-
-// The smallest rectangle holding every pixel in which two pictures of the
-// same size differ; empty (w == 0) when they are the same.
-WebBackend::Rect WebBackend::changedRect(const std::vector<std::uint32_t>& before,
-                                         const std::vector<std::uint32_t>& after, int width, int height) {
-    Rect r;
-    int top = -1, bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* a = before.data() + static_cast<std::size_t>(y) * width;
-        const auto* b = after.data() + static_cast<std::size_t>(y) * width;
-        if (!std::equal(a, a + width, b)) {
-            if (top < 0) top = y;
-            bottom = y;
-        }
-    }
-    if (top < 0) return r;
-    int left = width, right = -1;
-    for (int y = top; y <= bottom; ++y) {
-        const auto* a = before.data() + static_cast<std::size_t>(y) * width;
-        const auto* b = after.data() + static_cast<std::size_t>(y) * width;
-        int x = 0;
-        while (x < left && a[x] == b[x]) ++x;
-        left = std::min(left, x);
-        x = width - 1;
-        while (x > right && a[x] == b[x]) --x;
-        right = std::max(right, x);
-    }
-    return Rect{left, top, right - left + 1, bottom - top + 1};
-}
-
 void WebBackend::presentNow() {
     const auto t = Clock::now();
     const bool blink = blinkVisible(t);
-    const bool text = screen_->mode == DisplayMode::Text;
     if (!pictureCurrent() || blink != presentedBlink_) {
-        const int width = text ? kTextPixelWidth : kScreenWidth;
+        // Only what changed on the screen is converted, straight into the
+        // canvas's byte order, and only that goes to the page.
+        tracker_.track(present::FrameInput{screen_, blink, false}, changed_);
+        const bool text = screen_->mode == DisplayMode::Text;
         const int height = text ? kTextPixelHeight : kScreenHeight;
-        pixels_.resize(static_cast<std::size_t>(width * height));
-        if (text) {
-            renderText(screen_->text, blink, pixels_.data());
-        } else {
-            renderGraphics(screen_->graphics, pixels_.data());
-        }
-        for (auto& p : pixels_) p = canvasPixel(p);
-
-        // Only what changed goes to the page, for it to copy and the browser to draw.
-        const bool sameSize = shownWidth_ == width && shownHeight_ == height;
-        const Rect changed = sameSize ? changedRect(shown_, pixels_, width, height) : Rect{0, 0, width, height};
-        std::swap(shown_, pixels_);
-        shownWidth_ = width;
-        shownHeight_ = height;
-        if (changed.w > 0) page_present(shown_.data(), width, height, changed.x, changed.y, changed.w, changed.h);
+        picture_.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+        for (const present::Rect& r : changed_) convert(r, blink);
+        for (const present::Rect& r : changed_) page_present(picture_.data(), kScreenWidth, height, r.x, r.y, r.w, r.h);
     }
     const CursorState cursor = cursorState();
     if (cursor != presentedCursor_) {
@@ -270,6 +223,23 @@ void WebBackend::presentNow() {
     presentedMode_ = screen_->mode;
     presentedBlink_ = blink;
     presentedCursor_ = cursor;
+}
+
+void WebBackend::convert(const present::Rect& r, bool blinkVisible) {
+    std::uint32_t* rows = picture_.data() + r.x;
+    if (screen_->mode == DisplayMode::Graphics) {
+        const std::uint8_t* src = screen_->graphics.pixels.data() + r.x;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const auto offset = static_cast<std::size_t>(y) * kScreenWidth;
+            kernels_.indexRow(src + offset, r.w, rows + offset);
+        }
+        return;
+    }
+    // Text rectangles cover whole cells.
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const TextCell* cells = screen_->text.cells.data() + (y / 16) * kTextColumns + r.x / 8;
+        kernels_.textRow(cells, r.w / 8, y % 16, blinkVisible, rows + static_cast<std::size_t>(y) * kScreenWidth);
+    }
 }
 
 }  // namespace plat::web
