@@ -39,7 +39,6 @@ public:
     };
 
     WebBackend(SoundOutput& sound, Options options);
-    ~WebBackend() override;
     WebBackend(const WebBackend&) = delete;
     WebBackend& operator=(const WebBackend&) = delete;
 
@@ -52,9 +51,6 @@ public:
     void setSpeakerTone(std::uint16_t hz) override;
     void beep() override;
     void endProgram(int exitCode) override;
-
-    // The backend of the program running now, or nullptr.
-    static WebBackend* running();
 
     // A key press on the page, while the program is suspended: its codes go
     // into the keyboard buffer. Returns kKey* bits for the page.
