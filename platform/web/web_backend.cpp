@@ -28,8 +28,8 @@ constexpr auto kYieldWhileWriting = 50ms;
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
 
 // clang-format off
-EM_JS(void, page_present, (const void* rgba, int width, int height, int x, int y, int w, int h), {
-    Module.webHost.present(rgba, width, height, x, y, w, h);
+EM_JS(void, page_present, (const void* rgba, int width, int height, const int* rects, int count), {
+    Module.webHost.present(rgba, width, height, rects, count);
 });
 EM_JS(void, page_cursor, (int shown, int column, int row, int rgb), {
     Module.webHost.cursor(shown, column, row, rgb);
@@ -200,8 +200,14 @@ void WebBackend::presentNow() {
         const bool text = screen_->mode == DisplayMode::Text;
         const int height = text ? kTextPixelHeight : kScreenHeight;
         picture_.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
-        for (const present::Rect& r : changed_) convert(r, blink);
-        for (const present::Rect& r : changed_) page_present(picture_.data(), kScreenWidth, height, r.x, r.y, r.w, r.h);
+        rects_.clear();
+        for (const present::Rect& r : changed_) {
+            convert(r, blink);
+            rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
+        }
+        if (!changed_.empty()) {
+            page_present(picture_.data(), kScreenWidth, height, rects_.data(), static_cast<int>(changed_.size()));
+        }
     }
     const CursorState cursor = cursorState();
     if (cursor != presentedCursor_) {

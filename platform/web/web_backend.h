@@ -89,6 +89,7 @@ private:
     const present::RgbaKernels& kernels_ = present::bestRgbaKernels();
     present::ChangeTracker tracker_;
     std::vector<present::Rect> changed_;
+    std::vector<int> rects_;  // changed_ for the page: x, y, w, h each
     // The picture the page shows, 640 pixels a row (RGBA bytes); text uses
     // the first 400 rows.
     std::vector<std::uint32_t> picture_;

@@ -87,21 +87,23 @@ function showView(height) {
   view = next;
 }
 
-// Draws the picture onto the canvas: all of it, or only `part` of it
-// ({ x, y, w, h } in picture pixels) when the canvas keeps its size.
-function drawScreen(part = null) {
+// Draws the picture onto the canvas: all of it, or only the `parts` of it
+// (x, y, w, h each, in picture pixels) when the canvas keeps its size.
+function drawScreen(parts = null) {
   const box = boxSize();
   if (fitView(view, box)) {
-    part = null;
+    parts = null;
     fitHiddenViewsSoon();
   }
   const { screen, screenContext, picture } = view;
   const scaleX = screen.width / picture.width;
   const scaleY = screen.height / picture.height;
   screen.dataset.picture = `${picture.width}x${picture.height}`;
-  if (part) {
-    screenContext.drawImage(picture, part.x, part.y, part.w, part.h,
-      part.x * scaleX, part.y * scaleY, part.w * scaleX, part.h * scaleY);
+  if (parts) {
+    for (let i = 0; i < parts.length; i += 4) {
+      const [x, y, w, h] = parts.subarray(i, i + 4);
+      screenContext.drawImage(picture, x, y, w, h, x * scaleX, y * scaleY, w * scaleX, h * scaleY);
+    }
   } else {
     screenContext.drawImage(picture, 0, 0, screen.width, screen.height);
     cursorOver(view);
@@ -109,21 +111,20 @@ function drawScreen(part = null) {
 }
 
 // The picture at `pointer` in `heap` (width x height RGBA) differs from the
-// one shown only in the rectangle x, y, w, h. False for a picture of no
-// size the page shows.
-export function present(heap, pointer, width, height, x, y, w, h) {
-  let part = { x, y, w, h };
+// one shown only in the rectangles `parts` (x, y, w, h each). False for a
+// picture of no size the page shows.
+export function present(heap, pointer, width, height, parts) {
   if (!views.has(height) || width !== 640) return false;
-  if (views.get(height) !== view) {
-    showView(height);
-    part = null;
-  }
+  const switched = views.get(height) !== view;
+  if (switched) showView(height);
   const bytes = new Uint8ClampedArray(heap.buffer, pointer, width * height * 4);
   const image = new ImageData(bytes, width, height);
-  if (part) view.pictureContext.putImageData(image, 0, 0, x, y, w, h);
-  else view.pictureContext.putImageData(image, 0, 0);
+  for (let i = 0; i < parts.length; i += 4) {
+    const [x, y, w, h] = parts.subarray(i, i + 4);
+    view.pictureContext.putImageData(image, 0, 0, x, y, w, h);
+  }
   pictureShown = true;
-  drawScreen(part);
+  drawScreen(switched ? null : parts);
   pictureChangedUnderCursor(view);
   return true;
 }
