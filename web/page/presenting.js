@@ -1,7 +1,11 @@
 // The program's picture on the page. At 1:1 (640x480 graphics, 640x400
-// text) it lives in a `picture` canvas; the visible canvas holds it enlarged
-// by whole numbers with sharp pixels, and the browser takes only the last,
-// fractional step to the 4:3 box smoothly: the look of the window.
+// text) it lives in a `picture` canvas. When the box on the page is a whole
+// multiple of the picture (graphics, not in full screen) the visible canvas
+// holds it at 1:1 too and the browser enlarges it with sharp pixels: a
+// canvas a quarter the size costs the browser much less to show for each
+// change. Otherwise the visible canvas holds it enlarged by whole numbers
+// with sharp pixels, and the browser takes only the last, fractional step to
+// the 4:3 box smoothly: the look of the window.
 // Each picture size has its own pair of canvases, and a mode switch shows
 // the other visible canvas rather than resizing the one: a canvas given a
 // new size costs the browser several milliseconds for its new pixels, which
@@ -53,8 +57,13 @@ function fitView(v, box) {
   const cssHeight = `${box.height / box.ratio}px`;
   if (screen.style.width !== cssWidth) screen.style.width = cssWidth;
   if (screen.style.height !== cssHeight) screen.style.height = cssHeight;
-  const width = v.picture.width * Math.max(1, Math.ceil(box.width / v.picture.width));
-  const height = v.picture.height * Math.max(1, Math.ceil(box.height / v.picture.height));
+  const { width: pictureWidth, height: pictureHeight } = v.picture;
+  v.direct = box.width % pictureWidth === 0 && box.height % pictureHeight === 0 &&
+    box.width / pictureWidth === box.height / pictureHeight;
+  const rendering = v.direct ? 'pixelated' : '';
+  if (screen.style.imageRendering !== rendering) screen.style.imageRendering = rendering;
+  const width = v.direct ? pictureWidth : pictureWidth * Math.max(1, Math.ceil(box.width / pictureWidth));
+  const height = v.direct ? pictureHeight : pictureHeight * Math.max(1, Math.ceil(box.height / pictureHeight));
   if (screen.width === width && screen.height === height) return false;
   screen.width = width;
   screen.height = height;
@@ -88,8 +97,9 @@ function showView(height) {
 }
 
 // Draws the picture onto the canvas: all of it, or only the `parts` of it
-// (x, y, w, h each, in picture pixels) when the canvas keeps its size.
-function drawScreen(parts = null) {
+// (x, y, w, h each, in picture pixels, from `image` when the canvas holds
+// the picture at 1:1) when the canvas keeps its size.
+function drawScreen(parts = null, image = null) {
   const box = boxSize();
   if (fitView(view, box)) {
     parts = null;
@@ -99,7 +109,9 @@ function drawScreen(parts = null) {
   const scaleX = screen.width / picture.width;
   const scaleY = screen.height / picture.height;
   screen.dataset.picture = `${picture.width}x${picture.height}`;
-  if (parts) {
+  if (parts && view.direct) {
+    for (let i = 0; i < parts.length; i += 4) screenContext.putImageData(image, 0, 0, ...parts.subarray(i, i + 4));
+  } else if (parts) {
     for (let i = 0; i < parts.length; i += 4) {
       const [x, y, w, h] = parts.subarray(i, i + 4);
       screenContext.drawImage(picture, x, y, w, h, x * scaleX, y * scaleY, w * scaleX, h * scaleY);
@@ -124,7 +136,7 @@ export function present(heap, pointer, width, height, parts) {
     view.pictureContext.putImageData(image, 0, 0, x, y, w, h);
   }
   pictureShown = true;
-  drawScreen(switched ? null : parts);
+  drawScreen(switched ? null : parts, image);
   pictureChangedUnderCursor(view);
   return true;
 }
