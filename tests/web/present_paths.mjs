@@ -13,6 +13,8 @@
 //   2d-css    the same bytes by putImageData straight into a 640x480
 //             visible canvas that the browser enlarges (CSS width and
 //             height, image-rendering: pixelated)
+//   2d-css-sync       the same on a canvas without `desynchronized`
+//   2d-css-offscreen  the same through transferControlToOffscreen
 //   webgl2    the changed rectangle's colour numbers (one byte a pixel) by
 //             texSubImage2D into a 640x480 texture; a shader looks each up
 //             in a 16-entry palette texture, drawn enlarged onto the canvas
