@@ -536,7 +536,8 @@ TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {
 }  // namespace
 
 TEST_F(ReplayCommand, StringsOutReadsAGraphicsScreenAsText) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ::testing::TempDir() + "strings-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
     // skylaro's menu, then its colour page (graphics), then the options page (text).
     ASSERT_EQ(status("skylaro --keys '{wait 3000000}' --until 3000000 --strings-out " + dir + "menu.txt"), 124);
     EXPECT_EQ(slurp(dir + "menu.txt"),
@@ -561,9 +562,14 @@ TEST_F(ReplayCommand, StringsOutReadsAGraphicsScreenAsText) {
 // none of the replay's outputs.
 class FlashTool : public ReplayCommand {
 protected:
+    // A folder of this test process's own: the temporary folder is shared.
+    static std::string ownDir() {
+        const std::string dir = ::testing::TempDir() + "flash-" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
     static std::string report(const std::string& args) {
-        const std::string dir = ::testing::TempDir();
-        const std::string out = dir + "flash.txt";
+        const std::string out = ownDir() + "flash.txt";
         const std::string command = "SUITE_BUILD_DIR=" + test_support::buildDir().string() + " bash " +
                                     (test_support::sourceDir() / "tools/flash_rate.sh").string() + " " + args + " >" +
                                     out;
@@ -593,7 +599,7 @@ TEST_F(FlashTool, CalmPresentingKeepsSkylarosPaceAndTheReplaysOutputs) {
     // minigun bring explosions until the plane crashes.
     std::string keys = "{wait 500000}oj{esc}{wait 500000}s";
     for (int i = 0; i < 30; ++i) keys += "{wait 150000} {wait 100000}{enter}{wait 100000}{up}";
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ownDir();
     const std::string today = report("skylaro --keys '" + keys + "' --png-out " + dir + "plain.png");
     const std::string calm = report("skylaro --calm --keys '" + keys + "' --png-out " + dir + "calm.png");
     EXPECT_GT(figure(today, "frames"), 300) << today;
