@@ -1,11 +1,14 @@
 // build/replay PROGRAM [--keys SCRIPT | --keys-file FILE] [--until UNITS] [OUTPUTS]
 // build/replay PROGRAM --record FILE [OUTPUTS]
-// build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]
+// build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS] [--record NEW]
+// build/replay PROGRAM --resume FILE [--record NEW] [OUTPUTS]
 //   OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]
 //
 // Runs a program from its start on the headless backend with a key script and
 // writes what a user would have seen; or runs it live and records the session
-// as a key script; or shows a key script's run in a window at real speed. The
+// as a key script; or shows a key script's run in a window at real speed (F11
+// takes over: the run goes on live and is recorded); or fast-forwards through
+// a recording and goes on live, recording the rest. The
 // exit status is the program's exit code, 124 when a replay stopped waiting
 // for keys or at the time limit, 2 for a bad command line (nothing is run
 // then), 3 when an output (or the recording) could not be written, whatever
@@ -32,9 +35,8 @@
 #include "platform/launcher/launcher.h"
 #include "platform/output/png_writer.h"
 #include "platform/output/render.h"
-#include "replay/recording_backend.h"
+#include "platform/session/session_backend.h"
 #include "replay/replay_core.h"
-#include "replay/watching_backend.h"
 
 namespace {
 
@@ -47,7 +49,8 @@ int usage(const std::string& message) {
         << "replay: " << message << "\n"
         << "usage: replay PROGRAM [--keys SCRIPT | --keys-file FILE] [--until UNITS] [OUTPUTS]\n"
         << "       replay PROGRAM --record FILE [OUTPUTS]\n"
-        << "       replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]\n"
+        << "       replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS] [--record NEW]\n"
+        << "       replay PROGRAM --resume FILE [--record NEW] [OUTPUTS]\n"
         << "OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]\n"
         << "programs:";
     for (const auto& name : replay::programNames()) std::cerr << ' ' << name;
@@ -307,7 +310,7 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
     std::vector<std::string> outputErrors;
     bool recorded = false;
     const auto status = plat::runOnHost(program, plat::HostChoice::WindowOrTerminal, [&](plat::Backend& host) {
-        replay::RecordingBackend recorder(host);
+        plat::SessionBackend recorder(host);
         recorder.setSoundLog(&outputs.sound());
         replay::Run run;
         try {
@@ -339,18 +342,117 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
     return recorded && outputErrors.empty() ? *status : kOutputLost;
 }
 
-int watch(const std::string& program, const replay::ProgramFactory& factory, const std::string& keys,
-          std::optional<std::uint64_t> until) {
-    const plat::KeyScript script = plat::parseKeyScript(keys);
-    const auto status = plat::runOnHost(program, plat::HostChoice::WindowOnly, [&](plat::Backend& window) {
-        replay::WatchingBackend watcher(window, script, until);
-        return replay::runOnBackend(watcher, factory).status;
+// Where a session going on from a script is recorded: FILE of --record, or
+// the first free PROGRAM-001.keys, PROGRAM-002.keys, ... here. Claimed before
+// the program runs; false (with a message) when it cannot be.
+bool claimContinuation(const std::string& program, std::map<std::string, std::string>& options, RecordingFile& file,
+                       int& status) {
+    std::string path = options.count("--record") ? options["--record"] : "";
+    for (int n = 1; path.empty() && n <= 999; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s-%03d.keys", program.c_str(), n);
+        std::error_code ec;
+        if (std::filesystem::symlink_status(name, ec).type() == std::filesystem::file_type::not_found) path = name;
+    }
+    if (path.empty()) {
+        std::cerr << "replay: " << program << "-001.keys to " << program
+                  << "-999.keys all exist; name one with --record\n";
+        status = kOutputLost;
+        return false;
+    }
+    switch (file.claim(path)) {
+        case RecordingFile::Claim::Taken:
+            return true;
+        case RecordingFile::Claim::Exists:
+            status = kBadCommandLine;
+            return false;
+        case RecordingFile::Claim::Unwritable:
+            status = kOutputLost;
+            return false;
+    }
+    return false;
+}
+
+// A session that begins with `start`'s keys, caught up (--resume) or watched
+// (--watch), and is recorded from there on. A watched run is written only
+// when the viewer took it over.
+int continueSession(const std::string& program, const replay::ProgramFactory& factory,
+                    std::map<std::string, std::string>& options, const plat::KeyScript& start,
+                    plat::SessionBackend::Phase how, std::optional<std::uint64_t> until, const std::string& origin) {
+    const bool watching = how == plat::SessionBackend::Phase::Watching;
+    RecordingFile file;
+    int refused = 0;
+    if (!claimContinuation(program, options, file, refused)) return refused;
+    Outputs outputs;
+    if (!watching) outputs.open(options);
+    std::string error, fileError, note;
+    std::vector<std::string> outputErrors;
+    bool recorded = false, takenOver = false;
+    // A watch in a terminal only for someone at one; else the window or nothing.
+    const auto choice = !watching || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+                            ? plat::HostChoice::WindowOrTerminal
+                            : plat::HostChoice::WindowOnly;
+    const auto status = plat::runOnHost(program, choice, [&](plat::Backend& host) {
+        plat::SessionBackend session(host, start, how, until);
+        session.setViewerKeysEnd(true);
+        session.setSoundLog(&outputs.sound());
+        replay::Run run;
+        try {
+            run = replay::runOnBackend(session, factory);
+        } catch (const std::exception& e) {
+            error = e.what();  // the session so far is still recorded
+            run.status = 1;
+        }
+        takenOver = session.phase() == plat::SessionBackend::Phase::Live;
+        if (!watching || takenOver) {
+            std::ostringstream text;
+            text << "# " << program << ", " << origin << " and recorded live; the exit code was " << run.status << ".\n"
+                 << "# Replay: build/replay " << program << " --keys-file FILE\n"
+                 << session.script();
+            recorded = file.finish(text.str(), fileError);
+        }
+        if (session.graphicsRefused())
+            note = "the program had no graphics here; a replay has them, so it will not show the same";
+        if (!watching) outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
+        return run.status;
     });
+    // Messages only now, with the terminal back in order.
+    if (!error.empty()) std::cerr << "replay: " << program << ": " << error << '\n';
+    if (!note.empty()) std::cerr << "replay: note: " << note << '\n';
+    if (recorded) {
+        std::cerr << "replay: session recorded in " << file.path() << '\n';
+    } else if (!fileError.empty()) {
+        std::cerr << "replay: " << fileError << '\n';
+    }
+    for (const auto& message : outputErrors) std::cerr << "replay: " << message << '\n';
     if (!status) {
         std::cerr << "replay: --watch needs a display, and there is none\n";
         return 1;
     }
+    if (!fileError.empty() || !outputErrors.empty()) return kOutputLost;
     return *status;
+}
+
+int watch(const std::string& program, const replay::ProgramFactory& factory,
+          std::map<std::string, std::string>& options, const std::string& keys, std::optional<std::uint64_t> until) {
+    const plat::KeyScript script = plat::parseKeyScript(keys);
+    // The watch ends where a replay of the script stops.
+    const std::uint64_t limit = plat::HeadlessBackend(script.keys, until).limit();
+    return continueSession(program, factory, options, script, plat::SessionBackend::Phase::Watching, limit, "watched");
+}
+
+// Fast-forwards through the recording FILE and goes on live from where it
+// ended; the extended recording goes to a new file, never over FILE.
+int resume(const std::string& program, const replay::ProgramFactory& factory,
+           std::map<std::string, std::string>& options, const std::string& keys) {
+    const std::string& from = options["--resume"];
+    std::error_code ec;
+    if (options.count("--record") && std::filesystem::equivalent(from, options["--record"], ec)) {
+        return usage("--record names the recording being resumed; the rest goes to a new file");
+    }
+    const plat::KeyScript script = plat::withoutEnding(plat::parseKeyScript(keys));
+    return continueSession(program, factory, options, script, plat::SessionBackend::Phase::CatchingUp, {},
+                           "resumed from " + from);
 }
 
 }  // namespace
@@ -359,7 +461,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage("no program named");
     const std::string program = argv[1];
     std::map<std::string, std::string> options;
-    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record"};
+    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record", "--resume"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--watch") {
@@ -375,9 +477,18 @@ int main(int argc, char** argv) {
     if (!factory) return usage("unknown program " + program);
     if (options.count("--keys") && options.count("--keys-file"))
         return usage("--keys and --keys-file go one at a time");
-    const bool recording = options.count("--record") > 0;
     const bool watching = options.count("--watch") > 0;
-    if (recording && watching) return usage("--record and --watch go one at a time");
+    const bool resuming = options.count("--resume") > 0;
+    // With --watch and --resume, --record names where the rest of the session goes.
+    const bool recording = options.count("--record") > 0 && !watching && !resuming;
+    if (watching && resuming) return usage("--watch and --resume go one at a time");
+    if (resuming) {
+        for (const char* scripted : {"--keys", "--keys-file", "--until"}) {
+            if (options.count(scripted))
+                return usage(std::string(scripted) + " does not go with --resume: its keys are the recording's");
+        }
+        options["--keys-file"] = options["--resume"];
+    }
     if (recording) {
         for (const char* scripted : {"--keys", "--keys-file", "--until"}) {
             if (options.count(scripted))
@@ -401,7 +512,8 @@ int main(int argc, char** argv) {
         if (ec != std::errc() || end != text.data() + text.size()) return usage("--until takes a whole number");
         until = value;
     }
-    if (watching) return watch(program, *factory, keys, until);
+    if (watching) return watch(program, *factory, options, keys, until);
+    if (resuming) return resume(program, *factory, options, keys);
 
     Outputs outputs;
     if (recording) return record(program, *factory, options, outputs);

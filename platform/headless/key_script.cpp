@@ -113,6 +113,7 @@ KeyScript parseKeyScript(const std::string& script) {
             throw KeyScriptError("key script: unknown key {" + body + "}");
         }
     }
+    parsed.end = time;
     return parsed;
 }
 

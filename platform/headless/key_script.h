@@ -33,6 +33,9 @@ struct KeyScript {
     // {seed N}: the seed the first Randomize takes; each later one takes N
     // plus the delay units since the first. Without it Randomize takes the clock.
     std::optional<std::uint64_t> seed;
+    // Where the script ends: the sum of all its waits, those after its last
+    // key too (a session saved while it ran ends at the clock it had then).
+    std::uint64_t end = 0;
 };
 
 class KeyScriptError : public std::invalid_argument {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/screen/palette.h"
-#include "platform/platform.h"
 #include "platform/output/render.h"
+#include "platform/platform.h"
+#include "platform/screen/palette.h"
 #include "platform/time/timing.h"
 
 namespace plat::web {
@@ -132,6 +132,7 @@ int WebBackend::keyDown(const KeyPress& press, bool repeat) {
             if (!repeat) result |= kKeyToggleFullscreen;
             break;
         case Kind::Screenshot:
+        case Kind::TakeOver:
         case Kind::None:
             break;
     }

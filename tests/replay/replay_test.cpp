@@ -187,7 +187,9 @@ TEST_F(ReplayCommand, RefusesBadCommandLinesWithStatus2) {
     EXPECT_EQ(status("demo --keys-file /nonexistent/keys"), 2);
     EXPECT_EQ(status("demo --record x.keys --keys 1"), 2);
     EXPECT_EQ(status("demo --watch --text-out x.txt"), 2);
-    EXPECT_EQ(status("demo --watch --record x.keys"), 2);
+    EXPECT_EQ(status("demo --watch --resume x.keys"), 2);
+    EXPECT_EQ(status("demo --resume /nonexistent/keys"), 2);
+    EXPECT_EQ(status("demo --resume x.keys --keys 1"), 2);
 }
 
 TEST_F(ReplayCommand, ReadsAKeyFileWithCommentsAndLineBreaks) {
