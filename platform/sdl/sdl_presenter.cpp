@@ -11,14 +11,10 @@
 #include "platform/output/render.h"
 #include "platform/present/scale_plan.h"
 #include "platform/sdl/sdl_x11.h"
+#include "platform/time/timing.h"
 
 namespace plat {
 namespace {
-
-// A VGA text screen toggles blinking characters every 16 frames and the
-// cursor every 8 (at 70 frames a second).
-constexpr auto kBlinkHalfPeriod = std::chrono::microseconds(228571);
-constexpr auto kCursorHalfPeriod = std::chrono::microseconds(114286);
 
 // Software OpenGL (Mesa's llvmpipe and friends) is slower than SDL's own
 // software renderer drawing straight into the window.
@@ -107,9 +103,9 @@ std::string SdlPresenter::rendererName() const {
     return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
 }
 
-bool SdlPresenter::blinkVisible(Clock::time_point t) const { return (t - start_) / kBlinkHalfPeriod % 2 == 0; }
+bool SdlPresenter::blinkVisible(Clock::time_point t) const { return (t - start_) / kTextBlinkHalfPeriod % 2 == 0; }
 
-bool SdlPresenter::cursorVisible(Clock::time_point t) const { return (t - start_) / kCursorHalfPeriod % 2 == 0; }
+bool SdlPresenter::cursorVisible(Clock::time_point t) const { return (t - start_) / kCursorBlinkHalfPeriod % 2 == 0; }
 
 bool SdlPresenter::needsPresent(Clock::time_point t) const {
     if (redrawNeeded_ || screen_->generation != presentedGeneration_ || screen_->mode != presentedMode_) return true;
@@ -133,9 +129,10 @@ SdlPresenter::Clock::time_point SdlPresenter::nextWake(Clock::time_point t) cons
     if (needsPresent(t)) wake = lastPresent_ + refreshInterval_;
     if (screen_->mode == DisplayMode::Text) {
         const auto sinceStart = t - start_;
-        const auto nextCursor = start_ + (sinceStart / kCursorHalfPeriod + 1) * kCursorHalfPeriod;
+        const auto nextCursor = start_ + (sinceStart / kCursorBlinkHalfPeriod + 1) * kCursorBlinkHalfPeriod;
         wake = std::min(wake, nextCursor);
-        if (screenHasBlink_) wake = std::min(wake, start_ + (sinceStart / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);
+        if (screenHasBlink_)
+            wake = std::min(wake, start_ + (sinceStart / kTextBlinkHalfPeriod + 1) * kTextBlinkHalfPeriod);
     }
     return wake;
 }

@@ -7,6 +7,7 @@
 #include "platform/output/render.h"
 #include "platform/platform.h"
 #include "platform/screen/palette.h"
+#include "platform/screen/screen.h"
 #include "platform/time/timing.h"
 
 namespace plat::web {
@@ -14,9 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A VGA text screen toggles blinking characters every 16 frames (at 70
-// frames a second); the page blinks the cursor itself, every 8.
-constexpr auto kBlinkHalfPeriod = std::chrono::microseconds(228571);
 // A browser frame; presents come no closer together than this.
 constexpr auto kRefreshInterval = std::chrono::microseconds(16667);
 // A program that computes or polls without waiting still lets the page
@@ -27,8 +25,6 @@ constexpr auto kYieldWhileWriting = 50ms;
 // a key or Ctrl-Break), or until the picture needs to change; this only
 // bounds the timer the page sets.
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
-
-WebBackend* gRunning = nullptr;
 
 // clang-format off
 EM_JS(void, page_present, (const void* rgba, int width, int height, int x, int y, int w, int h), {
@@ -44,13 +40,7 @@ EM_ASYNC_JS(void, page_suspend, (double ms, int wakeOnKey, int wantFrame, int pi
 
 }  // namespace
 
-WebBackend::WebBackend(SoundOutput& sound, Options options) : sound_(sound), options_(options) { gRunning = this; }
-
-WebBackend::~WebBackend() {
-    if (gRunning == this) gRunning = nullptr;
-}
-
-WebBackend* WebBackend::running() { return gRunning; }
+WebBackend::WebBackend(SoundOutput& sound, Options options) : sound_(sound), options_(options) {}
 
 void WebBackend::attach(const Screen& screen, InputSink& input) {
     screen_ = &screen;
@@ -173,7 +163,7 @@ void WebBackend::endProgram(int /*exitCode*/) {
 // ---- Presenting ----
 
 bool WebBackend::blinkVisible(Clock::time_point t) const {
-    return options_.steadyDisplay || (t - start_) / kBlinkHalfPeriod % 2 == 0;
+    return options_.steadyDisplay || (t - start_) / kTextBlinkHalfPeriod % 2 == 0;
 }
 
 bool WebBackend::pictureCurrent() const {
@@ -185,7 +175,7 @@ WebBackend::CursorState WebBackend::cursorState() const {
     // the replay's pictures have none.
     if (screen_->mode != DisplayMode::Text || options_.steadyDisplay) return {};
     const auto& cell = screen_->text.at(screen_->cursorColumn, screen_->cursorRow);
-    return {true, screen_->cursorColumn, screen_->cursorRow, colourToRgb(cell.attribute & 0x0F)};
+    return {true, screen_->cursorColumn, screen_->cursorRow, colourToRgb(foregroundOf(cell.attribute))};
 }
 
 bool WebBackend::needsPresent(Clock::time_point t) const {
@@ -197,7 +187,7 @@ void WebBackend::presentIfDue(Clock::time_point t, bool ignoreRateLimit) {
     if (screen_->generation != blinkScannedGeneration_) {
         blinkScannedGeneration_ = screen_->generation;
         screenHasBlink_ = std::any_of(screen_->text.cells.begin(), screen_->text.cells.end(),
-                                      [](const TextCell& c) { return (c.attribute & 0x80) != 0; });
+                                      [](const TextCell& c) { return blinks(c.attribute); });
     }
     if (!needsPresent(t)) return;
     if (!ignoreRateLimit && t - lastPresent_ < kRefreshInterval) return;
@@ -208,7 +198,7 @@ WebBackend::Clock::time_point WebBackend::nextWake(Clock::time_point t, Clock::d
     auto wake = t + longest;
     if (needsPresent(t)) wake = std::min(wake, lastPresent_ + kRefreshInterval);
     if (screen_->mode == DisplayMode::Text && screenHasBlink_ && !options_.steadyDisplay) {
-        wake = std::min(wake, start_ + ((t - start_) / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);
+        wake = std::min(wake, start_ + ((t - start_) / kTextBlinkHalfPeriod + 1) * kTextBlinkHalfPeriod);
     }
     return wake;
 }

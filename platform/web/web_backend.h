@@ -35,7 +35,6 @@ public:
     };
 
     WebBackend(SoundOutput& sound, Options options);
-    ~WebBackend() override;
     WebBackend(const WebBackend&) = delete;
     WebBackend& operator=(const WebBackend&) = delete;
 
@@ -49,14 +48,9 @@ public:
     void beep() override;
     void endProgram(int exitCode) override;
 
-    // The backend of the program running now, or nullptr.
-    static WebBackend* running();
-
     // Where the program stands on its virtual clock (the session's, which the
     // page is told at each suspension); without it, 0.
     void setClock(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
-    // The screen the program draws on (nullptr before it is attached).
-    const Screen* screen() const { return screen_; }
     // The page's take-over button: a watched run goes on live.
     void requestTakeOver();
     // Ends the program at its next wait (exit code 255), for the page to

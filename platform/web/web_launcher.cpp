@@ -1,38 +1,48 @@
 // runMain in a web page: runs the program on the web backend inside a
-// session, recorded as it goes (live, or going on from a recording it
-// catches up through, or from a shared run it shows), tells the page when it
-// has ended, and runs it again when the page asks.
+// session, recorded as it goes (live, going on from a recording it catches
+// up through, or from a shared run it shows), tells the page when it starts
+// and ends, and runs it again when the page asks.
 #include <emscripten.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/headless/key_script.h"
 #include "platform/launcher/launcher.h"
 #include "platform/session/screen_digest.h"
 #include "platform/session/session_backend.h"
+#include "platform/time/timing.h"
 #include "platform/web/web_backend.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_sound.h"
 
-namespace plat {
+namespace plat::web {
 namespace {
 
 // clang-format off
 EM_JS(int, page_option, (const char* name), {
     return Module.webHost.option(UTF8ToString(name)) ? 1 : 0;
 });
+EM_JS(void, page_program_started, (void* runner, double cursorBlinkHalfPeriodMs), {
+    Module.webHost.programStarted(runner, cursorBlinkHalfPeriodMs);
+});
 EM_JS(void, page_program_ended, (int exitCode), {
     Module.webHost.programEnded(exitCode);
 });
-// How the next run begins: "live", "resume" or "watch DIGEST" on the first
-// line, the key script after it; nothing for live.
+EM_ASYNC_JS(void, page_wait_for_restart, (), {
+    await Module.webHost.restartRequested();
+});
+// How the run begins: "live", "resume" or "watch DIGEST" on the first line,
+// the key script after it; nothing for live.
+// The text is the program's to free.
 EM_ASYNC_JS(char*, page_take_start, (), {
-    const start = await Module.webHost.takeStart();
-    return start ? stringToNewUTF8(start) : 0;
+    return await Module.webHost.takeStart();
 });
 // kind: 0 a key (stored 0 when a full keyboard lost it), 1 Ctrl-Break, 2 a close.
 EM_JS(void, page_recorded, (double arrival, int kind, int code, int extended, int stored), {
@@ -64,36 +74,13 @@ int phaseNumber(SessionBackend::Phase phase) {
     return 0;
 }
 
-class Session;
-
-// The page holds one program, run as often as the page asks; the speaker
-// outlives each run, as the page's audio does.
-struct Page {
-    std::string name;
-    std::function<void(Platform&)> body;
-    web::WebSoundOutput sound;
-    char keyCode[64] = {};  // KeyboardEvent.code and .key of the key press being handed over
-    char keyName[64] = {};
-
-    Session* session = nullptr;  // the run going on, if any
-    bool switchAsked = false;    // the run is to end for another to start
-    std::string lastScript;      // the recording of the run that ended, to its end
-    std::string lastDigest;      // and its final screen's digest
-    std::string reply;           // a string handed to the page
-};
-
-Page& page() {
-    static Page p;
-    return p;
-}
-
-// A session that keeps its screen at hand for the page's digests, and its
-// recording when it ends.
-class Session : public SessionBackend, private SessionBackend::Listener {
+// A run's session: it tells the page what it records and how it goes, keeps
+// its screen at hand for digests, and a watched run ends by comparing its
+// screen with the digest it was shared with.
+class PageSession : public SessionBackend, private SessionBackend::Listener {
 public:
-    explicit Session(Backend& host) : SessionBackend(host) { setListener(this); }
-    // Going on from `start`; a watched run ends by comparing its screen with `expectedDigest`.
-    Session(Backend& host, const KeyScript& start, Phase how, std::string expectedDigest)
+    explicit PageSession(Backend& host) : SessionBackend(host) { setListener(this); }
+    PageSession(Backend& host, const KeyScript& start, Phase how, std::string expectedDigest)
         : SessionBackend(host, start, how), expectedDigest_(std::move(expectedDigest)) {
         setListener(this);
     }
@@ -105,15 +92,16 @@ public:
         SessionBackend::attach(screen, input);
     }
 
+    // The run's recording and final screen, kept for the page after it ends.
+    std::function<void(std::string script, std::string digest)> onEnd;
+
     void endProgram(int exitCode) override {
         if (phase() == Phase::Watching) judge();  // the program ended within the watched run
         SessionBackend::endProgram(exitCode);
-        page().lastScript = scriptToNow();
-        page().lastDigest = digest();
+        if (onEnd) onEnd(scriptToNow(), digest());
     }
 
 private:
-    // Whether the watched run ended on the screen it was shared with.
     void judge() {
         if (judged_ || expectedDigest_.empty()) return;
         judged_ = true;
@@ -140,147 +128,196 @@ private:
     bool judged_ = false;
 };
 
-// Makes the session for the page's start text; a script that does not read
-// (the page checks it first) is said on the console and the run is live.
-std::unique_ptr<Session> makeSession(Backend& host, const std::string& start) {
-    const std::size_t lineEnd = start.find('\n');
-    const std::string head = start.substr(0, lineEnd);
-    const std::string text = lineEnd == std::string::npos ? "" : start.substr(lineEnd + 1);
-    const bool watching = head.rfind("watch", 0) == 0;
-    if (watching || head == "resume") {
-        try {
-            KeyScript script = parseKeyScript(scriptFromFileText(text));
-            if (!watching) script = withoutEnding(script);
-            const std::string digest = watching && head.size() > 6 ? head.substr(6) : "";
-            return std::make_unique<Session>(
-                host, script, watching ? SessionBackend::Phase::Watching : SessionBackend::Phase::CatchingUp, digest);
-        } catch (const KeyScriptError& error) {
-            std::fprintf(stderr, "%s: %s; running live\n", page().name.c_str(), error.what());
-        }
-    }
-    return std::make_unique<Session>(host);
-}
-
-int runOnce() {
-    Page& p = page();
-    web::WebBackend::Options options;
-    options.steadyDisplay = page_option("steadyDisplay") != 0;
-    const bool testClock = page_option("testClock") != 0;
-    int code = 1;
-    for (;;) {
-        char* raw = page_take_start();
-        const std::string start = raw ? raw : "";
-        std::free(raw);
-        try {
-            web::WebBackend backend(p.sound, options);
-            const std::unique_ptr<Session> session = makeSession(backend, start);
-            // The page's tests replay without a seed: Randomize takes the clock there.
-            if (testClock) session->seedFromClock();
-            backend.setClock([s = session.get()] { return s->now(); });
-            p.session = session.get();
-            code = runProgram(*session, p.body);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s: %s\n", p.name.c_str(), error.what());
-        }
-        p.session = nullptr;
-        if (!p.switchAsked) break;
-        p.switchAsked = false;
-    }
-    page_program_ended(code);
-    return code;
-}
-
-const char* reply(std::string text) {
-    page().reply = std::move(text);
-    return page().reply.c_str();
-}
-
 }  // namespace
 
+// The page's one program, run as often as the page asks; the speaker
+// outlives each run, as the page's audio does. The page is given its address
+// when a run starts and hands it back with every call it makes (web_key_down,
+// web_audio_*, web_session_*), so no state of the page lives outside it.
+class PageRunner {
+public:
+    PageRunner(std::string name, std::function<void(Platform&)> body)
+        : name_(std::move(name)), body_(std::move(body)) {}
+
+    int runOnce() {
+        WebBackend::Options options;
+        options.steadyDisplay = page_option("steadyDisplay") != 0;
+        // The browser tests replay without a seed: Randomize takes the clock there.
+        const bool seedFromClock = page_option("testClock") != 0;
+        int code = 1;
+        for (;;) {
+            page_program_started(this, std::chrono::duration<double, std::milli>(kCursorBlinkHalfPeriod).count());
+            char* raw = page_take_start();
+            const std::string start = raw ? raw : "";
+            std::free(raw);
+            try {
+                WebBackend backend(sound_, options);
+                const std::unique_ptr<PageSession> session = makeSession(backend, start);
+                if (seedFromClock) session->seedFromClock();
+                backend.setClock([s = session.get()] { return s->now(); });
+                session->onEnd = [this](std::string script, std::string digest) {
+                    lastScript_ = std::move(script);
+                    lastDigest_ = std::move(digest);
+                };
+                running_ = &backend;
+                session_ = session.get();
+                code = runProgram(*session, body_);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.what());
+            }
+            running_ = nullptr;
+            session_ = nullptr;
+            if (!switchAsked_) break;
+            switchAsked_ = false;  // another start is ready: no end to tell
+        }
+        page_program_ended(code);
+        return code;
+    }
+
+    // A key press whose KeyboardEvent.code and .key are in the buffers.
+    int keyDown(KeyModifiers mods, bool repeat) {
+        keyCode[sizeof keyCode - 1] = 0;
+        keyName[sizeof keyName - 1] = 0;
+        const auto press = translateKeyPress(keyCode, keyName, mods);
+        if (running_) return running_->keyDown(press, repeat);
+        // No program running: only the page's own keys.
+        int result = 0;
+        if (press.action.kind == keymap::KeyAction::Kind::ToggleFullscreen && !repeat) {
+            result |= kKeyToggleFullscreen | kKeyKeepFromBrowser;
+        }
+        return result;
+    }
+
+    // Ends the run going on, for the start the page has ready to run in its
+    // place; false when none is going on.
+    bool switchRun() {
+        if (!running_) return false;
+        switchAsked_ = true;
+        running_->requestStop();
+        return true;
+    }
+
+    void takeOver() {
+        if (running_) running_->requestTakeOver();
+    }
+
+    // The recording of the run going on, to the clock now, or of the one that ended.
+    const char* script() { return reply(session_ ? session_->scriptToNow() : lastScript_); }
+    // The digest of the screen now, or of the final screen of the run that ended.
+    const char* digest() { return reply(session_ ? session_->digest() : lastDigest_); }
+    const char* reply(std::string text) {
+        reply_ = std::move(text);
+        return reply_.c_str();
+    }
+
+    WebSoundOutput& sound() { return sound_; }
+
+    char keyCode[64] = {};  // KeyboardEvent.code and .key of the key press being handed over
+    char keyName[64] = {};
+
+private:
+    // The session for the page's start text. A script that does not read
+    // (the page checks it before) is said on the console and the run is live.
+    std::unique_ptr<PageSession> makeSession(Backend& host, const std::string& start) const {
+        const std::size_t lineEnd = start.find('\n');
+        const std::string head = start.substr(0, lineEnd);
+        const std::string text = lineEnd == std::string::npos ? "" : start.substr(lineEnd + 1);
+        const bool watching = head.rfind("watch", 0) == 0;
+        if (watching || head == "resume") {
+            try {
+                KeyScript script = parseKeyScript(scriptFromFileText(text));
+                if (!watching) script = withoutEnding(script);
+                const std::string digest = watching && head.size() > 6 ? head.substr(6) : "";
+                return std::make_unique<PageSession>(
+                    host, script, watching ? SessionBackend::Phase::Watching : SessionBackend::Phase::CatchingUp,
+                    digest);
+            } catch (const KeyScriptError& error) {
+                std::fprintf(stderr, "%s: %s; the run is live\n", name_.c_str(), error.what());
+            }
+        }
+        return std::make_unique<PageSession>(host);
+    }
+
+    std::string name_;
+    std::function<void(Platform&)> body_;
+    WebSoundOutput sound_;
+    WebBackend* running_ = nullptr;   // the run's backend, while a run is on
+    PageSession* session_ = nullptr;  // and its session
+    bool switchAsked_ = false;        // the run is to end for another to start
+    std::string lastScript_;          // the recording of the run that ended
+    std::string lastDigest_;          // and the digest of its final screen
+    std::string reply_;               // a string handed to the page
+};
+
+}  // namespace plat::web
+
+namespace plat {
+
+// Never returns: between runs the program waits, suspended, for the page to
+// ask for another, so the runner lives as long as the page.
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
-    page().name = std::string(programName);
-    page().body = body;
-    return runOnce();
+    web::PageRunner runner{std::string(programName), body};
+    for (;;) {
+        runner.runOnce();
+        web::page_wait_for_restart();
+    }
 }
 
 }  // namespace plat
 
-// ---- Called by the page ----
+// ---- Called by the page, with the runner it was given ----
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void web_restart() { plat::runOnce(); }
-
-// Ends the run going on, for the start the page has ready to run in its place.
-EMSCRIPTEN_KEEPALIVE void web_switch() {
-    auto* backend = plat::web::WebBackend::running();
-    if (!plat::page().session || !backend) return;
-    plat::page().switchAsked = true;
-    backend->requestStop();
-}
-
-// A watched run goes on live with the viewer's keys.
-EMSCRIPTEN_KEEPALIVE void web_take_over() {
-    if (auto* backend = plat::web::WebBackend::running()) backend->requestTakeOver();
-}
-
-// The recording of the run going on, to the clock now, or of the one that ended.
-EMSCRIPTEN_KEEPALIVE const char* web_session_script() {
-    auto& p = plat::page();
-    return plat::reply(p.session ? p.session->scriptToNow() : p.lastScript);
-}
-
-// The digest of the screen now, or the final one of the run that ended.
-EMSCRIPTEN_KEEPALIVE const char* web_screen_digest() {
-    auto& p = plat::page();
-    return plat::reply(p.session ? p.session->digest() : p.lastDigest);
-}
-
-// Why a key script (the text of a .keys file) cannot run; "" when it can.
-EMSCRIPTEN_KEEPALIVE const char* web_check_script(const char* text) {
-    try {
-        plat::parseKeyScript(plat::scriptFromFileText(text));
-        return plat::reply("");
-    } catch (const plat::KeyScriptError& error) {
-        return plat::reply(error.what());
-    }
-}
-
-// Where a digest is one the page could have made.
-EMSCRIPTEN_KEEPALIVE int web_is_digest(const char* digest) { return plat::isScreenDigest(digest) ? 1 : 0; }
+using plat::web::PageRunner;
 
 // Where the page writes a key press's code and key (UTF-8, NUL-terminated, 64 bytes each).
-EMSCRIPTEN_KEEPALIVE char* web_key_code_buffer() { return plat::page().keyCode; }
-EMSCRIPTEN_KEEPALIVE char* web_key_name_buffer() { return plat::page().keyName; }
+EMSCRIPTEN_KEEPALIVE char* web_key_code_buffer(PageRunner* runner) { return runner->keyCode; }
+EMSCRIPTEN_KEEPALIVE char* web_key_name_buffer(PageRunner* runner) { return runner->keyName; }
 
 // A key press with the code and key in the buffers; modifier bits: 1 Shift,
 // 2 Ctrl, 4 Alt, 8 Meta, 16 AltGraph. Returns the web::kKey* bits.
-EMSCRIPTEN_KEEPALIVE int web_key_down(int modifiers, int repeat) {
-    auto& p = plat::page();
-    p.keyCode[sizeof p.keyCode - 1] = 0;
-    p.keyName[sizeof p.keyName - 1] = 0;
+EMSCRIPTEN_KEEPALIVE int web_key_down(PageRunner* runner, int modifiers, int repeat) {
     plat::web::KeyModifiers mods;
     mods.shift = (modifiers & 1) != 0;
     mods.ctrl = (modifiers & 2) != 0;
     mods.alt = (modifiers & 4) != 0;
     mods.meta = (modifiers & 8) != 0;
     mods.altGraph = (modifiers & 16) != 0;
-    const auto press = plat::web::translateKeyPress(p.keyCode, p.keyName, mods);
-    if (auto* backend = plat::web::WebBackend::running()) return backend->keyDown(press, repeat != 0);
-    // No program running: only the page's own keys.
-    int result = 0;
-    if (press.action.kind == plat::keymap::KeyAction::Kind::ToggleFullscreen && !repeat) {
-        result |= plat::web::kKeyToggleFullscreen | plat::web::kKeyKeepFromBrowser;
+    return runner->keyDown(mods, repeat != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_audio_started(PageRunner* runner, int sampleRate) {
+    runner->sound().audioStarted(sampleRate);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_audio_pausing(PageRunner* runner) { runner->sound().audioPausing(); }
+
+EMSCRIPTEN_KEEPALIVE void web_audio_progress(PageRunner* runner, double firstSample, int frames) {
+    runner->sound().audioProgress(static_cast<std::uint64_t>(firstSample), static_cast<std::uint32_t>(frames));
+}
+
+// Ends the run going on for the start the page has ready; 0 when none runs.
+EMSCRIPTEN_KEEPALIVE int web_switch(PageRunner* runner) { return runner->switchRun() ? 1 : 0; }
+
+// A watched run goes on live with the viewer's keys.
+EMSCRIPTEN_KEEPALIVE void web_take_over(PageRunner* runner) { runner->takeOver(); }
+
+// The recording so far (a key script, to the clock now) and the screen's digest.
+EMSCRIPTEN_KEEPALIVE const char* web_session_script(PageRunner* runner) { return runner->script(); }
+EMSCRIPTEN_KEEPALIVE const char* web_screen_digest(PageRunner* runner) { return runner->digest(); }
+
+// Why a key script (a .keys file's text) cannot run; "" when it can.
+EMSCRIPTEN_KEEPALIVE const char* web_check_script(PageRunner* runner, const char* text) {
+    try {
+        plat::parseKeyScript(plat::scriptFromFileText(text));
+        return runner->reply("");
+    } catch (const plat::KeyScriptError& error) {
+        return runner->reply(error.what());
     }
-    return result;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_audio_started(int sampleRate) { plat::page().sound.audioStarted(sampleRate); }
-
-EMSCRIPTEN_KEEPALIVE void web_audio_pausing() { plat::page().sound.audioPausing(); }
-
-EMSCRIPTEN_KEEPALIVE void web_audio_progress(double firstSample, int frames) {
-    plat::page().sound.audioProgress(static_cast<std::uint64_t>(firstSample), static_cast<std::uint32_t>(frames));
-}
+// Whether a text is a screen digest this page could have made.
+EMSCRIPTEN_KEEPALIVE int web_is_digest(const char* digest) { return plat::isScreenDigest(digest) ? 1 : 0; }
 
 }  // extern "C"

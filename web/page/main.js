@@ -1,0 +1,75 @@
+// A program page: the body names the program in data-program; this sets up
+// the page's parts and loads the program, whose WebAssembly calls the page
+// through `webHost` below (the EM_JS calls in platform/web/).
+import { announce, programOptions } from './extensions.js';
+import { setUpControls, showEnded, showFailure } from './controls.js';
+import { setCursor, setCursorBlink } from './cursor.js';
+import { setUpKeys } from './keys.js';
+import { loadProgram } from './loading.js';
+import { present, setUpPresenting } from './presenting.js';
+import { connect, newString, restartRequested, suspend } from './program.js';
+import { phase, progress, recorded, setUpSession, takeStart, watchResult } from './session.js';
+import { speakerBeep, speakerTone, speakerWake } from './sound.js';
+
+const program = document.body.dataset.program;
+let wasm = null;
+let failed = false;
+
+const webHost = {
+  option: (name) => programOptions.has(name),
+
+  // A run starts; the program's runner, to hand back with each call into
+  // it, and the cursor's blink, from the program's own timing.
+  programStarted(runner, cursorBlinkHalfPeriodMs) {
+    connect(wasm, runner);
+    setCursorBlink(cursorBlinkHalfPeriodMs);
+    announce('started');
+  },
+
+  present(pointer, width, height, x, y, w, h) {
+    if (!present(wasm.HEAPU8, pointer, width, height, x, y, w, h)) return;
+    if (!performance.getEntriesByName('first-picture').length) performance.mark('first-picture');
+    announce('presented');
+  },
+
+  cursor(shown, column, row, rgb) {
+    setCursor(shown !== 0, column, row, rgb);
+  },
+
+  suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock) {
+    announce('waiting', { pictureCurrent: pictureCurrent !== 0, programClock, waitingForKey: wakeOnKey !== 0 });
+    return suspend(ms, wakeOnKey !== 0, wantFrame !== 0);
+  },
+
+  speakerTone,
+  speakerBeep,
+  speakerWake,
+
+  programEnded(exitCode) {
+    if (!failed) showEnded(exitCode);
+    announce('ended', exitCode);
+  },
+
+  restartRequested,
+
+  // The run's session: how it starts (a string the program frees, or 0 for
+  // a live run), what it records, how it goes.
+  async takeStart() {
+    const start = await takeStart();
+    return start ? newString(start) : 0;
+  },
+  recorded,
+  phase,
+  progress,
+  watchResult,
+};
+
+setUpPresenting();
+setUpControls(program);
+setUpSession(program);
+setUpKeys();
+wasm = loadProgram(program, webHost, (message) => {
+  if (failed) return;  // what follows a failure only repeats it
+  failed = true;
+  showFailure(message);
+});
