@@ -13,6 +13,8 @@ namespace {
 // Catching up, the host gets a breath (its events; a page its event loop and
 // a progress bar) once every so many calls.
 constexpr std::uint64_t kCallsPerBreath = 2048;
+// Real time waited in a read, as it is stamped: whole milliseconds.
+constexpr std::uint64_t kUnitsPerMs = 500;
 // A script is over for a program that looks at its keyboard this often at
 // its end without its clock moving.
 constexpr std::uint64_t kLooksAtTheEnd = 100'000;
@@ -235,8 +237,11 @@ void SessionBackend::liveWait() {
     while (!hostEnded_ && engine_.pendingKeys() == 0) {
         const auto start = std::chrono::steady_clock::now();
         const bool ended = hostEnds([&] { host_.waitForInput(); });
-        // A wait lasts at least a unit, so what it brings is new to the program.
-        const std::uint64_t arrival = engine_.now() + std::max<std::uint64_t>(1, unitsSince(start));
+        // A wait lasts at least a unit, so what it brings is new to the program;
+        // its length is kept to the millisecond, which a recording (a shared
+        // link) holds in fewer digits.
+        const std::uint64_t waited = (unitsSince(start) + kUnitsPerMs - 1) / kUnitsPerMs * kUnitsPerMs;
+        const std::uint64_t arrival = engine_.now() + std::max<std::uint64_t>(1, waited);
         if (ended) recordClose(arrival);
         takeHostInput(arrival);
     }

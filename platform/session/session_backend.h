@@ -5,7 +5,8 @@
 // headless backend, whatever the session was made of:
 //
 // - Live: the host's keys are stamped with a virtual time (the delay units
-//   run so far plus, in a read, the real time waited) and enter the
+//   run so far plus, in a read, the real time waited, to the millisecond)
+//   and enter the
 //   program's buffer through the headless backend, the same one a replay
 //   runs on. The program therefore sees each key at the call where the
 //   replay will show it, by construction. A key that comes in during a call

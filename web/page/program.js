@@ -74,12 +74,20 @@ export function isDigest(digest) {
   }
 }
 
-// A watched run goes on live with the viewer's keys.
-export const takeOver = () => wasm?._web_take_over(runner);
+// A watched run goes on live with the viewer's keys (from its next call,
+// which a program waiting for a key makes at once).
+export function takeOver() {
+  wasm?._web_take_over(runner);
+  keyWaiter?.();
+}
 
 // Ends the run going on so that the start the page has ready runs instead;
 // false when no run is going on (restart() starts one then).
-export const switchRun = () => (wasm ? wasm._web_switch(runner) !== 0 : false);
+export function switchRun() {
+  if (!wasm || wasm._web_switch(runner) === 0) return false;
+  keyWaiter?.();
+  return true;
+}
 
 // ---- Waits: the program is suspended, the browser runs ----
 let keyWaiter = null;  // ends the current wait on a key, when it waits for one

@@ -16,9 +16,10 @@ import {
   checkScript, isDigest, restart, screenDigest, sessionScript, switchRun, takeOver,
 } from './program.js';
 
-// A link holds at most this much of a key script; a longer run is shared as a file.
-const kMostLinkScriptBytes = 64 * 1024;
-const kMostFileBytes = 16 * 1024 * 1024;
+// A link holds at most this much of keys (its run=DATA); a longer run is
+// shared as a file. A script is at most kMostScriptBytes, however it comes.
+const kMostLinkDataBytes = 64 * 1024;
+const kMostScriptBytes = 16 * 1024 * 1024;
 const kSaveEveryMs = 1000;
 const kPhases = ['live', 'catching up', 'watching', 'over'];
 
@@ -117,9 +118,13 @@ const storageKey = () => `${program}.run`;
 let storage = null;
 let saveTimer = 0;
 
-function resumingOff(reason) {
+// Why the page could not keep a run: the browser's storage full, or none at all.
+function resumingOff(error) {
   storage = null;
+  const reason = error.name === 'QuotaExceededError' ? "the browser's storage for the page is full"
+    : `the browser keeps nothing for the page (${error.message})`;
   element('session-note').textContent = `Resuming is off: ${reason}.`;
+  announce('resumingOff', reason);
 }
 
 function openStorage() {
@@ -129,7 +134,7 @@ function openStorage() {
     store.removeItem(`${program}.probe`);
     return store;
   } catch (error) {
-    resumingOff(`this browser keeps nothing for the page (${error.message})`);
+    resumingOff(error);
     return null;
   }
 }
@@ -142,8 +147,7 @@ function save(exitCode = null) {
   try {
     storage.setItem(storageKey(), JSON.stringify(record));
   } catch (error) {
-    resumingOff(error.name === 'QuotaExceededError' ? "the browser's storage for the page is full"
-      : `the browser keeps nothing for the page (${error.message})`);
+    resumingOff(error);
   }
 }
 
@@ -162,8 +166,6 @@ function unfinishedRun() {
 }
 
 // ---- Links and files ----
-const encoder = new TextEncoder();
-
 function base64url(bytes) {
   let binary = '';
   for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
@@ -193,12 +195,12 @@ async function inflate(bytes, most) {
       size += value.length;
       if (size > most) {
         reader.cancel().catch(() => {});
-        throw new Error(`it holds more than ${most / 1024} KiB of keys`);
+        throw new Error(`it unpacks to more than ${most / 1024 / 1024} MiB`);
       }
       parts.push(value);
     }
   } catch (error) {
-    if (error.message.startsWith('it holds')) throw error;
+    if (error.message.startsWith('it unpacks')) throw error;
     throw new Error('it does not decode (its data is not deflated text)');
   }
   return new TextDecoder('utf-8', { fatal: false }).decode(await new Blob(parts).arrayBuffer());
@@ -232,17 +234,16 @@ async function share() {
   element('share-panel').hidden = false;
   const field = element('share-link');
   const note = element('share-note');
-  const scriptBytes = encoder.encode(script).length;
-  if (scriptBytes > kMostLinkScriptBytes) {
+  const data = base64url(await deflate(`# ${program}\n${script}`));
+  if (data.length > kMostLinkDataBytes) {
     field.value = '';
     field.hidden = true;
-    note.textContent = `This run's keys take ${Math.ceil(scriptBytes / 1024)} KiB, more than a link holds ` +
-      `(${kMostLinkScriptBytes / 1024} KiB): the .keys file keeps all of it.`;
+    note.textContent = `This run's keys take ${Math.ceil(data.length / 1024)} KiB in a link, more than a link holds ` +
+      `(${kMostLinkDataBytes / 1024} KiB): the .keys file keeps all of it.`;
     announce('shared', { link: null, file });
     return;
   }
-  const address = `${location.origin}${location.pathname}#run=${base64url(await deflate(`# ${program}\n${script}`))}` +
-    `&screen=${digest}`;
+  const address = `${location.origin}${location.pathname}#run=${data}&screen=${digest}`;
   field.hidden = false;
   field.value = address;
   field.select();
@@ -260,7 +261,9 @@ async function openLink() {
   const params = new URLSearchParams(location.hash.slice(1));
   if (!params.has('run')) return;
   try {
-    const text = await inflate(fromBase64url(params.get('run') ?? ''), kMostLinkScriptBytes);
+    const data = params.get('run') ?? '';
+    if (data.length > kMostLinkDataBytes) throw new Error(`it holds more than ${kMostLinkDataBytes / 1024} KiB of keys`);
+    const text = await inflate(fromBase64url(data), kMostScriptBytes);
     const problem = problemWith(text);
     if (problem) throw new Error(problem);
     const digest = params.get('screen') ?? '';
@@ -275,7 +278,7 @@ async function openLink() {
 
 async function openFile(file) {
   if (!file) return;
-  if (file.size > kMostFileBytes) {
+  if (file.size > kMostScriptBytes) {
     refuse(`${file.name} cannot be played: it is larger than a key script can be.`);
     return;
   }
