@@ -233,6 +233,40 @@ TEST_F(ReplayCommand, ARecordingNeverWritesOverAFileAndRefusesBeforeStarting) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(ReplayCommand, AResumedRecordingCatchesUpAndGoesOnLiveIntoANewFile) {
+    const std::string dir = ::testing::TempDir() + "resume-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    const std::string first =
+        "# diagnose, recorded live; the exit code was 255.\n{wait 1000}Ann\n{wait 30000}{close}\n";
+    {
+        std::ofstream keys(dir + "first.keys");
+        keys << first;
+    }
+    // In the terminal (no display): piped keys go on with the name, and the
+    // input's end is a Ctrl-Break.
+    const std::string resume = "cd " + dir + " && printf 'e\\r' | env -u DISPLAY -u WAYLAND_DISPLAY " + tool() +
+                               " diagnose --resume first.keys --text-out live.txt > out.txt 2>&1";
+    int raw = std::system(resume.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << slurp(dir + "out.txt");
+    EXPECT_EQ(slurp(dir + "first.keys"), first);
+    const std::string extended = slurp(dir + "diagnose-001.keys");
+    EXPECT_NE(extended.find("resumed from first.keys"), std::string::npos) << extended;
+    const std::string keys = plat::scriptFromFileText(extended);
+    EXPECT_EQ(keys.find("{wait 1000}Ann"), 0u) << keys;
+    EXPECT_EQ(keys.find("{close}"), std::string::npos) << "the old ending is not replayed: " << keys;
+    const replay::Run again = replay::runInMemory("diagnose", keys);
+    EXPECT_EQ(again.status, 255);
+    EXPECT_EQ(again.text, slurp(dir + "live.txt"));
+    EXPECT_NE(again.text.find("\ne 5"), std::string::npos) << "the live e follows the caught-up Ann: " << again.text;
+
+    // Never over the recording itself; a second resume takes the next free name.
+    EXPECT_EQ(status("diagnose --resume " + dir + "first.keys --record " + dir + "first.keys"), 2);
+    EXPECT_EQ(slurp(dir + "first.keys"), first);
+    raw = std::system(resume.c_str());
+    EXPECT_TRUE(std::filesystem::exists(dir + "diagnose-002.keys")) << slurp(dir + "out.txt");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(ReplayCommand, ARecordingKilledMidSessionLeavesNoFileInItsPlace) {
     const std::string dir = ::testing::TempDir() + "killed-" + std::to_string(getpid()) + "/";
     std::filesystem::create_directories(dir);
