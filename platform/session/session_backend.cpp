@@ -13,6 +13,9 @@ namespace {
 // Catching up, the host gets a breath (its events; a page its event loop and
 // a progress bar) once every so many calls.
 constexpr std::uint64_t kCallsPerBreath = 2048;
+// A watched wait passes in steps of at most 50 ms, each followed by a look
+// at what the viewer asks.
+constexpr std::uint64_t kWatchedStep = 25'000;
 // Real time waited in a read, as it is stamped: whole milliseconds.
 constexpr std::uint64_t kUnitsPerMs = 500;
 // A script is over for a program that looks at its keyboard this often at
@@ -90,9 +93,8 @@ bool SessionBackend::passScripted(std::uint64_t units, std::uint64_t& passed) {
         passed = units;
         return true;
     }
-    constexpr std::uint64_t kLongest = std::numeric_limits<std::uint32_t>::max();
     while (units > passed) {
-        const std::uint64_t step = std::min(units - passed, kLongest);
+        const std::uint64_t step = std::min(units - passed, kWatchedStep);
         host_.delay(static_cast<std::uint32_t>(step));
         passed += step;
         if (viewerTookOver()) return false;
@@ -113,12 +115,15 @@ void SessionBackend::scriptOver() {
 }
 
 void SessionBackend::goLive() {
-    if (phase_ != Phase::CatchingUp) {
-        // What the script would still have typed is the viewer's to type now.
+    if (phase_ == Phase::CatchingUp) {
+        discard(hostInput_);  // typed while nothing showed
+    } else {
+        // What the script would still have typed is the viewer's to type now,
+        // from what came with the take-over on.
         while (!recorded_.empty() && recorded_.back().arrival > engine_.now()) recorded_.pop_back();
         engine_.dropAfter(engine_.now());
+        hostInput_.takeOverRequested = false;
     }
-    discard(hostInput_);
     setPhase(Phase::Live);
     // The program's tone sounds from here on.
     if (hostTone_ != tone_) host_.setSpeakerTone(tone_);
