@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
 import { capture, differenceFromReplay, firstPictureShown, openPage, openProgram, pause, startSite } from './lib/site.mjs';
-import { parseScript, scriptFromFileText } from './lib/replay.mjs';
+import { parseScript, replay, scriptFromFileText } from './lib/replay.mjs';
 
 const kLimit = { timeout: 90000 };
 // As in pages.test.mjs: the spiral's cos and sin may differ in their last bit.
@@ -23,10 +23,13 @@ after(async () => {
   await site?.close();
 });
 
-// What a link holds: its text ("# PROGRAM" and the key script) and the screen's digest.
+// What a link holds: its text ("# PROGRAM" and the key script, its waits of
+// whole milliseconds as #MS# in base 36) and the screen's digest.
 function decodeLink(link) {
   const params = new URLSearchParams(new URL(link).hash.slice(1));
-  return { text: inflateRawSync(Buffer.from(params.get('run'), 'base64url')).toString('utf8'), digest: params.get('screen') };
+  const text = inflateRawSync(Buffer.from(params.get('run'), 'base64url')).toString('utf8')
+    .replace(/#([0-9a-z]+)#/g, (_, ms) => `{wait ${parseInt(ms, 36) * 500}}`);
+  return { text, digest: params.get('screen') };
 }
 
 const linkPath = (link) => new URL(link).pathname.slice(1) + new URL(link).hash;
@@ -311,22 +314,22 @@ describe('link sizes', () => {
     const page = await openProgram(site, 'diagnose');
     try {
       // Fifty keys typed as a person types them: names, mended, entered, again.
-      await perform(page, ['Ivanov Ivan', ['press', 'Backspace'], 'n', ['press', 'Enter'], ['pause', 200],
-        ['press', 'Enter'], 'Petrova Anna', ['press', 'Enter'], ['pause', 200], ['press', 'Enter'], 'Li Wei Sidorov',
-        ['press', 'Backspace'], ['press', 'Enter']]);
+      await perform(page, ['Ivanov Ivanko', ['press', 'Backspace'], 'o', ['press', 'Enter'], ['pause', 200],
+        ['press', 'Enter'], 'Petrova Anna', ['press', 'Enter'], ['pause', 200], ['press', 'Enter'],
+        'Li Wei Sidorovich', ['press', 'Backspace'], ['press', 'Enter']]);
       const keys = (await hook(page, 'keys')).length;
       const { link } = await share(page);
       console.log(`link size: ${new URL(link).hash.length} bytes after the page's address for ${keys} diagnose keys`);
-      assert.ok(keys >= 45);
+      assert.equal(keys, 50);
     } finally {
       await page.close();
     }
 
     // Five minutes of a game played as a person does, each key arriving at
     // the end of the frame it was typed in (frames of 10,000 units, 5,000
-    // more after a rocket): arrows held (repeating every 33 ms) and let go,
-    // a rocket now and then. Fed to a page as a run to resume, which catches
-    // up through it and shares it.
+    // more after a rocket): arrows held (repeating every 33 ms) and let go.
+    // Fed to a page as a run to resume, which catches up through it and
+    // shares it; the replay tool's time for the same keys is beside it.
     let seed = 7;
     const random = () => {
       seed = (seed * 1103515245 + 12345) % 2147483648;
@@ -345,12 +348,12 @@ describe('link sizes', () => {
         script += arrow;
         last = at;
       }
+      // Between two holds a rocket, now and then, and c and s: a crashed
+      // game's score screen goes on with c, the menu starts a game with s.
       frame = last + Math.round((100 + random() * 700) * 500 / 10000) * 10000;
-      if (random() < 0.4) {
-        script += `{wait ${frame - last}}{space}`;
-        last = frame;
-        frame += 15000;
-      }
+      script += `{wait ${frame - last}}${random() < 0.4 ? '{space}' : ''}cs`;
+      last = frame;
+      frame += 15000;
     }
     const minutes = (last - 400000) / 500000 / 60;
     await inFreshBrowser(async (context) => {
@@ -366,8 +369,12 @@ describe('link sizes', () => {
       const seconds = (Date.now() - started) / 1000;
       const { link } = await share(game);
       const keys = parseScript(script).events.length;
+      const replayStarted = Date.now();
+      replay('skylaro', script, parseScript(script).end);
+      const replaySeconds = (Date.now() - replayStarted) / 1000;
       console.log(`link size: ${new URL(link).hash.length} bytes after the page's address for a ${minutes.toFixed(1)}-minute` +
-        ` skylaro game of ${keys} keys (${script.length} bytes of script); caught up in ${seconds.toFixed(1)} s`);
+        ` skylaro game of ${keys} keys (${script.length} bytes of script); the page caught up in ${seconds.toFixed(2)} s,` +
+        ` the replay tool ran it in ${replaySeconds.toFixed(2)} s`);
       assert.ok(link.length > 0);
     });
   });

@@ -6,8 +6,10 @@
 // file) at real speed, with a take-over.
 //
 // A link is PROGRAM.html#run=DATA&screen=DIGEST: DATA is "# PROGRAM" and the
-// key script on the lines after it, deflated (the browser's
-// CompressionStream, deflate-raw) and base64url-encoded; DIGEST is the
+// key script on the lines after it, its waits of whole milliseconds written
+// #MS# (MS in base 36; a script has no # of its own, it spells it {code 35}),
+// deflated (the browser's CompressionStream, deflate-raw) and
+// base64url-encoded; DIGEST is the
 // screen's digest where the run was shared (platform/session/screen_digest.h),
 // which the watched run's last screen is compared with.
 import { announce, onPage, programOptions } from './extensions.js';
@@ -206,6 +208,13 @@ async function inflate(bytes, most) {
   return new TextDecoder('utf-8', { fatal: false }).decode(await new Blob(parts).arrayBuffer());
 }
 
+// A link's short form of waits, and back.
+const kUnitsPerMs = 500;
+const shortWaits = (script) => script.replace(/\{wait (\d+)\}/g,
+  (wait, units) => (Number(units) % kUnitsPerMs === 0 ? `#${(Number(units) / kUnitsPerMs).toString(36)}#` : wait));
+const longWaits = (text) => text.replace(/#([0-9a-z]+)#/g,
+  (_, ms) => `{wait ${parseInt(ms, 36) * kUnitsPerMs}}`);
+
 // Why a script (a .keys file's text, a link's) cannot run here; '' when it can.
 function problemWith(text) {
   const named = /^#\s*([A-Za-z0-9_-]+)(?=[,\s]|$)/.exec(text);
@@ -234,7 +243,7 @@ async function share() {
   element('share-panel').hidden = false;
   const field = element('share-link');
   const note = element('share-note');
-  const data = base64url(await deflate(`# ${program}\n${script}`));
+  const data = base64url(await deflate(`# ${program}\n${shortWaits(script)}`));
   if (data.length > kMostLinkDataBytes) {
     field.value = '';
     field.hidden = true;
@@ -263,7 +272,7 @@ async function openLink() {
   try {
     const data = params.get('run') ?? '';
     if (data.length > kMostLinkDataBytes) throw new Error(`it holds more than ${kMostLinkDataBytes / 1024} KiB of keys`);
-    const text = await inflate(fromBase64url(data), kMostScriptBytes);
+    const text = longWaits(await inflate(fromBase64url(data), kMostScriptBytes));
     const problem = problemWith(text);
     if (problem) throw new Error(problem);
     const digest = params.get('screen') ?? '';
