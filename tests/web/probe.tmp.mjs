@@ -1,19 +1,16 @@
 import { startSite, openProgram, pause } from './lib/site.mjs';
 const site = await startSite();
-const context = await site.browser.createBrowserContext();
-const page = await openProgram(site, 'diagnose', { context });
-page.on('console', (m) => console.log('console:', m.type(), m.text()));
-await page.keyboard.type('Abc', { delay: 50 });
+const page = await openProgram(site, 'skylaro', { plain: true });
+await page.keyboard.press('KeyS'); await pause(600);
+await page.click('#share'); await pause(500);
+await page.screenshot({ path: '/tmp/share_desk.png' });
+const link = await page.$eval('#share-link', (e) => e.value);
+const phone = await site.browser.newPage();
+await phone.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+await phone.goto(link);
 await pause(1500);
-await page.reload();
-await page.waitForFunction(() => performance.getEntriesByName('first-picture').length > 0);
-console.log('resume hidden', await page.$eval('#resume', (e) => e.hidden));
-console.log(await page.evaluate(() => localStorage.getItem('diagnose.run')));
-await page.click('#resume');
-for (let i = 0; i < 6; i++) {
-  await pause(500);
-  console.log(await page.evaluate(() => [window.webTest.phases().join(), document.getElementById('status').textContent]));
-}
-console.log(page.problems);
-await page.screenshot({ path: '/tmp/share_c.png' });
+await phone.screenshot({ path: '/tmp/share_phone.png' });
+await pause(2500);
+await phone.screenshot({ path: '/tmp/share_phone2.png' });
+console.log(await phone.$eval('#status', (e) => e.textContent));
 await site.close();

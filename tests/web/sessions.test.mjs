@@ -74,7 +74,9 @@ describe('a shared run', () => {
     ['spiral', [['pause', 500]]],
     ['melody', [['pause', 250], 'e', 'v', '12', ['press', 'Enter'], ['pause', 200]]],
     ['babble', ['o', '7', ['press', 'Enter'], 'g', ['pause', 300]]],
-    ['diagnose', ['Ivan', ['press', 'Backspace'], 'kov', ['press', 'Enter'], ['pause', 200]]],
+    // Shared once the program has ended: the watched run ends there too.
+    ['diagnose', ['Ivan', ['press', 'Backspace'], 'kov', ['press', 'Enter'], ['pause', 200], ['press', 'Escape'],
+      ['pause', 200]]],
   ];
   for (const [program, steps] of cases) {
     it(`of ${program} plays in a fresh browser to the replay's last picture and says it replayed exactly`, kLimit,
@@ -103,7 +105,7 @@ describe('a shared run', () => {
           assert.match(await viewer.$eval('#status', (e) => e.textContent), /replayed exactly/);
           const shot = await capture(viewer, { waitingForKey: true });
           assert.equal(differenceFromReplay(program, shot, { script: text, tolerance: kTolerance[program] }), null);
-          assert.ok(digest.length === 33);
+          assert.match(digest, /^[gt][0-9a-f]{32}$/);
           assert.deepEqual(viewer.problems, []);
         });
       });
