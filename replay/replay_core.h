@@ -17,8 +17,8 @@ namespace replay {
 
 using ProgramFactory = std::function<std::unique_ptr<plat::ProgramBase>(plat::Platform&)>;
 
-// The programs the tool knows by name (skylaro, spiral, melody, babble,
-// diagnose, demo); nullptr for an unknown name.
+// The programs the tool knows by name (those of the suite's list of
+// programs, and demo); nullptr for an unknown name.
 const ProgramFactory* findProgram(const std::string& name);
 std::vector<std::string> programNames();
 
@@ -44,6 +44,11 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 // returned sound is then empty).
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream);
+
+// Same, calling `onFrame` with each picture a window would present of the
+// run (at most one every `intervalUnits`), with its time in delay units.
+Run runWithFrames(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+                  std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits);
 
 // Runs a program object made by `factory` on any backend (a live or watched
 // run) and collects its final state; `clock` is left 0.

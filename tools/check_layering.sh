@@ -45,7 +45,7 @@ declare -A ALLOW=(
     [platform/terminal]="$CORE platform/host platform/posix"
     [platform/web]="$CORE platform/headless platform/session platform/host platform/present platform/output platform/launcher/launcher.h"
     [platform/launcher]="$CORE platform/host platform/posix platform/sdl platform/terminal"
-    [replay]="$CORE platform/headless platform/session platform/host platform/posix platform/output platform/launcher ${programs[*]}"
+    [replay]="$CORE platform/headless platform/session platform/host platform/posix platform/output platform/present platform/launcher ${programs[*]}"
     [tests]="*"
     [bench]="*"
 )

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/console/screen_text.h"
 #include "platform/output/render.h"
 #include "platform/platform.h"
 #include "platform/screen/palette.h"
@@ -36,11 +37,28 @@ EM_JS(void, page_cursor, (int shown, int column, int row, int rgb), {
 EM_ASYNC_JS(void, page_suspend, (double ms, int wakeOnKey, int wantFrame, int pictureCurrent, double programClock), {
     await Module.webHost.suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock);
 });
+EM_JS(void, page_screen_text, (const char* lines, int graphics, int column, int row), {
+    Module.webHost.screenText(UTF8ToString(lines), graphics, column, row);
+});
 // clang-format on
 
 }  // namespace
 
-WebBackend::WebBackend(SoundOutput& sound, Options options) : sound_(sound), options_(options) {}
+WebBackend::WebBackend(SoundOutput& sound, Options options) : sound_(sound), options_(options) {
+    setCalm(options.calm);
+}
+
+void WebBackend::setCalm(bool calm) {
+    if (calm == (calm_ != nullptr)) return;
+    calm_ = calm ? std::make_unique<present::CalmFilter>() : nullptr;
+    presentedGeneration_ = ~std::uint64_t{0};  // the next present shows the screen anew
+}
+
+const Screen& WebBackend::screenToShow(Clock::time_point t) {
+    if (!calm_) return *screen_;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(t - start_).count();
+    return calm_->filter(*screen_, static_cast<std::uint64_t>(micros));
+}
 
 void WebBackend::attach(const Screen& screen, InputSink& input) {
     screen_ = &screen;
@@ -180,6 +198,7 @@ WebBackend::CursorState WebBackend::cursorState() const {
 
 bool WebBackend::needsPresent(Clock::time_point t) const {
     if (!pictureCurrent() || cursorState() != presentedCursor_) return true;
+    if (calm_ && calm_->holding()) return true;  // a held change may show by now
     return screen_->mode == DisplayMode::Text && screenHasBlink_ && blinkVisible(t) != presentedBlink_;
 }
 
@@ -245,14 +264,16 @@ void WebBackend::presentNow() {
     const auto t = Clock::now();
     const bool blink = blinkVisible(t);
     const bool text = screen_->mode == DisplayMode::Text;
-    if (!pictureCurrent() || blink != presentedBlink_) {
+    const bool held = calm_ && calm_->holding();
+    if (!pictureCurrent() || blink != presentedBlink_ || held) {
+        const Screen& shown = screenToShow(t);
         const int width = text ? kTextPixelWidth : kScreenWidth;
         const int height = text ? kTextPixelHeight : kScreenHeight;
         pixels_.resize(static_cast<std::size_t>(width * height));
         if (text) {
-            renderText(screen_->text, blink, pixels_.data());
+            renderText(shown.text, blink, pixels_.data());
         } else {
-            renderGraphics(screen_->graphics, pixels_.data());
+            renderGraphics(shown.graphics, pixels_.data());
         }
         for (auto& p : pixels_) p = canvasPixel(p);
 
@@ -269,11 +290,29 @@ void WebBackend::presentNow() {
         page_cursor(cursor.shown, cursor.column, cursor.row, static_cast<int>(cursor.rgb));
     }
 
+    describeIfChanged();
+
     lastPresent_ = t;
     presentedGeneration_ = screen_->generation;
     presentedMode_ = screen_->mode;
     presentedBlink_ = blink;
     presentedCursor_ = cursor;
+}
+
+// The page keeps the screen as text for screen readers: it is told when the
+// words on it or the cursor's place change (not on a blink or a recolouring).
+void WebBackend::describeIfChanged() {
+    const bool graphics = screen_->mode == DisplayMode::Graphics;
+    const int column = graphics ? 0 : screen_->cursorColumn, row = graphics ? 0 : screen_->cursorRow;
+    const bool sameScreen = screen_->generation == presentedGeneration_ && screen_->mode == presentedMode_;
+    if (sameScreen && !describedText_.empty() && column == describedColumn_ && row == describedRow_) return;
+    std::string text;
+    for (const auto& line : readableLines(*screen_)) text += line + '\n';
+    if (text == describedText_ && column == describedColumn_ && row == describedRow_) return;
+    describedText_ = std::move(text);
+    describedColumn_ = column;
+    describedRow_ = row;
+    page_screen_text(describedText_.c_str(), graphics, column, row);
 }
 
 }  // namespace plat::web

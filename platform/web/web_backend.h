@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
+#include "platform/present/calm_filter.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_sound.h"
 
@@ -32,6 +34,8 @@ public:
         // For the browser tests: blinking text always shown, no cursor, as
         // the replay tool's pictures are.
         bool steadyDisplay = false;
+        // Calm presenting: flashes and recolourings at most 3 a second.
+        bool calm = false;
     };
 
     WebBackend(SoundOutput& sound, Options options);
@@ -61,7 +65,14 @@ public:
     // into the keyboard buffer. Returns kKey* bits for the page.
     int keyDown(const KeyPress& press, bool repeat);
 
+    // Calm presenting on or off from now on.
+    void setCalm(bool calm);
+
 private:
+    void describeIfChanged();
+    // The screen as it is to be presented at `t`: the program's, or what
+    // calm presenting lets through of it.
+    const Screen& screenToShow(Clock::time_point t);
     void pushKey(Key key);
     // Moves typed keys into the input buffer while it has room.
     void admitTyped();
@@ -108,6 +119,9 @@ private:
     DisplayMode presentedMode_ = DisplayMode::Text;
     bool presentedBlink_ = true;
     CursorState presentedCursor_;
+    std::unique_ptr<present::CalmFilter> calm_;
+    std::string describedText_;  // what the page's reader was last given
+    int describedColumn_ = 0, describedRow_ = 0;
     bool screenHasBlink_ = false;
     std::uint64_t blinkScannedGeneration_ = ~std::uint64_t{0};
 

@@ -7,6 +7,8 @@ import { setCursor, setCursorBlink } from './cursor.js';
 import { setUpKeys } from './keys.js';
 import { loadProgram } from './loading.js';
 import { present, setUpPresenting } from './presenting.js';
+import { screenText, setUpReader } from './reader.js';
+import { calmWanted, setUpCalm } from './calm.js';
 import { connect, newString, restartRequested, suspend } from './program.js';
 import { phase, progress, recorded, setUpSession, takeStart, watchResult } from './session.js';
 import { speakerBeep, speakerTone, speakerWake } from './sound.js';
@@ -16,7 +18,7 @@ let wasm = null;
 let failed = false;
 
 const webHost = {
-  option: (name) => programOptions.has(name),
+  option: (name) => programOptions.has(name) || (name === 'calm' && calmWanted()),
 
   // A run starts; the program's runner, to hand back with each call into
   // it, and the cursor's blink, from the program's own timing.
@@ -35,6 +37,8 @@ const webHost = {
   cursor(shown, column, row, rgb) {
     setCursor(shown !== 0, column, row, rgb);
   },
+
+  screenText,
 
   suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock) {
     announce('waiting', { pictureCurrent: pictureCurrent !== 0, programClock, waitingForKey: wakeOnKey !== 0 });
@@ -65,6 +69,8 @@ const webHost = {
 };
 
 setUpPresenting();
+setUpReader();
+setUpCalm();
 setUpControls(program);
 setUpSession(program);
 setUpKeys();
