@@ -1,16 +1,10 @@
 import { startSite, openProgram, pause } from './lib/site.mjs';
 const site = await startSite();
-const page = await openProgram(site, 'skylaro', { plain: true });
-await page.keyboard.press('KeyS'); await pause(600);
-await page.click('#share'); await pause(500);
-await page.screenshot({ path: '/tmp/share_desk.png' });
-const link = await page.$eval('#share-link', (e) => e.value);
-const phone = await site.browser.newPage();
-await phone.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
-await phone.goto(link);
-await pause(1500);
-await phone.screenshot({ path: '/tmp/share_phone.png' });
-await pause(2500);
-await phone.screenshot({ path: '/tmp/share_phone2.png' });
-console.log(await phone.$eval('#status', (e) => e.textContent));
+const page = await openProgram(site, 'diagnose', { plain: true });
+await page.keyboard.type('Ab'); await pause(300);
+console.log(await page.evaluate(() => {
+  const r = (id) => { const b = document.getElementById(id)?.getBoundingClientRect(); return b && [b.x, b.y, b.width, b.height].map((v) => v.toFixed(2)).join(' '); };
+  return { header: document.querySelector('header').getBoundingClientRect().height, screen: r('screen'), cursor: r('cursor'), stage: r('stage'), offsetTop: document.getElementById('screen').offsetTop, footer: document.querySelector('footer').getBoundingClientRect().height };
+}));
+await page.screenshot({ path: '/tmp/share_hdr.png', clip: { x: 0, y: 0, width: 1300, height: 120 } });
 await site.close();
