@@ -36,10 +36,10 @@
 #include "platform/launcher/launcher.h"
 #include "platform/output/png_writer.h"
 #include "platform/output/render.h"
-#include "platform/session/session_backend.h"
 #include "platform/present/calm_filter.h"
 #include "platform/present/flash_meter.h"
 #include "platform/screen/drawn_strings.h"
+#include "platform/session/session_backend.h"
 #include "platform/time/timing.h"
 #include "replay/replay_core.h"
 
