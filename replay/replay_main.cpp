@@ -1,13 +1,16 @@
 // build/replay PROGRAM [--keys SCRIPT | --keys-file FILE] [--until UNITS] [OUTPUTS]
 // build/replay PROGRAM --record FILE [OUTPUTS]
-// build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]
+// build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS] [--record NEW]
+// build/replay PROGRAM --resume FILE [--record NEW] [OUTPUTS]
 // build/replay --help | --version
 //   OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]
 //            [--strings-out FILE] [--flash-report FILE [--calm]]
 //
 // Runs a program from its start on the headless backend with a key script and
 // writes what a user would have seen; or runs it live and records the session
-// as a key script; or shows a key script's run in a window at real speed. The
+// as a key script; or shows a key script's run in a window at real speed (F11
+// takes over: the run goes on live and is recorded); or fast-forwards through
+// a recording and goes on live, recording the rest. The
 // exit status is the program's exit code, 124 when a replay stopped waiting
 // for keys or at the time limit, 2 for a bad command line (nothing is run
 // then), 3 when an output (or the recording) could not be written, whatever
@@ -39,11 +42,10 @@
 #include "platform/present/calm_filter.h"
 #include "platform/present/flash_meter.h"
 #include "platform/screen/drawn_strings.h"
+#include "platform/session/session_backend.h"
 #include "platform/time/timing.h"
 #include "replay/help_text.h"
-#include "replay/recording_backend.h"
 #include "replay/replay_core.h"
-#include "replay/watching_backend.h"
 
 namespace {
 
@@ -470,7 +472,7 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
     std::vector<std::string> outputErrors;
     bool recorded = false;
     const auto status = plat::runOnHost(program, plat::HostChoice::WindowOrTerminal, [&](plat::Backend& host) {
-        replay::RecordingBackend recorder(host);
+        plat::SessionBackend recorder(host);
         recorder.setSoundLog(&outputs.sound());
         replay::Run run;
         try {
@@ -502,17 +504,117 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
     return recorded && outputErrors.empty() ? *status : kOutputLost;
 }
 
-int watch(const std::string& program, const replay::ProgramFactory& factory, const plat::KeyScript& script,
-          std::optional<std::uint64_t> until) {
-    const auto status = plat::runOnHost(program, plat::HostChoice::WindowOnly, [&](plat::Backend& window) {
-        replay::WatchingBackend watcher(window, script, until);
-        return replay::runOnBackend(watcher, factory).status;
+// Where a session going on from a script is recorded: FILE of --record, or
+// the first free PROGRAM-001.keys, PROGRAM-002.keys, ... here. Claimed before
+// the program runs; false (with a message) when it cannot be.
+bool claimContinuation(const std::string& program, std::map<std::string, std::string>& options, RecordingFile& file,
+                       int& status) {
+    std::string path = options.count("--record") ? options["--record"] : "";
+    for (int n = 1; path.empty() && n <= 999; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s-%03d.keys", program.c_str(), n);
+        std::error_code ec;
+        if (std::filesystem::symlink_status(name, ec).type() == std::filesystem::file_type::not_found) path = name;
+    }
+    if (path.empty()) {
+        std::cerr << gName << ": " << program << "-001.keys to " << program
+                  << "-999.keys all exist; name one with --record\n";
+        status = kOutputLost;
+        return false;
+    }
+    switch (file.claim(path)) {
+        case RecordingFile::Claim::Taken:
+            return true;
+        case RecordingFile::Claim::Exists:
+            status = kBadCommandLine;
+            return false;
+        case RecordingFile::Claim::Unwritable:
+            status = kOutputLost;
+            return false;
+    }
+    return false;
+}
+
+// A session that begins with `start`'s keys, caught up (--resume) or watched
+// (--watch), and is recorded from there on. A watched run is written only
+// when the viewer took it over.
+int continueSession(const std::string& program, const replay::ProgramFactory& factory,
+                    std::map<std::string, std::string>& options, const plat::KeyScript& start,
+                    plat::SessionBackend::Phase how, std::optional<std::uint64_t> until, const std::string& origin) {
+    const bool watching = how == plat::SessionBackend::Phase::Watching;
+    RecordingFile file;
+    int refused = 0;
+    if (!claimContinuation(program, options, file, refused)) return refused;
+    Outputs outputs;
+    if (!watching) outputs.open(options);
+    std::string error, fileError, note;
+    std::vector<std::string> outputErrors;
+    bool recorded = false, takenOver = false;
+    // A watch in a terminal only for someone at one; else the window or nothing.
+    const auto choice = !watching || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+                            ? plat::HostChoice::WindowOrTerminal
+                            : plat::HostChoice::WindowOnly;
+    const auto status = plat::runOnHost(program, choice, [&](plat::Backend& host) {
+        plat::SessionBackend session(host, start, how, until);
+        session.setViewerKeysEnd(true);
+        session.setSoundLog(&outputs.sound());
+        replay::Run run;
+        try {
+            run = replay::runOnBackend(session, factory);
+        } catch (const std::exception& e) {
+            error = e.what();  // the session so far is still recorded
+            run.status = 1;
+        }
+        takenOver = session.phase() == plat::SessionBackend::Phase::Live;
+        if (!watching || takenOver) {
+            std::ostringstream text;
+            text << "# " << program << ", " << origin << " and recorded live; the exit code was " << run.status << ".\n"
+                 << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
+                 << session.script();
+            recorded = file.finish(text.str(), fileError);
+        }
+        if (session.graphicsRefused())
+            note = "the program had no graphics here; a replay has them, so it will not show the same";
+        if (!watching) outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
+        return run.status;
     });
+    // Messages only now, with the terminal back in order.
+    if (!error.empty()) std::cerr << gName << ": " << program << ": " << error << '\n';
+    if (!note.empty()) std::cerr << gName << ": note: " << note << '\n';
+    if (recorded) {
+        std::cerr << gName << ": session recorded in " << file.path() << '\n';
+    } else if (!fileError.empty()) {
+        std::cerr << gName << ": " << fileError << '\n';
+    }
+    for (const auto& message : outputErrors) std::cerr << gName << ": " << message << '\n';
     if (!status) {
         std::cerr << gName << ": --watch needs a display, and there is none\n";
         return 1;
     }
+    if (!fileError.empty() || !outputErrors.empty()) return kOutputLost;
     return *status;
+}
+
+int watch(const std::string& program, const replay::ProgramFactory& factory,
+          std::map<std::string, std::string>& options, const plat::KeyScript& script,
+          std::optional<std::uint64_t> until) {
+    // The watch ends where a replay of the script stops.
+    const std::uint64_t limit = plat::HeadlessBackend(script.keys, until).limit();
+    return continueSession(program, factory, options, script, plat::SessionBackend::Phase::Watching, limit, "watched");
+}
+
+// Fast-forwards through the recording FILE and goes on live from where it
+// ended; the extended recording goes to a new file, never over FILE.
+int resume(const std::string& program, const replay::ProgramFactory& factory,
+           std::map<std::string, std::string>& options, const plat::KeyScript& recording) {
+    const std::string& from = options["--resume"];
+    std::error_code ec;
+    if (options.count("--record") && std::filesystem::equivalent(from, options["--record"], ec)) {
+        return usage("--record names the recording being resumed; the rest goes to a new file");
+    }
+    const plat::KeyScript script = plat::withoutEnding(recording);
+    return continueSession(program, factory, options, script, plat::SessionBackend::Phase::CatchingUp, {},
+                           "resumed from " + from);
 }
 
 }  // namespace
@@ -532,7 +634,7 @@ int main(int argc, char** argv) {
     if (first.rfind("--", 0) == 0) return usage("the program comes first, before " + first);
     const std::string& program = first;
     std::map<std::string, std::string> options;
-    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record"};
+    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record", "--resume"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "--version") return usage(option + " goes alone, with no program");
@@ -550,13 +652,22 @@ int main(int argc, char** argv) {
     if (!factory) return usage("unknown program " + program);
     if (options.count("--keys") && options.count("--keys-file"))
         return usage("--keys and --keys-file go one at a time");
-    const bool recording = options.count("--record") > 0;
     const bool watching = options.count("--watch") > 0;
-    if (recording && watching) return usage("--record and --watch go one at a time");
+    const bool resuming = options.count("--resume") > 0;
+    // With --watch and --resume, --record names where the rest of the session goes.
+    const bool recording = options.count("--record") > 0 && !watching && !resuming;
+    if (watching && resuming) return usage("--watch and --resume go one at a time");
+    if (resuming) {
+        for (const char* scripted : {"--keys", "--keys-file", "--until"}) {
+            if (options.count(scripted))
+                return usage(std::string(scripted) + " does not go with --resume: its keys are the recording's");
+        }
+        options["--keys-file"] = options["--resume"];
+    }
     if (options.count("--calm") && !options.count("--flash-report"))
         return usage("--calm goes with --flash-report: it changes only what a window would present");
-    if (recording && options.count("--flash-report"))
-        return usage("--flash-report does not go with --record; replay the recording for it");
+    if ((recording || resuming) && options.count("--flash-report"))
+        return usage("--flash-report does not go with a live session; replay its recording for it");
     if (recording) {
         for (const char* scripted : {"--keys", "--keys-file", "--until"}) {
             if (options.count(scripted))
@@ -588,7 +699,8 @@ int main(int argc, char** argv) {
         if (ec != std::errc() || end != text.data() + text.size()) return usage("--until takes a whole number");
         until = value;
     }
-    if (watching) return watch(program, *factory, script, until);
+    if (watching) return watch(program, *factory, options, script, until);
+    if (resuming) return resume(program, *factory, options, script);
 
     Outputs outputs;
     if (recording) return record(program, *factory, options, outputs);

@@ -41,12 +41,6 @@ EM_ASYNC_JS(void, page_suspend, (double ms, int wakeOnKey, int wantFrame, int pi
 EM_JS(void, page_screen_text, (const char* lines, int graphics, int column, int row), {
     Module.webHost.screenText(UTF8ToString(lines), graphics, column, row);
 });
-EM_JS(void, page_test_key, (double clock, int code, int extended, int stored), {
-    Module.webHost.testKey(clock, code, extended, stored);
-});
-EM_JS(void, page_test_break, (double clock), {
-    Module.webHost.testBreak(clock);
-});
 // clang-format on
 
 }  // namespace
@@ -76,11 +70,16 @@ void WebBackend::attach(const Screen& screen, InputSink& input) {
 
 // ---- Time ----
 
-std::uint64_t WebBackend::randomSeed() { return options_.testClock ? delayedUnits_ : timeOfDaySeed(); }
+std::uint64_t WebBackend::randomSeed() { return timeOfDaySeed(); }
+
+void WebBackend::requestTakeOver() {
+    if (input_) input_->takeOverRequested = true;
+}
+
+void WebBackend::requestStop() { stopRequested_ = true; }
 
 void WebBackend::delay(std::uint32_t units) {
-    programClock_ = delayedUnits_;
-    delayedUnits_ += units;
+    if (stopRequested_) throw ProgramEnd{kBreakExitCode};
     const auto deadline = deadlines_.deadlineFor(Clock::now(), units);
     for (;;) {
         const auto t = Clock::now();
@@ -89,25 +88,30 @@ void WebBackend::delay(std::uint32_t units) {
         const auto wake = std::min(deadline, nextWake(t));
         suspend(wake - t, false, wake < deadline && needsPresent(t));
     }
-    programClock_ = delayedUnits_;
     yieldIfLong(kYieldWhilePolling);  // a run of delays too short to have waited
+    admitTyped();
 }
 
 void WebBackend::pumpInput(Present present) {
+    if (stopRequested_) throw ProgramEnd{kBreakExitCode};
     if (present == Present::IfDue) {
         presentIfDue(Clock::now(), false);
         yieldIfLong(kYieldWhilePolling);
     } else {
         yieldIfLong(kYieldWhileWriting);
     }
+    admitTyped();
 }
 
 void WebBackend::waitForInput() {
+    if (stopRequested_) throw ProgramEnd{kBreakExitCode};
     presentIfDue(Clock::now(), true);
-    while (input_->keys.empty() && !input_->breakRequested) {
+    admitTyped();
+    while (input_->keys.empty() && !input_->breakRequested && !input_->takeOverRequested) {
         const auto t = Clock::now();
         presentIfDue(t, true);
         suspend(nextWake(t, kLongestKeyWait) - t, true, false);
+        admitTyped();
     }
 }
 
@@ -117,8 +121,9 @@ void WebBackend::yieldIfLong(Clock::duration sinceLastYield) {
 
 void WebBackend::suspend(Clock::duration wait, bool wakeOnKey, bool wantFrame) {
     const double ms = std::max(0.0, std::chrono::duration<double, std::milli>(wait).count());
-    page_suspend(ms, wakeOnKey, wantFrame, pictureCurrent(), static_cast<double>(programClock_));
+    page_suspend(ms, wakeOnKey, wantFrame, pictureCurrent(), clock_ ? static_cast<double>(clock_()) : 0.0);
     lastYield_ = Clock::now();
+    if (stopRequested_) throw ProgramEnd{kBreakExitCode};
 }
 
 // ---- Input ----
@@ -135,12 +140,12 @@ int WebBackend::keyDown(const KeyPress& press, bool repeat) {
             break;
         case Kind::Break:
             if (input_) input_->breakRequested = true;
-            if (options_.testClock) page_test_break(static_cast<double>(delayedUnits_));
             break;
         case Kind::ToggleFullscreen:
             if (!repeat) result |= kKeyToggleFullscreen;
             break;
         case Kind::Screenshot:
+        case Kind::TakeOver:
         case Kind::None:
             break;
     }
@@ -149,9 +154,18 @@ int WebBackend::keyDown(const KeyPress& press, bool repeat) {
 
 void WebBackend::pushKey(Key key) {
     if (!input_) return;
-    const bool stored = input_->keys.push(key);
-    if (!stored) beep();  // a full buffer drops the key, as a PC does
-    if (options_.testClock) page_test_key(static_cast<double>(delayedUnits_), key.code, key.extended, stored);
+    // Past a few buffers' worth a key is lost at once (the program is stuck).
+    constexpr std::size_t kMostTyped = 64;
+    if (typed_.size() >= kMostTyped) {
+        beep();
+        return;
+    }
+    typed_.push_back(key);
+    admitTyped();
+}
+
+void WebBackend::admitTyped() {
+    while (!typed_.empty() && input_->keys.push(typed_.front())) typed_.pop_front();
 }
 
 // ---- Sound ----

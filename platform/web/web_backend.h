@@ -7,6 +7,8 @@
 // animation frame or a key.
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,10 +33,6 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct Options {
-        // For the browser tests: Randomize takes the sum of the delays so far,
-        // as the headless backend's clock would be, and every key taken in is
-        // reported to the page with that clock.
-        bool testClock = false;
         // For the browser tests: blinking text always shown, no cursor, as
         // the replay tool's pictures are.
         bool steadyDisplay = false;
@@ -56,6 +54,15 @@ public:
     void beep() override;
     void endProgram(int exitCode) override;
 
+    // Where the program stands on its virtual clock (the session's, which the
+    // page is told at each suspension); without it, 0.
+    void setClock(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
+    // The page's take-over button: a watched run goes on live.
+    void requestTakeOver();
+    // Ends the program at its next wait (exit code 255), for the page to
+    // start another run in its place.
+    void requestStop();
+
     // A key press on the page, while the program is suspended: its codes go
     // into the keyboard buffer. Returns kKey* bits for the page.
     int keyDown(const KeyPress& press, bool repeat);
@@ -69,6 +76,8 @@ private:
     // calm presenting lets through of it.
     const Screen& screenToShow(Clock::time_point t);
     void pushKey(Key key);
+    // Moves typed keys into the input buffer while it has room.
+    void admitTyped();
     // Gives the browser its event loop for up to `wait`; returns early on a
     // key when `wakeOnKey`, and on the next animation frame when `wantFrame`.
     void suspend(Clock::duration wait, bool wakeOnKey, bool wantFrame);
@@ -119,10 +128,11 @@ private:
     std::uint64_t blinkScannedGeneration_ = ~std::uint64_t{0};
 
     DelayDeadlines deadlines_;
-    // The headless clock's reading for the same run: the delays so far.
-    std::uint64_t delayedUnits_ = 0;
-    // Where the program stands on that clock: before the delay it is in.
-    std::uint64_t programClock_ = 0;
+    std::function<std::uint64_t()> clock_;
+    bool stopRequested_ = false;
+    // Keys typed and not yet taken: the session behind this backend decides,
+    // by the program's own buffer, which of them a full keyboard loses.
+    std::deque<Key> typed_;
 };
 
 }  // namespace plat::web

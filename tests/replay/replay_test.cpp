@@ -211,7 +211,9 @@ TEST_F(ReplayCommand, RefusesBadCommandLinesWithStatus2) {
     EXPECT_EQ(status("demo --keys-file /nonexistent/keys"), 2);
     EXPECT_EQ(status("demo --record x.keys --keys 1"), 2);
     EXPECT_EQ(status("demo --watch --text-out x.txt"), 2);
-    EXPECT_EQ(status("demo --watch --record x.keys"), 2);
+    EXPECT_EQ(status("demo --watch --resume x.keys"), 2);
+    EXPECT_EQ(status("demo --resume /nonexistent/keys"), 2);
+    EXPECT_EQ(status("demo --resume x.keys --keys 1"), 2);
     EXPECT_EQ(status("--until 5 demo"), 2);
 }
 
@@ -340,6 +342,40 @@ TEST_F(ReplayCommand, ARecordingNeverWritesOverAFileAndRefusesBeforeStarting) {
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 2);  // taken.keys and out.txt
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ReplayCommand, AResumedRecordingCatchesUpAndGoesOnLiveIntoANewFile) {
+    const std::string dir = ::testing::TempDir() + "resume-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    const std::string first =
+        "# diagnose, recorded live; the exit code was 255.\n{wait 1000}Ann\n{wait 30000}{close}\n";
+    {
+        std::ofstream keys(dir + "first.keys");
+        keys << first;
+    }
+    // In the terminal (no display): piped keys go on with the name, and the
+    // input's end is a Ctrl-Break.
+    const std::string resume = "cd " + dir + " && printf 'e\\r' | env -u DISPLAY -u WAYLAND_DISPLAY " + tool() +
+                               " diagnose --resume first.keys --text-out live.txt > out.txt 2>&1";
+    int raw = std::system(resume.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << slurp(dir + "out.txt");
+    EXPECT_EQ(slurp(dir + "first.keys"), first);
+    const std::string extended = slurp(dir + "diagnose-001.keys");
+    EXPECT_NE(extended.find("resumed from first.keys"), std::string::npos) << extended;
+    const std::string keys = plat::scriptFromFileText(extended);
+    EXPECT_EQ(keys.find("{wait 1000}Ann"), 0u) << keys;
+    EXPECT_EQ(keys.find("{close}"), std::string::npos) << "the old ending is not replayed: " << keys;
+    const replay::Run again = replay::runInMemory("diagnose", keys);
+    EXPECT_EQ(again.status, 255);
+    EXPECT_EQ(again.text, slurp(dir + "live.txt"));
+    EXPECT_NE(again.text.find("\ne 5"), std::string::npos) << "the live e follows the caught-up Ann: " << again.text;
+
+    // Never over the recording itself; a second resume takes the next free name.
+    EXPECT_EQ(status("diagnose --resume " + dir + "first.keys --record " + dir + "first.keys"), 2);
+    EXPECT_EQ(slurp(dir + "first.keys"), first);
+    raw = std::system(resume.c_str());
+    EXPECT_TRUE(std::filesystem::exists(dir + "diagnose-002.keys")) << slurp(dir + "out.txt");
     std::filesystem::remove_all(dir);
 }
 
@@ -502,7 +538,7 @@ TEST_F(ReplayCommand, TheManualPageHasEveryOptionOfTheHelp) {
             << flag;
         ++options;
     }
-    EXPECT_EQ(options, 14);
+    EXPECT_EQ(options, 15);
     EXPECT_NE(page.find("{seed N}"), std::string::npos);
     EXPECT_EQ(page.find("@REPLAY"), std::string::npos);
 }

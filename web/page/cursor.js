@@ -24,8 +24,12 @@ function place() {
   const { screen } = view;
   const scaleX = screen.clientWidth / 640;
   const scaleY = screen.clientHeight / 400;
-  box.style.left = `${screen.offsetLeft + (cursor.column - 1) * 8 * scaleX}px`;
-  box.style.top = `${screen.offsetTop + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
+  // Where the picture is in the stage, to the fraction of a pixel (offsetLeft
+  // and offsetTop round it: a centred picture may sit half a pixel in).
+  const at = screen.getBoundingClientRect();
+  const stage = box.offsetParent?.getBoundingClientRect() ?? { left: 0, top: 0 };
+  box.style.left = `${at.left - stage.left + (cursor.column - 1) * 8 * scaleX}px`;
+  box.style.top = `${at.top - stage.top + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
   box.style.width = `${8 * scaleX}px`;
   box.style.height = `${2 * scaleY}px`;
 }

@@ -9,7 +9,8 @@ import { loadProgram } from './loading.js';
 import { present, setUpPresenting } from './presenting.js';
 import { screenText, setUpReader } from './reader.js';
 import { calmWanted, setUpCalm } from './calm.js';
-import { connect, restartRequested, suspend } from './program.js';
+import { connect, newString, restartRequested, suspend } from './program.js';
+import { phase, progress, recorded, setUpSession, takeStart, watchResult } from './session.js';
 import { speakerBeep, speakerTone, speakerWake } from './sound.js';
 
 const program = document.body.dataset.program;
@@ -55,19 +56,23 @@ const webHost = {
 
   restartRequested,
 
-  // With the option testClock: what the program took in, on its delay clock.
-  testKey(clock, code, extended, stored) {
-    announce('keyTaken', { clock, code, extended: extended !== 0, stored: stored !== 0 });
+  // The run's session: how it starts (a string the program frees, or 0 for
+  // a live run), what it records, how it goes.
+  async takeStart() {
+    const start = await takeStart();
+    return start ? newString(start) : 0;
   },
-  testBreak(clock) {
-    announce('keyTaken', { clock, ctrlBreak: true });
-  },
+  recorded,
+  phase,
+  progress,
+  watchResult,
 };
 
 setUpPresenting();
 setUpReader();
 setUpCalm();
 setUpControls(program);
+setUpSession(program);
 setUpKeys();
 wasm = loadProgram(program, webHost, (message) => {
   if (failed) return;  // what follows a failure only repeats it
