@@ -9,9 +9,9 @@
 #   bash tools/dev.sh lint [--all]    clang-format check and clang-tidy on the C++ files changed since
 #                                     the branch left main (committed or not), or on every file with --all
 #   bash tools/dev.sh format [--all]  clang-format in place, on the same files
-#   bash tools/dev.sh web             install what is missing, build the web site in build-web/
+#   bash tools/dev.sh web             install what is missing, build the web site in build-web/site/
 #   bash tools/dev.sh web-test        the same, then run the browser tests (headless Chromium)
-#   bash tools/dev.sh serve           serve build-web/ on 127.0.0.1 (building it first if need be)
+#   bash tools/dev.sh serve           serve build-web/site/ on 127.0.0.1 (building it first if need be)
 # With CI=true the builds treat compiler warnings as errors (SUITE_WERROR).
 set -euo pipefail
 caller=$PWD
@@ -201,7 +201,7 @@ case "${1:-}" in
   web)
     install_missing "${WEB_PACKAGES[@]}"
     build_web
-    echo "The site is in build-web/ (index.html); bash tools/dev.sh serve serves it."
+    echo "The site is in build-web/site/ (index.html); bash tools/dev.sh serve serves it."
     ;;
   web-test)
     install_missing "${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
@@ -213,11 +213,11 @@ case "${1:-}" in
     (cd tests/web && timeout 600 node --test ./*.test.mjs)
     ;;
   serve)
-    if [ ! -f build-web/index.html ] || [ ! -f build-web/skylaro.wasm ]; then
+    if [ ! -f build-web/site/index.html ] || [ ! -f build-web/site/skylaro.wasm ]; then
       install_missing "${WEB_PACKAGES[@]}"
       build_web
     fi
-    exec node web/serve.mjs build-web "${2:-0}"
+    exec node web/serve.mjs build-web/site "${2:-0}"
     ;;
   *)
     echo "usage: bash tools/dev.sh run [PROGRAM] | test | sanitize | package | lint [--all] | format [--all] | web | web-test | serve [PORT]" >&2
