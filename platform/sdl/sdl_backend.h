@@ -1,14 +1,18 @@
 #pragma once
 // The window backend: the screen in an SDL window, keys from the desktop's
-// keyboard, the speaker through the sound output, delays on the real clock.
+// keyboard and from game controllers, the speaker through the sound output,
+// delays on the real clock.
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
+#include "platform/host/pad_keys.h"
 #include "platform/posix/host_signals.h"
 #include "platform/sdl/sdl_event_wait.h"
 #include "platform/sdl/sdl_presenter.h"
@@ -18,6 +22,7 @@
 struct SDL_Window;
 union SDL_Event;
 struct SDL_KeyboardEvent;
+struct _SDL_GameController;
 
 namespace plat {
 
@@ -61,6 +66,9 @@ private:
     void handleText(const char* text);
     void pushKey(Key key);
     void toggleFullscreen();
+    // Game controllers: opened as they come, their buttons and stick as keys.
+    void handleController(const SDL_Event& event);
+    void sendPadKeys();
 
     Clock::time_point nextWake(Clock::time_point t) const;
     void sleepUntil(Clock::time_point wake);
@@ -74,6 +82,12 @@ private:
     const Screen* screen_ = nullptr;
     InputSink* input_ = nullptr;
     bool dropNextText_ = false;  // the last key press decided its code itself
+
+    std::vector<_SDL_GameController*> controllers_;
+    std::optional<pad::PadInput> pad_;  // for a program the controls table names
+    std::vector<pad::PadKey> padKeys_;
+    int stickX_ = 0;
+    int stickY_ = 0;
 
     DelayDeadlines deadlines_;
     std::unique_ptr<SpeakerAudio> audio_;  // opened once the first picture shows
