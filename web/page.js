@@ -48,14 +48,12 @@
   let picture = view.picture;
   let pictureShown = false;
 
+  // The largest 4:3 box the stage holds, in device pixels, as the window
+  // scales: the canvas holds whole multiples, the browser the last step.
   function boxSize() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, stage.clientWidth * ratio);
     const height = Math.max(1, stage.clientHeight * ratio);
-    // A whole multiple of 640x480 while one fits (and not in full screen),
-    // else the largest 4:3 box.
-    const whole = Math.floor(Math.min(width / 640, height / 480));
-    if (whole >= 1 && !document.fullscreenElement) return { width: 640 * whole, height: 480 * whole, ratio };
     const fit = Math.min(width, (height * 4) / 3);
     return { width: Math.round(fit), height: Math.round((fit * 3) / 4), ratio };
   }
@@ -307,9 +305,10 @@
   }
 
   // ---- Buttons ----
+  // Full screen holds the picture and the touch controls around it.
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen?.();
-    else stage.requestFullscreen?.().catch(() => {});
+    else document.getElementById('play').requestFullscreen?.().catch(() => {});
   }
 
   let screenshots = 0;
@@ -342,6 +341,19 @@
     }
     Module.ccall('web_restart', null, [], [], { async: true });
   });
+
+  // ---- What the program shows, for the touch controls ----
+  // A 'programstate' event on the document, { picture: 'graphics' | 'text',
+  // waiting }, whenever the picture's kind changes or the program starts or
+  // stops waiting for a key.
+  const state = { picture: '', waiting: null };
+  function tellState(waiting) {
+    const kind = view === graphicsView ? 'graphics' : 'text';
+    if (state.picture === kind && state.waiting === waiting) return;
+    state.picture = kind;
+    state.waiting = waiting;
+    document.dispatchEvent(new CustomEvent('programstate', { detail: { ...state } }));
+  }
 
   // ---- What the program's WebAssembly calls ----
   const host = {
@@ -378,6 +390,7 @@
 
     suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock) {
       if (testing) test.suspended(pictureCurrent, programClock, wakeOnKey !== 0);
+      tellState(wakeOnKey !== 0);
       return suspend(ms, wakeOnKey, wantFrame);
     },
 

@@ -397,7 +397,7 @@ describe('page extras', () => {
       await page.keyboard.press('Enter');
       await page.keyboard.up('Alt');
       await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-      assert.equal(await fullScreen(), 'stage');
+      assert.equal(await fullScreen(), 'play');
       // Full screen scales by the largest 4:3 box, still a whole number of canvas pixels a picture pixel.
       const big = await capture(page, { waitingForKey: true });
       assert.equal(differenceFromReplay('skylaro', big), null);
