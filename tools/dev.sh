@@ -10,7 +10,7 @@
 #                                     the branch left main (committed or not), or on every file with --all
 #   bash tools/dev.sh format [--all]  clang-format in place, on the same files
 #   bash tools/dev.sh web             install what is missing, build the web site in build-web/site/
-#   bash tools/dev.sh web-test        the same, then run the browser tests (headless Chromium)
+#   bash tools/dev.sh web-test        the same, then run the browser tests (headless Chromium, then Firefox)
 #   bash tools/dev.sh serve           serve build-web/site/ on 127.0.0.1 (building it first if need be)
 # With CI=true the builds treat compiler warnings as errors (SUITE_WERROR).
 set -euo pipefail
@@ -35,9 +35,10 @@ PACKAGES=(
 LINT_PACKAGES=(clang-format clang-tidy)
 
 # What the web build adds: the WebAssembly compiler; the browser tests also
-# need a browser (their npm packages come from tests/web/package-lock.json).
+# need the browsers they run in, Chromium and Firefox (their npm packages come
+# from tests/web/package-lock.json).
 WEB_PACKAGES=(emscripten)
-WEB_TEST_PACKAGES=(chromium)
+WEB_TEST_PACKAGES=(chromium firefox-esr)
 
 install_missing() {  # [EXTRA_PACKAGE...]
   local missing=()
@@ -209,8 +210,11 @@ case "${1:-}" in
     command -v npm >/dev/null || install_missing npm
     build_web
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-    # Each test has its own time limit; this one is for the run as a whole.
-    (cd tests/web && timeout 600 node --test ./*.test.mjs)
+    # Each test has its own time limit; this one is for each engine's run as a whole.
+    for engine in chromium firefox; do
+      echo "web-test: in $engine"
+      (cd tests/web && SUITE_BROWSER=$engine timeout 900 node --test ./*.test.mjs)
+    done
     ;;
   serve)
     if [ ! -f build-web/site/index.html ] || [ ! -f build-web/site/skylaro.wasm ]; then

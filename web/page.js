@@ -140,10 +140,13 @@
 
   function placeCursor() {
     if (!cursor.shown) return;
-    const scaleX = canvas.clientWidth / 640;
-    const scaleY = canvas.clientHeight / 400;
-    cursorBox.style.left = `${canvas.offsetLeft + (cursor.column - 1) * 8 * scaleX}px`;
-    cursorBox.style.top = `${canvas.offsetTop + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
+    // The canvas's place to the fraction of a pixel (offsetLeft/Top are whole).
+    const box = canvas.getBoundingClientRect();
+    const frame = stage.getBoundingClientRect();
+    const scaleX = box.width / 640;
+    const scaleY = box.height / 400;
+    cursorBox.style.left = `${box.left - frame.left - stage.clientLeft + (cursor.column - 1) * 8 * scaleX}px`;
+    cursorBox.style.top = `${box.top - frame.top - stage.clientTop + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
     cursorBox.style.width = `${8 * scaleX}px`;
     cursorBox.style.height = `${2 * scaleY}px`;
   }

@@ -3,8 +3,7 @@
 // codes, the speaker plays the program's tones, an ended program says so.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { capture, differenceFromReplay, openProgram, pause, startSite } from './lib/site.mjs';
 import { replay } from './lib/replay.mjs';
@@ -61,7 +60,7 @@ async function perform(page, program, steps) {
 describe('a page shows what the replay of the same keys shows', () => {
   const cases = [
     ['skylaro', [['compareWaiting'], 'o', ['compareWaiting'], ['press', 'Escape'], ['compareWaiting'],
-      's', ['pause', 300], ['press', 'ArrowUp'], ['press', 'ArrowUp'], ['pause', 200], ['press', 'Space'],
+      's', ['pause', 300], ['press', 'ArrowUp'], ['press', 'ArrowUp'], ['pause', 200], ['press', ' '],
       ['pause', 300], ['compare'], ['press', 'Escape'], ['compareWaiting']]],
     ['spiral', [['pause', 400], ['compare'], ['press', 'Escape'], ['compareWaiting'], 'x', ['compareEnd']]],
     ['melody', [['pause', 250], ['compare'], 'e', ['compareWaiting'], 'v', '12', ['press', 'Backspace'], '5',
@@ -103,7 +102,7 @@ describe('keys', () => {
         [['KeyX', 'Alt'], { extended: true, code: 45 }, true],
         [['KeyA', 'Control'], { extended: false, code: 1 }, false],  // Ctrl+letters stay browser shortcuts
         [['Backspace'], { extended: false, code: 8 }, true],
-        [['Space'], { extended: false, code: 32 }, true],
+        [[' '], { extended: false, code: 32 }, true],
         [['KeyQ', 'Shift'], { extended: false, code: 81 }, true],
         [['Enter', 'Control'], { extended: false, code: 10 }, true],
       ];
@@ -418,10 +417,8 @@ describe('page extras', () => {
 
   it('the screenshot button saves the picture as PROGRAM-001.png, PROGRAM-002.png', kLimit, async () => {
     const page = await openProgram(site, 'babble');
-    const dir = mkdtempSync(join(tmpdir(), 'web-shots-'));
     try {
-      const cdp = await page.createCDPSession();
-      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+      const dir = await site.browser.downloadFolder(page);
       const shot = await capture(page, { waitingForKey: true });
       await page.click('#screenshot');
       await page.click('#screenshot');
@@ -432,7 +429,6 @@ describe('page extras', () => {
       assert.ok(saved.rgb.equals(shot.rgb), 'the file holds the picture at 1:1');
     } finally {
       await page.close();
-      rmSync(dir, { recursive: true, force: true });
     }
   });
 });
