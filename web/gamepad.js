@@ -75,4 +75,6 @@ export function setUpGamepads(table) {
   };
   window.addEventListener('gamepadconnected', start);
   window.addEventListener('gamepaddisconnected', start);
+  // One connected before the page was ready.
+  if ([...navigator.getGamepads()].some((pad) => pad?.connected)) start();
 }

@@ -348,13 +348,14 @@
   // ---- What the program shows, for the touch controls ----
   // A 'programstate' event on the document, { picture: 'graphics' | 'text',
   // waiting }, whenever the picture's kind changes or the program starts or
-  // stops waiting for a key.
+  // stops waiting for a key; window.programState is the latest.
   const state = { picture: '', waiting: null };
   function tellState(waiting) {
     const kind = view === graphicsView ? 'graphics' : 'text';
     if (state.picture === kind && state.waiting === waiting) return;
     state.picture = kind;
     state.waiting = waiting;
+    window.programState = { ...state };
     document.dispatchEvent(new CustomEvent('programstate', { detail: { ...state } }));
   }
 

@@ -84,7 +84,7 @@ function build(table) {
     }
     blocks.push(made);
   }
-  show(blocks[0]);
+  show(screenFor(window.programState) ?? blocks[0]);
   setUpGamepads(entry.gamepad);
 }
 
@@ -102,13 +102,17 @@ function matches(when = {}, state) {
     (when.waiting === undefined || when.waiting === state.waiting);
 }
 
+function screenFor(state) {
+  return state ? blocks.find((b) => matches(b.screen.when, state)) : undefined;
+}
+
 // A program passes through a state for a moment between two screens (a key
 // read before a frame): only one that lasts changes the controls.
 let stateTimer = 0;
 document.addEventListener('programstate', (event) => {
   clearTimeout(stateTimer);
   const state = event.detail;
-  stateTimer = setTimeout(() => show(blocks.find((b) => matches(b.screen.when, state))), 80);
+  stateTimer = setTimeout(() => show(screenFor(state)), 80);
 });
 
 function typingWanted() {
