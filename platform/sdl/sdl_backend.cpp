@@ -101,7 +101,7 @@ bool SdlBackend::createWindow() {
 SdlBackend::~SdlBackend() {
     audio_.reset();  // first: its thread may still be at work in SDL
     presenter_.reset();
-    for (auto* controller : controllers_) SDL_GameControllerClose(controller);
+    for (const auto id : controllers_) SDL_GameControllerClose(SDL_GameControllerFromInstanceID(id));
     if (pad_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -248,15 +248,16 @@ void SdlBackend::handleController(const SDL_Event& event) {
     const auto now = Clock::now();
     switch (event.type) {
         case SDL_CONTROLLERDEVICEADDED:
-            if (auto* controller = SDL_GameControllerOpen(event.cdevice.which)) controllers_.push_back(controller);
+            // `which` is the device index here, the instance id in every later event.
+            if (auto* controller = SDL_GameControllerOpen(event.cdevice.which)) {
+                controllers_.push_back(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)));
+            }
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            for (auto it = controllers_.begin(); it != controllers_.end(); ++it) {
-                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == event.cdevice.which) {
-                    SDL_GameControllerClose(*it);
-                    controllers_.erase(it);
-                    break;
-                }
+            if (const auto it = std::find(controllers_.begin(), controllers_.end(), event.cdevice.which);
+                it != controllers_.end()) {
+                SDL_GameControllerClose(SDL_GameControllerFromInstanceID(*it));
+                controllers_.erase(it);
             }
             pad_->releaseAll();  // nothing stays held by a controller that is gone
             stickX_ = stickY_ = 0;

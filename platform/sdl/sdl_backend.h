@@ -22,7 +22,6 @@
 struct SDL_Window;
 union SDL_Event;
 struct SDL_KeyboardEvent;
-struct _SDL_GameController;
 
 namespace plat {
 
@@ -83,8 +82,8 @@ private:
     InputSink* input_ = nullptr;
     bool dropNextText_ = false;  // the last key press decided its code itself
 
-    std::vector<_SDL_GameController*> controllers_;
-    std::optional<pad::PadInput> pad_;  // for a program the controls table names
+    std::vector<std::int32_t> controllers_;  // the open controllers' joystick instance ids
+    std::optional<pad::PadInput> pad_;       // for a program the controls table names
     std::vector<pad::PadKey> padKeys_;
     int stickX_ = 0;
     int stickY_ = 0;
