@@ -4,7 +4,8 @@
 // The platform keeps all state the programs see (screen, keyboard buffer,
 // speaker tone); a backend only moves time forward, brings keys in, shows the
 // screen and makes sound. Backends: headless (virtual clock, scripted keys),
-// SDL (a real window) and terminal (text programs in a terminal).
+// SDL (a real window), terminal (text programs in a terminal) and web (a
+// page in a browser, in the WebAssembly build only).
 #include <cstdint>
 
 #include "platform/keyboard/keyboard.h"

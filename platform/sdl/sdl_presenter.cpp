@@ -11,14 +11,10 @@
 #include "platform/output/render.h"
 #include "platform/present/scale_plan.h"
 #include "platform/sdl/sdl_x11.h"
+#include "platform/time/timing.h"
 
 namespace plat {
 namespace {
-
-// A VGA text screen toggles blinking characters every 16 frames and the
-// cursor every 8 (at 70 frames a second).
-constexpr auto kBlinkHalfPeriod = std::chrono::microseconds(228571);
-constexpr auto kCursorHalfPeriod = std::chrono::microseconds(114286);
 
 // Software OpenGL (Mesa's llvmpipe and friends) is slower than SDL's own
 // software renderer drawing straight into the window.
@@ -107,12 +103,13 @@ std::string SdlPresenter::rendererName() const {
     return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
 }
 
-bool SdlPresenter::blinkVisible(Clock::time_point t) const { return (t - start_) / kBlinkHalfPeriod % 2 == 0; }
+bool SdlPresenter::blinkVisible(Clock::time_point t) const { return (t - start_) / kTextBlinkHalfPeriod % 2 == 0; }
 
-bool SdlPresenter::cursorVisible(Clock::time_point t) const { return (t - start_) / kCursorHalfPeriod % 2 == 0; }
+bool SdlPresenter::cursorVisible(Clock::time_point t) const { return (t - start_) / kCursorBlinkHalfPeriod % 2 == 0; }
 
 bool SdlPresenter::needsPresent(Clock::time_point t) const {
     if (redrawNeeded_ || screen_->generation != presentedGeneration_ || screen_->mode != presentedMode_) return true;
+    if (calm_ && calm_->holding()) return true;  // a held change may show by now
     if (screen_->mode != DisplayMode::Text) return false;
     return cursorVisible(t) != presentedCursor_ || (screenHasBlink_ && blinkVisible(t) != presentedBlink_);
 }
@@ -133,9 +130,10 @@ SdlPresenter::Clock::time_point SdlPresenter::nextWake(Clock::time_point t) cons
     if (needsPresent(t)) wake = lastPresent_ + refreshInterval_;
     if (screen_->mode == DisplayMode::Text) {
         const auto sinceStart = t - start_;
-        const auto nextCursor = start_ + (sinceStart / kCursorHalfPeriod + 1) * kCursorHalfPeriod;
+        const auto nextCursor = start_ + (sinceStart / kCursorBlinkHalfPeriod + 1) * kCursorBlinkHalfPeriod;
         wake = std::min(wake, nextCursor);
-        if (screenHasBlink_) wake = std::min(wake, start_ + (sinceStart / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);
+        if (screenHasBlink_)
+            wake = std::min(wake, start_ + (sinceStart / kTextBlinkHalfPeriod + 1) * kTextBlinkHalfPeriod);
     }
     return wake;
 }
@@ -151,7 +149,12 @@ void SdlPresenter::drawableSize(int& width, int& height) const {
 void SdlPresenter::presentNow() {
     if (!screen_) return;
     const auto t = Clock::now();
-    present::FrameInput frame{screen_, blinkVisible(t), cursorVisible(t)};
+    const Screen* shown = screen_;
+    if (calm_) {
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(t - start_).count();
+        shown = &calm_->filter(*screen_, static_cast<std::uint64_t>(micros));
+    }
+    present::FrameInput frame{shown, blinkVisible(t), cursorVisible(t)};
     // Besides after every size or state event, the size is looked at now
     // and then: a window manager may resize a window after SDL has already
     // announced the size it asked for, and then no event follows.

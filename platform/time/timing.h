@@ -1,5 +1,7 @@
 #pragma once
-// How delay units and speaker tones map onto real time and real frequencies.
+// How delay units, speaker tones and the text screen's blinking map onto
+// real time and real frequencies.
+#include <chrono>
 #include <cstdint>
 
 namespace plat {
@@ -17,5 +19,10 @@ constexpr double speakerFrequencyHz(std::uint16_t hz) {
     const std::uint32_t divisor = kSpeakerTimerHz / hz;  // whole timer ticks
     return static_cast<double>(kSpeakerTimerHz) / static_cast<double>(divisor);
 }
+
+// A VGA text screen toggles blinking characters every 16 frames and the
+// cursor every 8, at 70 frames a second.
+inline constexpr std::chrono::microseconds kTextBlinkHalfPeriod{228571};
+inline constexpr std::chrono::microseconds kCursorBlinkHalfPeriod = kTextBlinkHalfPeriod / 2;
 
 }  // namespace plat

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-#include "platform/screen/palette.h"
-#include "platform/platform.h"
+#include "platform/console/screen_text.h"
 #include "platform/output/render.h"
+#include "platform/platform.h"
+#include "platform/screen/palette.h"
+#include "platform/screen/screen.h"
 #include "platform/time/timing.h"
 
 namespace plat::web {
@@ -14,9 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A VGA text screen toggles blinking characters every 16 frames (at 70
-// frames a second); the page blinks the cursor itself, every 8.
-constexpr auto kBlinkHalfPeriod = std::chrono::microseconds(228571);
 // A browser frame; presents come no closer together than this.
 constexpr auto kRefreshInterval = std::chrono::microseconds(16667);
 // A program that computes or polls without waiting still lets the page
@@ -28,8 +27,6 @@ constexpr auto kYieldWhileWriting = 50ms;
 // bounds the timer the page sets.
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
 
-WebBackend* gRunning = nullptr;
-
 // clang-format off
 EM_JS(void, page_present, (const void* rgba, int width, int height, int x, int y, int w, int h), {
     Module.webHost.present(rgba, width, height, x, y, w, h);
@@ -39,6 +36,9 @@ EM_JS(void, page_cursor, (int shown, int column, int row, int rgb), {
 });
 EM_ASYNC_JS(void, page_suspend, (double ms, int wakeOnKey, int wantFrame, int pictureCurrent, double programClock), {
     await Module.webHost.suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock);
+});
+EM_JS(void, page_screen_text, (const char* lines, int graphics, int column, int row), {
+    Module.webHost.screenText(UTF8ToString(lines), graphics, column, row);
 });
 EM_JS(void, page_test_key, (double clock, int code, int extended, int stored), {
     Module.webHost.testKey(clock, code, extended, stored);
@@ -50,13 +50,7 @@ EM_JS(void, page_test_break, (double clock), {
 
 }  // namespace
 
-WebBackend::WebBackend(SoundOutput& sound, Options options) : sound_(sound), options_(options) { gRunning = this; }
-
-WebBackend::~WebBackend() {
-    if (gRunning == this) gRunning = nullptr;
-}
-
-WebBackend* WebBackend::running() { return gRunning; }
+WebBackend::WebBackend(SoundOutput& sound, Options options) : sound_(sound), options_(options) {}
 
 void WebBackend::attach(const Screen& screen, InputSink& input) {
     screen_ = &screen;
@@ -159,7 +153,7 @@ void WebBackend::endProgram(int /*exitCode*/) {
 // ---- Presenting ----
 
 bool WebBackend::blinkVisible(Clock::time_point t) const {
-    return options_.steadyDisplay || (t - start_) / kBlinkHalfPeriod % 2 == 0;
+    return options_.steadyDisplay || (t - start_) / kTextBlinkHalfPeriod % 2 == 0;
 }
 
 bool WebBackend::pictureCurrent() const {
@@ -171,7 +165,7 @@ WebBackend::CursorState WebBackend::cursorState() const {
     // the replay's pictures have none.
     if (screen_->mode != DisplayMode::Text || options_.steadyDisplay) return {};
     const auto& cell = screen_->text.at(screen_->cursorColumn, screen_->cursorRow);
-    return {true, screen_->cursorColumn, screen_->cursorRow, colourToRgb(cell.attribute & 0x0F)};
+    return {true, screen_->cursorColumn, screen_->cursorRow, colourToRgb(foregroundOf(cell.attribute))};
 }
 
 bool WebBackend::needsPresent(Clock::time_point t) const {
@@ -183,7 +177,7 @@ void WebBackend::presentIfDue(Clock::time_point t, bool ignoreRateLimit) {
     if (screen_->generation != blinkScannedGeneration_) {
         blinkScannedGeneration_ = screen_->generation;
         screenHasBlink_ = std::any_of(screen_->text.cells.begin(), screen_->text.cells.end(),
-                                      [](const TextCell& c) { return (c.attribute & 0x80) != 0; });
+                                      [](const TextCell& c) { return blinks(c.attribute); });
     }
     if (!needsPresent(t)) return;
     if (!ignoreRateLimit && t - lastPresent_ < kRefreshInterval) return;
@@ -194,7 +188,7 @@ WebBackend::Clock::time_point WebBackend::nextWake(Clock::time_point t, Clock::d
     auto wake = t + longest;
     if (needsPresent(t)) wake = std::min(wake, lastPresent_ + kRefreshInterval);
     if (screen_->mode == DisplayMode::Text && screenHasBlink_ && !options_.steadyDisplay) {
-        wake = std::min(wake, start_ + ((t - start_) / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);
+        wake = std::min(wake, start_ + ((t - start_) / kTextBlinkHalfPeriod + 1) * kTextBlinkHalfPeriod);
     }
     return wake;
 }
@@ -265,11 +259,29 @@ void WebBackend::presentNow() {
         page_cursor(cursor.shown, cursor.column, cursor.row, static_cast<int>(cursor.rgb));
     }
 
+    describeIfChanged();
+
     lastPresent_ = t;
     presentedGeneration_ = screen_->generation;
     presentedMode_ = screen_->mode;
     presentedBlink_ = blink;
     presentedCursor_ = cursor;
+}
+
+// The page keeps the screen as text for screen readers: it is told when the
+// words on it or the cursor's place change (not on a blink or a recolouring).
+void WebBackend::describeIfChanged() {
+    const bool graphics = screen_->mode == DisplayMode::Graphics;
+    const int column = graphics ? 0 : screen_->cursorColumn, row = graphics ? 0 : screen_->cursorRow;
+    const bool sameScreen = screen_->generation == presentedGeneration_ && screen_->mode == presentedMode_;
+    if (sameScreen && !describedText_.empty() && column == describedColumn_ && row == describedRow_) return;
+    std::string text;
+    for (const auto& line : readableLines(*screen_)) text += line + '\n';
+    if (text == describedText_ && column == describedColumn_ && row == describedRow_) return;
+    describedText_ = std::move(text);
+    describedColumn_ = column;
+    describedRow_ = row;
+    page_screen_text(describedText_.c_str(), graphics, column, row);
 }
 
 }  // namespace plat::web

@@ -37,7 +37,6 @@ public:
     };
 
     WebBackend(SoundOutput& sound, Options options);
-    ~WebBackend() override;
     WebBackend(const WebBackend&) = delete;
     WebBackend& operator=(const WebBackend&) = delete;
 
@@ -51,14 +50,12 @@ public:
     void beep() override;
     void endProgram(int exitCode) override;
 
-    // The backend of the program running now, or nullptr.
-    static WebBackend* running();
-
     // A key press on the page, while the program is suspended: its codes go
     // into the keyboard buffer. Returns kKey* bits for the page.
     int keyDown(const KeyPress& press, bool repeat);
 
 private:
+    void describeIfChanged();
     void pushKey(Key key);
     // Gives the browser its event loop for up to `wait`; returns early on a
     // key when `wakeOnKey`, and on the next animation frame when `wantFrame`.
@@ -103,6 +100,8 @@ private:
     DisplayMode presentedMode_ = DisplayMode::Text;
     bool presentedBlink_ = true;
     CursorState presentedCursor_;
+    std::string describedText_;  // what the page's reader was last given
+    int describedColumn_ = 0, describedRow_ = 0;
     bool screenHasBlink_ = false;
     std::uint64_t blinkScannedGeneration_ = ~std::uint64_t{0};
 

@@ -10,6 +10,7 @@ import { gzipSync } from 'node:zlib';
 import { serve } from '../../web/serve.mjs';
 import { launch } from './lib/browser.mjs';
 import { siteDir } from './lib/replay.mjs';
+import { firstPictureShown } from './lib/site.mjs';
 
 const kPrograms = ['skylaro', 'spiral', 'melody', 'babble', 'diagnose'];
 const idleSeconds = Number(process.argv[2] ?? 10);
@@ -23,7 +24,8 @@ const bytesOf = (file) => {
   const data = readFileSync(join(siteDir, file));
   return { raw: data.length, gzip: gzipSync(data, { level: 9 }).length };
 };
-const shared = ['page.js', 'speaker.wasm', 'speaker-worklet.js', 'style.css'].map((f) => [f, bytesOf(f)]);
+const pageModules = readdirSync(join(siteDir, 'page')).filter((f) => f.endsWith('.js')).map((f) => `page/${f}`);
+const shared = [...pageModules, 'speaker.wasm', 'speaker-worklet.js', 'style.css'].map((f) => [f, bytesOf(f)]);
 for (const program of kPrograms) {
   const wasm = bytesOf(`${program}.wasm`);
   const js = bytesOf(`${program}.js`);
@@ -93,8 +95,8 @@ try {
         const page = await browser.newPage();
         await page.setViewport({ width: 1300, height: 1040 });
         await page.goto(`${url}${program}.html`);
-        await page.waitForFunction(() => window.pageTimings?.firstPicture > 0, { timeout: 10000 });
-        times.push(await page.evaluate(() => window.pageTimings.firstPicture));
+        await page.waitForFunction(firstPictureShown, { timeout: 10000 });
+        times.push(await page.evaluate(() => performance.getEntriesByName('first-picture')[0].startTime));
         await page.close();
       }
       console.log(`  ${program.padEnd(9)} median ${median(times).toFixed(0)} ms, first ${times[0].toFixed(0)} ms, ` +
@@ -109,7 +111,7 @@ try {
       const page = await browser.newPage();
       await page.setViewport({ width: 1300, height: 1040 });
       await page.goto(`${url}${program}.html`);
-      await page.waitForFunction(() => window.pageTimings?.firstPicture > 0);
+      await page.waitForFunction(firstPictureShown);
       await page.evaluate(() => {
         window.measured = [];
         let pending = [];
@@ -163,7 +165,7 @@ try {
   ];
   for (const [program, what, before] of idlePages) {
     const cpu = await idleCpu(`${url}${program}.html`, before && (async (page) => {
-      await page.waitForFunction(() => window.pageTimings?.firstPicture > 0);
+      await page.waitForFunction(firstPictureShown);
       await pause(300);
       await before(page);
     }));
@@ -175,7 +177,7 @@ try {
 
 // Whether anything in the site could be fetched from elsewhere: an http(s)
 // address in what the pages load.
-const external = readdirSync(siteDir)
+const external = readdirSync(siteDir, { recursive: true })
   .filter((f) => /\.(html|js|css)$/.test(f) && statSync(join(siteDir, f)).isFile())
   .filter((f) => /https?:\/\//.test(readFileSync(join(siteDir, f), 'utf8')));
 console.log(`\nFiles of the site naming an http(s) address: ${external.length ? external.join(', ') : 'none'}`);

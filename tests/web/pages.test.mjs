@@ -3,10 +3,10 @@
 // codes, the speaker plays the program's tones, an ended program says so.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { capture, differenceFromReplay, openProgram, pause, startSite } from './lib/site.mjs';
-import { replay } from './lib/replay.mjs';
+import { capture, differenceFromReplay, firstPictureShown, openPage, openProgram, pause, startSite } from './lib/site.mjs';
+import { replay, siteDir } from './lib/replay.mjs';
 import { readPng } from './lib/png.mjs';
 import { pitchOf } from './lib/pitch.mjs';
 
@@ -174,17 +174,27 @@ describe('the text cursor', () => {
       const { text } = replay('diagnose', [...'Ab'].map((c) => ({ clock: 0, code: c.charCodeAt(0), extended: false })));
       const row = text.findIndex((line) => line.includes('your number='));
       assert.deepEqual([Math.round(where.column), Math.floor(where.line / 16 + 0.01)], [text[row].length, row]);
-      // Its pixels over 0.6 s: the underline and the picture beneath, in turn.
-      const looks = new Set();
-      for (let i = 0; i < 12; i += 1) {
-        looks.add(await page.evaluate(() => {
-          const box = document.getElementById('cursor');
+      // Its pixels over 1.5 s, every 5 ms: the underline and the picture
+      // beneath, in turn, each for 8 frames of a 70 Hz screen (the period the
+      // program gives the page).
+      const seen = await page.evaluate(async () => {
+        const box = document.getElementById('cursor');
+        const samples = [];
+        const start = performance.now();
+        while (performance.now() - start < 1500) {
           const [r, g, b] = box.getContext('2d').getImageData(3, 1, 1, 1).data;
-          return getComputedStyle(box).visibility === 'visible' ? `${r},${g},${b}` : 'hidden';
-        }));
-        await pause(50);
-      }
+          const look = getComputedStyle(box).visibility === 'visible' ? `${r},${g},${b}` : 'hidden';
+          samples.push({ t: performance.now(), look });
+          await new Promise((done) => setTimeout(done, 5));
+        }
+        return samples;
+      });
+      const looks = new Set(seen.map((s) => s.look));
       assert.equal(looks.size, 2, `the cursor showed ${[...looks].join(' / ')}`);
+      const changes = seen.filter((s, i) => i > 0 && s.look !== seen[i - 1].look).map((s) => s.t);
+      const phases = changes.slice(1).map((t, i) => t - changes[i]).sort((a, b) => a - b);
+      const phase = phases[Math.floor(phases.length / 2)];
+      assert.ok(phases.length >= 8 && Math.abs(phase - 8000 / 70) < 15, `phases of ${phases.map(Math.round)} ms`);
       assert.ok(looks.has('0,0,0'), 'off, it shows the black beneath');
     } finally {
       await page.close();
@@ -374,7 +384,7 @@ describe('page extras', () => {
         assert.ok(item.picture[0] === 640 && [400, 480].includes(item.picture[1]), `${item.name}'s picture ${item.picture}`);
       }
       await page.click('a[href="diagnose.html"]');
-      await page.waitForFunction(() => window.pageTimings?.firstPicture > 0, { timeout: 10000 });
+      await page.waitForFunction(firstPictureShown, { timeout: 10000 });
       assert.equal(await page.$eval('body', (b) => b.dataset.program), 'diagnose');
     } finally {
       await page.close();
@@ -427,6 +437,89 @@ describe('page extras', () => {
       const saved = readPng(join(dir, 'babble-001.png'));
       assert.deepEqual([saved.width, saved.height], [640, 400]);
       assert.ok(saved.rgb.equals(shot.rgb), 'the file holds the picture at 1:1');
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('loading', () => {
+  // What a static host may serve in place of the program's files.
+  const kNotFound = { status: 404, contentType: 'text/plain', body: 'not found\n' };
+  const cases = [
+    ['the .wasm is missing', 'melody.wasm', kNotFound, /^melody could not start: melody\.wasm did not load \(404/],
+    ['the .wasm is no WebAssembly', 'melody.wasm', { status: 200, contentType: 'application/wasm', body: 'not wasm' },
+      /^melody could not start: melody\.wasm is not this page's program/],
+    ['the .js is missing', 'melody.js', kNotFound, /^melody could not start: melody\.js did not load$/],
+  ];
+  for (const [what, file, response, message] of cases) {
+    it(`says on the status line when ${what}, and offers no restart`, kLimit, async () => {
+      const page = await openPage(site, 'melody.html', { respond: (path) => (path === file ? response : null) });
+      try {
+        await page.waitForFunction(() => document.getElementById('status').textContent !== '', { timeout: 10000 });
+        assert.match(await page.$eval('#status', (e) => e.textContent), message);
+        assert.equal(await page.$eval('#restart', (e) => e.hidden), true);
+        assert.equal(await page.evaluate(firstPictureShown), false);
+        // Nothing thrown and left unhandled; the browser's own line about the
+        // failed request is all.
+        assert.deepEqual(page.problems.filter((p) => !p.startsWith('Failed to load resource')), []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  it('says on the status line when the program traps, in a timer or a promise\'s callback', kLimit, async () => {
+    for (const where of ['timer', 'promise']) {
+      const page = await openProgram(site, 'melody', { plain: true });
+      try {
+        // A call through the function table at an index it does not have.
+        await page.evaluate((w) => {
+          const trap = () => Module.dynCall_v(987654);
+          if (w === 'timer') setTimeout(trap, 0);
+          else Promise.resolve().then(trap);
+        }, where);
+        await page.waitForFunction(() => document.getElementById('status').textContent !== '', { timeout: 5000 });
+        assert.match(await page.$eval('#status', (e) => e.textContent), /^melody stopped: \S/, where);
+        assert.equal(await page.$eval('#restart', (e) => e.hidden), true, where);
+      } finally {
+        await page.close();
+      }
+    }
+  });
+
+  it('the page makes one global, the handover object for emscripten\'s script', kLimit, async () => {
+    // Without the program's script, only what the page itself defines is
+    // new (beside a page without modules, driven as this one is).
+    const blank = await openPage(site, 'index.html', { respond: () => null });
+    const page = await openPage(site, 'melody.html', { respond: (path) => (path === 'melody.js' ? kNotFound : null) });
+    try {
+      await page.waitForFunction(() => document.getElementById('status').textContent !== '', { timeout: 10000 });
+      await blank.waitForFunction(() => document.body !== null);
+      const before = new Set(await blank.evaluate(() => Object.getOwnPropertyNames(window)));
+      const globals = (await page.evaluate(() => Object.getOwnPropertyNames(window))).filter((n) => !before.has(n));
+      assert.deepEqual(globals, ['Module']);
+    } finally {
+      await blank.close();
+      await page.close();
+    }
+  });
+
+  it('a page as users get it never loads the tests\' hooks, and the site holds none', kLimit, async () => {
+    const page = await site.browser.newPage();
+    const requested = [];
+    page.on('request', (request) => requested.push(new URL(request.url()).pathname));
+    try {
+      await page.goto(`${site.url}melody.html`);
+      await page.waitForFunction(firstPictureShown, { timeout: 10000 });
+      await page.keyboard.press('KeyE');  // the sound starts too
+      await pause(500);
+      assert.ok(requested.includes('/page/main.js') && requested.includes('/melody.wasm'), requested.join(' '));
+      assert.deepEqual(requested.filter((p) => p.includes('test')), []);
+      assert.equal(await page.evaluate(() => typeof window.webTest), 'undefined');
+      const files = readdirSync(siteDir, { recursive: true }).filter((f) => /\.(html|js|mjs)$/.test(f));
+      assert.ok(files.includes(join('page', 'main.js')));
+      assert.deepEqual(files.filter((f) => readFileSync(join(siteDir, f), 'utf8').includes('webTest')), []);
     } finally {
       await page.close();
     }

@@ -6,8 +6,8 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { capture, differenceFromReplay, pause, startSite } from './lib/site.mjs';
-import { engine } from './lib/browser.mjs';
+import { capture, differenceFromReplay, openPage, pause, startSite } from './lib/site.mjs';
+import { engine, launch } from './lib/browser.mjs';
 import { siteDir } from './lib/replay.mjs';
 import { serve } from '../../web/serve.mjs';
 
@@ -22,23 +22,21 @@ after(async () => {
   await site?.close();
 });
 
-// A program's page on a phone of this size, with its touch controls built.
-async function openPhone(program, { width, height }, { before: setUp = null, url = site.url } = {}) {
-  const page = await site.browser.newPage();
-  // Firefox's emulation gives no touch points: the page asks for them to show its controls.
-  if (engine === 'firefox') {
-    await page.evaluateOnNewDocument(() => Object.defineProperty(Navigator.prototype, 'maxTouchPoints', { get: () => 5 }));
-  }
-  if (setUp) await setUp(page);
-  await page.setViewport({ width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(error.message));
-  page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(message.text());
+// A program's page on a phone of this size (with the tests' hooks unless
+// `plain`), with its touch controls built.
+async function openPhone(program, { width, height }, { before: setUp = null, plain = false, on = site } = {}) {
+  const page = await openPage(on, `${program}.html`, {
+    hooks: !plain,
+    viewport: { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    before: async (p) => {
+      // Firefox's emulation gives no touch points: the page asks for them to show its controls.
+      if (engine === 'firefox') {
+        await p.evaluateOnNewDocument(() => Object.defineProperty(Navigator.prototype, 'maxTouchPoints', { get: () => 5 }));
+      }
+      if (setUp) await setUp(p);
+    },
   });
-  page.problems = problems;
-  await page.goto(`${url}${program}.html?test`);
-  await page.waitForFunction(() => window.pageTimings?.firstPicture > 0 &&
+  await page.waitForFunction(() => performance.getEntriesByName('first-picture').length > 0 &&
     document.querySelector('#controls-left .block.current'), { timeout: 10000 });
   return page;
 }
@@ -392,38 +390,56 @@ describe('installing and offline', () => {
     walk(siteDir);
     assert.deepEqual(listed, files.filter((f) => f !== 'sw.js').sort());
 
-    // A server of its own, to stop.
+    // A server and a browser of their own, to stop and to keep the worker in.
     const own = await serve(siteDir);
+    const browser = await launch();
+    const on = { url: own.url, browser };
     let stopped = false;
-    const page = await openPhone('diagnose', kPhones[0], { url: own.url });
+    // The picture's canvas pixels, as a short digest of the page's look.
+    const look = (page) => page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      let hash = 0;
+      for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
+      return hash;
+    });
     try {
-      await page.evaluate(() => navigator.serviceWorker.ready);
-      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
-      await new Promise((done) => own.server.close(done));
-      own.server.closeAllConnections?.();
+      const first = await openPhone('diagnose', kPhones[0], { plain: true, on });
+      await first.evaluate(() => navigator.serviceWorker.ready);
+      await first.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+      await first.close();
+      await new Promise((done) => {
+        own.server.close(done);
+        own.server.closeAllConnections();
+      });
       stopped = true;
-      assert.ok(await page.evaluate((url) => fetch(`${url}nothing-here.txt`).then(() => false, () => true), own.url),
-        'the server is gone');
       for (const program of ['skylaro', 'spiral', 'melody', 'babble', 'diagnose']) {
-        await page.goto(`${own.url}${program}.html?test`);
-        await page.waitForFunction(() => window.pageTimings?.firstPicture > 0 &&
-          document.querySelector('#controls-left .block.current'), { timeout: 10000 });
-        if (program === 'diagnose') {
-          await tap(page, '#stage');
-          await phoneType(page, 'Ada');
-          await compare(page, 'diagnose', 'compareWaiting');
-        } else {
-          await compare(page, program);
+        const page = await openPhone(program, kPhones[0], { plain: true, on });
+        try {
+          assert.equal(await page.evaluate(() => fetch('nothing-here.txt').then(() => 'answered', () => 'no network')),
+            'no network', 'the server is gone');
+          if (program === 'diagnose') {
+            // It takes keys: a typed name changes the picture.
+            const before = await look(page);
+            await tap(page, '#stage');
+            await phoneType(page, 'Ada');
+            await pause(300);
+            assert.notEqual(await look(page), before, 'the typed name shows');
+          }
+          assert.deepEqual(page.problems, []);
+        } finally {
+          await page.close();
         }
       }
-      await page.goto(`${own.url}index.html`);
-      const pictures = await page.$$eval('.programs img', (imgs) => Promise.all(imgs.map(async (i) => {
+      const index = await browser.newPage();
+      await index.goto(`${own.url}index.html`);
+      const pictures = await index.$$eval('.programs img', (imgs) => Promise.all(imgs.map(async (i) => {
         await i.decode();
         return i.naturalWidth;
       })));
       assert.deepEqual(pictures, [640, 640, 640, 640, 640]);
     } finally {
-      await page.close();
+      await browser.close();
       if (!stopped) own.server.close();
     }
   });

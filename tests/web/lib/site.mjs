@@ -1,11 +1,21 @@
 // The built site served on localhost and a headless browser on it, with the
 // page actions the tests share.
+import { readFileSync } from 'node:fs';
 import { serve } from '../../../web/serve.mjs';
 import { launch } from './browser.mjs';
 import { replay, siteDir } from './replay.mjs';
 
+// The site served for the tests, without its service worker: a worker would
+// answer the pages from its cache, past the request interception that puts
+// the tests' hooks in (the offline test serves a site of its own).
 export async function startSite() {
   const { server, url } = await serve(siteDir);
+  const [handler] = server.listeners('request');
+  server.removeAllListeners('request');
+  server.on('request', (request, response) => {
+    if (new URL(request.url, url).pathname === '/sw.js') response.writeHead(404).end();
+    else handler(request, response);
+  });
   let browser;
   try {
     browser = await launch();
@@ -23,20 +33,65 @@ export async function startSite() {
   };
 }
 
-// Opens PROGRAM.html (with the test options unless `plain`) and waits for
-// its first picture; `before(page)` runs before the page loads.
-export async function openProgram(site, program, { plain = false, before = null } = {}) {
+// The browser side of the tests' hooks (window.webTest), which the site
+// never holds: served as page/test-hooks.js, next to the page's modules it
+// imports.
+const kHooksPath = 'page/test-hooks.js';
+const kHooks = readFileSync(new URL('./test-hooks.js', import.meta.url));
+
+// Opens `path` of the site in a new page, collecting its problems (errors
+// thrown or logged) in page.problems. With `hooks`, an HTML page gets the
+// tests' hooks, put before the page's own module so that they are in place
+// when the program starts. `respond(path)` may answer a request in the
+// site's place ({ status, contentType, body }); null leaves it to the site.
+// `before(page)` runs before the page loads; `viewport` is puppeteer's.
+export async function openPage(site, path,
+  { hooks = false, respond = null, before = null, viewport = { width: 1300, height: 1040 } } = {}) {
   const page = await site.browser.newPage();
   if (before) await before(page);
-  await page.setViewport({ width: 1300, height: 1040 });
+  await page.setViewport(viewport);
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('console', (message) => {
     if (message.type() === 'error' && !message.text().includes('favicon')) problems.push(message.text());
   });
   page.problems = problems;
-  await page.goto(`${site.url}${program}.html${plain ? '' : '?test'}`);
-  await page.waitForFunction(() => window.pageTimings?.firstPicture > 0, { timeout: 10000 });
+  if (hooks || respond) {
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      answer(site, request, { hooks, respond }).catch((error) => {
+        problems.push(`answering ${request.url()}: ${error.message}`);
+        request.abort().catch(() => {});
+      });
+    });
+  }
+  await page.goto(`${site.url}${path}`);
+  return page;
+}
+
+async function answer(site, request, { hooks, respond }) {
+  const path = new URL(request.url()).pathname.slice(1);
+  const own = respond?.(path);
+  if (own) return request.respond(own);
+  if (hooks && path === kHooksPath) return request.respond({ status: 200, contentType: 'text/javascript', body: kHooks });
+  if (hooks && path.endsWith('.html')) {
+    const html = await (await fetch(request.url())).text();
+    const main = '<script type="module" src="page/main.js"></script>';
+    if (!html.includes(main)) throw new Error(`${path} does not load ${main}`);
+    const body = html.replace(main, `<script type="module" src="${kHooksPath}"></script>\n${main}`);
+    return request.respond({ status: 200, contentType: 'text/html; charset=utf-8', body });
+  }
+  return request.continue();
+}
+
+// Whether the page has put its first picture on the canvas.
+export const firstPictureShown = () => performance.getEntriesByName('first-picture').length > 0;
+
+// Opens PROGRAM.html (with the tests' hooks unless `plain`) and waits for
+// its first picture; `before(page)` runs before the page loads.
+export async function openProgram(site, program, { plain = false, before = null } = {}) {
+  const page = await openPage(site, `${program}.html`, { hooks: !plain, before });
+  await page.waitForFunction(firstPictureShown, { timeout: 10000 });
   return page;
 }
 

@@ -3,7 +3,9 @@
 // and whether it waits for a key) the keys it needs, in a block left and a
 // block right of the picture (both below it in portrait). Also: the PC
 // keyboard button, tapping the picture to type, gamepads, the first moments.
+import { onPage } from './extensions.js';
 import { hold, keyInit, release, sendInit } from './keys-out.js';
+import { shownView } from './presenting.js';
 import { buildPcKeyboard } from './pc-keyboard.js';
 import { openTyping, setUpTyping } from './typing.js';
 import { setUpGamepads } from './gamepad.js';
@@ -84,7 +86,7 @@ function build(table) {
     }
     blocks.push(made);
   }
-  show(screenFor(window.programState) ?? blocks[0]);
+  show(screenFor(state) ?? blocks[0]);
   setUpGamepads(entry.gamepad);
 }
 
@@ -106,12 +108,17 @@ function screenFor(state) {
   return state ? blocks.find((b) => matches(b.screen.when, state)) : undefined;
 }
 
-// A program passes through a state for a moment between two screens (a key
-// read before a frame): only one that lasts changes the controls.
+// What the program shows and whether it waits for a key, from the page's
+// `waiting` event. A program passes through a state for a moment between
+// two screens (a key read before a frame): only one that lasts changes the
+// controls.
+let state = null;
 let stateTimer = 0;
-document.addEventListener('programstate', (event) => {
+onPage('waiting', ({ waitingForKey }) => {
+  const picture = shownView().picture.height === 400 ? 'text' : 'graphics';
+  if (state && state.picture === picture && state.waiting === waitingForKey) return;
+  state = { picture, waiting: waitingForKey };
   clearTimeout(stateTimer);
-  const state = event.detail;
   stateTimer = setTimeout(() => show(screenFor(state)), 80);
 });
 

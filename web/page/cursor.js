@@ -1,0 +1,77 @@
+// The text cursor: an underline over the picture that the page blinks
+// itself, so a program waiting for a key need not wake up for it. How fast
+// it blinks the program says when it starts (setCursorBlink). It blinks by
+// its own pixels, the underline's or the picture's beneath, which costs the
+// browser less than showing and hiding an element.
+
+const box = document.createElement('canvas');
+box.width = 8;
+box.height = 2;
+box.id = 'cursor';
+box.hidden = true;
+document.getElementById('stage').append(box);
+const context = box.getContext('2d', { alpha: false, desynchronized: true });
+const cursor = { shown: false, column: 1, row: 1, colour: '#000', on: null, timer: 0 };
+let halfPeriodMs = Infinity;  // until the program says: steady
+let view = null;  // the picture's view it sits over
+
+export function setCursorBlink(halfPeriod) {
+  halfPeriodMs = halfPeriod > 0 ? halfPeriod : Infinity;
+}
+
+function place() {
+  if (!cursor.shown || !view) return;
+  // The canvas's place to the fraction of a pixel (offsetLeft/Top are whole).
+  const screen = view.screen.getBoundingClientRect();
+  const stage = box.parentElement;
+  const frame = stage.getBoundingClientRect();
+  const scaleX = screen.width / 640;
+  const scaleY = screen.height / 400;
+  box.style.left = `${screen.left - frame.left - stage.clientLeft + (cursor.column - 1) * 8 * scaleX}px`;
+  box.style.top = `${screen.top - frame.top - stage.clientTop + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
+  box.style.width = `${8 * scaleX}px`;
+  box.style.height = `${2 * scaleY}px`;
+}
+
+function draw(on) {
+  if (on) {
+    context.fillStyle = cursor.colour;
+    context.fillRect(0, 0, 8, 2);
+  } else if (view) {
+    context.drawImage(view.picture, (cursor.column - 1) * 8, (cursor.row - 1) * 16 + 14, 8, 2, 0, 0, 8, 2);
+  }
+  cursor.on = on;
+}
+
+// Shows the cursor in its phase and sets a timer for the next change;
+// `redraw` when the cursor or the picture beneath it changed.
+function blink(redraw = false) {
+  clearTimeout(cursor.timer);
+  box.hidden = !cursor.shown;
+  if (!cursor.shown) return;
+  const phase = performance.now() / halfPeriodMs;
+  const on = Math.floor(phase) % 2 === 0;
+  if (redraw || on !== cursor.on) draw(on);
+  if (Number.isFinite(halfPeriodMs)) {
+    cursor.timer = setTimeout(blink, (Math.floor(phase) + 1 - phase) * halfPeriodMs + 1);
+  }
+}
+
+// The text cursor at column, row (from 1) in colour 0xRRGGBB, or none.
+export function setCursor(shown, column, row, rgb) {
+  Object.assign(cursor, { shown, column, row, colour: `#${rgb.toString(16).padStart(6, '0')}` });
+  place();
+  blink(true);
+}
+
+// The picture shows in `v` at a new size or place.
+export function cursorOver(v) {
+  view = v;
+  place();
+}
+
+// The picture changed, perhaps beneath the cursor while it is off.
+export function pictureChangedUnderCursor(v) {
+  view = v;
+  if (cursor.shown && !cursor.on) draw(false);
+}

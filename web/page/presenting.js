@@ -1,0 +1,132 @@
+// The program's picture on the page. At 1:1 (640x480 graphics, 640x400
+// text) it lives in a `picture` canvas; the visible canvas holds it enlarged
+// by whole numbers with sharp pixels, and the browser takes only the last,
+// fractional step to the 4:3 box smoothly: the look of the window.
+// Each picture size has its own pair of canvases, and a mode switch shows
+// the other visible canvas rather than resizing the one: a canvas given a
+// new size costs the browser several milliseconds for its new pixels, which
+// with the full redraw after it took the switch past a frame.
+import { cursorOver, pictureChangedUnderCursor } from './cursor.js';
+
+const stage = document.getElementById('stage');
+
+function makeView(height, screen) {
+  const picture = document.createElement('canvas');
+  picture.width = 640;
+  picture.height = height;
+  // desynchronized: updates reach the screen without a full pass through
+  // the page's compositing, which costs less for a blinking cursor.
+  const screenContext = screen.getContext('2d', { alpha: false, desynchronized: true });
+  return { screen, screenContext, picture, pictureContext: picture.getContext('2d') };
+}
+const graphicsView = makeView(480, document.getElementById('screen'));
+const textScreen = document.createElement('canvas');
+textScreen.hidden = true;
+graphicsView.screen.after(textScreen);
+const views = new Map([[480, graphicsView], [400, makeView(400, textScreen)]]);
+// What shows: its screen canvas has the id "screen".
+let view = graphicsView;
+let pictureShown = false;
+
+// The view that shows: { screen, screenContext, picture, pictureContext }.
+export const shownView = () => view;
+// The picture at 1:1.
+export const shownPicture = () => view.picture;
+
+// The largest 4:3 box the stage holds, in device pixels, as the window
+// scales (the canvas holds whole multiples, the browser the last step).
+function boxSize() {
+  const ratio = window.devicePixelRatio || 1;
+  const width = Math.max(1, stage.clientWidth * ratio);
+  const height = Math.max(1, stage.clientHeight * ratio);
+  const fit = Math.min(width, (height * 4) / 3);
+  return { width: Math.round(fit), height: Math.round((fit * 3) / 4), ratio };
+}
+
+// Gives a view's screen canvas the size and the CSS box for `box`; true
+// when its size changed (which clears it).
+function fitView(v, box) {
+  const { screen } = v;
+  const cssWidth = `${box.width / box.ratio}px`;
+  const cssHeight = `${box.height / box.ratio}px`;
+  if (screen.style.width !== cssWidth) screen.style.width = cssWidth;
+  if (screen.style.height !== cssHeight) screen.style.height = cssHeight;
+  const width = v.picture.width * Math.max(1, Math.ceil(box.width / v.picture.width));
+  const height = v.picture.height * Math.max(1, Math.ceil(box.height / v.picture.height));
+  if (screen.width === width && screen.height === height) return false;
+  screen.width = width;
+  screen.height = height;
+  v.screenContext.imageSmoothingEnabled = false;
+  return true;
+}
+
+// The hidden views take the new size too, soon after the shown one: so a
+// mode switch finds its canvas ready. Drawing makes the browser set up the
+// canvas's pixels now rather than at the switch.
+let fitHiddenTimer = 0;
+function fitHiddenViewsSoon() {
+  clearTimeout(fitHiddenTimer);
+  fitHiddenTimer = setTimeout(() => {
+    const box = boxSize();
+    for (const v of views.values()) {
+      if (v !== view && fitView(v, box)) v.screenContext.fillRect(0, 0, 1, 1);
+    }
+  }, 0);
+}
+
+// Shows the view for pictures `height` lines high.
+function showView(height) {
+  const next = views.get(height);
+  if (next === view) return;
+  view.screen.hidden = true;
+  view.screen.removeAttribute('id');
+  next.screen.id = 'screen';
+  next.screen.hidden = false;
+  view = next;
+}
+
+// Draws the picture onto the canvas: all of it, or only `part` of it
+// ({ x, y, w, h } in picture pixels) when the canvas keeps its size.
+function drawScreen(part = null) {
+  const box = boxSize();
+  if (fitView(view, box)) {
+    part = null;
+    fitHiddenViewsSoon();
+  }
+  const { screen, screenContext, picture } = view;
+  const scaleX = screen.width / picture.width;
+  const scaleY = screen.height / picture.height;
+  screen.dataset.picture = `${picture.width}x${picture.height}`;
+  if (part) {
+    screenContext.drawImage(picture, part.x, part.y, part.w, part.h,
+      part.x * scaleX, part.y * scaleY, part.w * scaleX, part.h * scaleY);
+  } else {
+    screenContext.drawImage(picture, 0, 0, screen.width, screen.height);
+    cursorOver(view);
+  }
+}
+
+// The picture at `pointer` in `heap` (width x height RGBA) differs from the
+// one shown only in the rectangle x, y, w, h. False for a picture of no
+// size the page shows.
+export function present(heap, pointer, width, height, x, y, w, h) {
+  let part = { x, y, w, h };
+  if (!views.has(height) || width !== 640) return false;
+  if (views.get(height) !== view) {
+    showView(height);
+    part = null;
+  }
+  const bytes = new Uint8ClampedArray(heap.buffer, pointer, width * height * 4);
+  const image = new ImageData(bytes, width, height);
+  if (part) view.pictureContext.putImageData(image, 0, 0, x, y, w, h);
+  else view.pictureContext.putImageData(image, 0, 0);
+  pictureShown = true;
+  drawScreen(part);
+  pictureChangedUnderCursor(view);
+  return true;
+}
+
+export function setUpPresenting() {
+  new ResizeObserver(() => pictureShown && drawScreen()).observe(stage);
+  document.addEventListener('fullscreenchange', () => pictureShown && drawScreen());
+}
