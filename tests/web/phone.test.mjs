@@ -95,7 +95,8 @@ async function compare(page, program, what = 'compare') {
   return shot;
 }
 
-const screenIs = (page, name) => page.waitForFunction((n) => document.body.dataset.screen === n, { timeout: 5000 }, name);
+const screenIs = (page, name, timeout = 5000) =>
+  page.waitForFunction((n) => document.body.dataset.screen === n, { timeout }, name);
 
 // Every visible control, the header's and footer's too, against the picture
 // and the viewport: the boxes that overlap the picture or leave the screen.
@@ -145,6 +146,7 @@ for (const phone of kPhones) {
         assert.ok(Math.abs(fit.ratio - 4 / 3) < 0.01, `the picture's shape ${fit.ratio}`);
         assert.ok(Number.isInteger(fit.scaleX) && Number.isInteger(fit.scaleY), `canvas scale ${fit.scaleX}x${fit.scaleY}`);
         assert.ok(fit.header < 40, `the header is ${fit.header} px high: more than one line`);
+        await screenIs(page, 'menu');
         assert.deepEqual(await layoutFaults(page), [], 'in the menu');
 
         await tap(page, control('s'));
@@ -163,7 +165,12 @@ for (const phone of kPhones) {
         await tap(page, control('enter'));
         await pause(200);
         await compare(page, 'skylaro');
-        await tap(page, control('esc'));
+        // Esc ends the game at the end of its frame, unless that frame's own
+        // events (a crash) take the key first: then once more, as a player would.
+        for (let tries = 0; tries < 5; tries += 1) {
+          await tap(page, control('esc'));
+          if (await screenIs(page, 'text', 1500).then(() => true, () => false)) break;
+        }
         await screenIs(page, 'text');
         await compare(page, 'skylaro', 'compareWaiting');  // the score screen
         assert.deepEqual(await layoutFaults(page), [], 'on the score screen');
@@ -330,7 +337,10 @@ describe('a gamepad', () => {
       assert.deepEqual((await keysSince(n)).map((k) => k.code), [32, 13]);
       await pause(200);
       await compare(page, 'skylaro');
-      await button(8);  // Back: Esc
+      for (let tries = 0; tries < 5; tries += 1) {
+        await button(8);  // Back: Esc (once more if a crash in that frame took it)
+        if (await screenIs(page, 'text', 1500).then(() => true, () => false)) break;
+      }
       await compare(page, 'skylaro', 'compareWaiting');
       await button(8);
       await compare(page, 'skylaro', 'compareEnd');
@@ -413,11 +423,10 @@ describe('installing and offline', () => {
         own.server.closeAllConnections();
       });
       stopped = true;
+      assert.equal(await fetch(own.url).then(() => 'answered', () => 'no network'), 'no network', 'the server is gone');
       for (const program of ['skylaro', 'spiral', 'melody', 'babble', 'diagnose']) {
         const page = await openPhone(program, kPhones[0], { plain: true, on });
         try {
-          assert.equal(await page.evaluate(() => fetch('nothing-here.txt').then(() => 'answered', () => 'no network')),
-            'no network', 'the server is gone');
           if (program === 'diagnose') {
             // It takes keys: a typed name changes the picture.
             const before = await look(page);

@@ -117,9 +117,11 @@ let stateTimer = 0;
 onPage('waiting', ({ waitingForKey }) => {
   const picture = shownView().picture.height === 400 ? 'text' : 'graphics';
   if (state && state.picture === picture && state.waiting === waitingForKey) return;
+  const first = state === null;
   state = { picture, waiting: waitingForKey };
   clearTimeout(stateTimer);
-  stateTimer = setTimeout(() => show(screenFor(state)), 80);
+  if (first) show(screenFor(state));  // the first screen at once
+  else stateTimer = setTimeout(() => show(screenFor(state)), 80);
 });
 
 function typingWanted() {

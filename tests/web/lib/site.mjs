@@ -5,16 +5,23 @@ import { serve } from '../../../web/serve.mjs';
 import { launch } from './browser.mjs';
 import { replay, siteDir } from './replay.mjs';
 
-// The site served for the tests, without its service worker: a worker would
-// answer the pages from its cache, past the request interception that puts
-// the tests' hooks in (the offline test serves a site of its own).
+// The site's service worker would answer the pages from its cache, past the
+// request interception that puts the tests' hooks in: the site served for
+// the tests has a stand-in that only goes away again, without a fetch
+// handler (the offline test serves the real site on its own).
+const kNoWorker = "self.addEventListener('activate', () => self.registration.unregister());\n";
+
 export async function startSite() {
   const { server, url } = await serve(siteDir);
   const [handler] = server.listeners('request');
   server.removeAllListeners('request');
   server.on('request', (request, response) => {
-    if (new URL(request.url, url).pathname === '/sw.js') response.writeHead(404).end();
-    else handler(request, response);
+    if (new URL(request.url, url).pathname !== '/sw.js') {
+      handler(request, response);
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8', 'Cache-Control': 'no-cache' });
+    response.end(kNoWorker);
   });
   let browser;
   try {
