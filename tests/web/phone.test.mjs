@@ -95,8 +95,14 @@ async function compare(page, program, what = 'compare') {
   return shot;
 }
 
-const screenIs = (page, name, timeout = 5000) =>
-  page.waitForFunction((n) => document.body.dataset.screen === n, { timeout }, name);
+const screenIs = (page, name) => page.waitForFunction((n) => document.body.dataset.screen === n, { timeout: 5000 }, name);
+
+// Waits for skylaro's score screen (its controls) or its end; true when it has ended.
+async function scoreScreenOrEnd(page) {
+  await page.waitForFunction(() => document.body.dataset.screen === 'text' || window.webTest.exitCodes().length > 0,
+    { timeout: 5000 });
+  return (await page.evaluate(() => window.webTest.exitCodes().length)) > 0;
+}
 
 // Every visible control, the header's and footer's too, against the picture
 // and the viewport: the boxes that overlap the picture or leave the screen.
@@ -165,16 +171,15 @@ for (const phone of kPhones) {
         await tap(page, control('enter'));
         await pause(200);
         await compare(page, 'skylaro');
-        // Esc ends the game at the end of its frame, unless that frame's own
-        // events (a crash) take the key first: then once more, as a player would.
-        for (let tries = 0; tries < 5; tries += 1) {
-          await tap(page, control('esc'));
-          if (await screenIs(page, 'text', 1500).then(() => true, () => false)) break;
-        }
-        await screenIs(page, 'text');
-        await compare(page, 'skylaro', 'compareWaiting');  // the score screen
-        assert.deepEqual(await layoutFaults(page), [], 'on the score screen');
+        // Esc ends the game, then Esc on the score screen the program. (A
+        // crash just before ends the game by itself, and the Esc tapped
+        // meanwhile then ends the program at once.)
         await tap(page, control('esc'));
+        if (!(await scoreScreenOrEnd(page))) {
+          await compare(page, 'skylaro', 'compareWaiting');
+          assert.deepEqual(await layoutFaults(page), [], 'on the score screen');
+          await tap(page, control('esc'));
+        }
         await compare(page, 'skylaro', 'compareEnd');
         assert.deepEqual(page.problems, []);
       } finally {
@@ -249,6 +254,32 @@ for (const phone of kPhones) {
     });
   });
 }
+
+describe('the system keyboard composing words', () => {
+  // Android's keyboards compose each word (shown underlined) and commit it,
+  // maybe corrected; Chromium's DevTools protocol drives a composition.
+  const skip = engine === 'firefox' ? 'compositions are driven through the DevTools protocol, which Firefox has not' : false;
+  it('types each letter once as it is composed, and mends a word corrected at its commit', { ...kLimit, skip }, async () => {
+    const page = await openPhone('diagnose', kPhones[0]);
+    try {
+      await tap(page, '#stage');
+      const cdp = await page.createCDPSession();
+      for (const text of ['t', 'te', 'teh']) {
+        await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+        await pause(20);
+      }
+      await cdp.send('Input.insertText', { text: 'the' });  // committed as corrected
+      await pause(20);
+      await cdp.send('Input.insertText', { text: ' ' });
+      await pause(50);
+      const typed = (await page.evaluate(() => window.webTest.keys())).map((k) => k.code);
+      assert.deepEqual(typed, [...'teh'].map((c) => c.charCodeAt(0)).concat([8, 8], [...'he '].map((c) => c.charCodeAt(0))));
+      await compare(page, 'diagnose', 'compareWaiting');
+    } finally {
+      await page.close();
+    }
+  });
+});
 
 describe('the PC keyboard on the screen', () => {
   it('sends the keys the touch controls lack: function keys, Shift, Ctrl and Alt for one key, the cursor block', kLimit, async () => {
@@ -337,12 +368,11 @@ describe('a gamepad', () => {
       assert.deepEqual((await keysSince(n)).map((k) => k.code), [32, 13]);
       await pause(200);
       await compare(page, 'skylaro');
-      for (let tries = 0; tries < 5; tries += 1) {
-        await button(8);  // Back: Esc (once more if a crash in that frame took it)
-        if (await screenIs(page, 'text', 1500).then(() => true, () => false)) break;
+      await button(8);  // Back: Esc
+      if (!(await scoreScreenOrEnd(page))) {
+        await compare(page, 'skylaro', 'compareWaiting');
+        await button(8);
       }
-      await compare(page, 'skylaro', 'compareWaiting');
-      await button(8);
       await compare(page, 'skylaro', 'compareEnd');
       assert.deepEqual(page.problems, []);
     } finally {
