@@ -255,6 +255,23 @@ for (const phone of kPhones) {
   });
 }
 
+describe('on the narrowest phone, 320 CSS pixels wide', () => {
+  it('every page keeps its header on one line and its controls on the screen and off the picture', kLimit, async () => {
+    for (const program of ['skylaro', 'spiral', 'melody', 'babble', 'diagnose']) {
+      const page = await openPhone(program, { width: 320, height: 568 });
+      try {
+        const fit = await pictureFit(page);
+        assert.ok(fit.header < 40, `${program}: the header is ${fit.header} px high`);
+        assert.ok(Math.abs(fit.width - fit.fit) < 1, `${program}: the picture is ${fit.width} wide where ${fit.fit} fits`);
+        assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 320, `${program} scrolls sideways`);
+        assert.deepEqual(await layoutFaults(page), [], program);
+      } finally {
+        await page.close();
+      }
+    }
+  });
+});
+
 describe('the system keyboard composing words', () => {
   // Android's keyboards compose each word (shown underlined) and commit it,
   // maybe corrected; Chromium's DevTools protocol drives a composition.
