@@ -26,6 +26,11 @@ std::optional<BackendWish> backendWish(const char* value);
 // programName titles the window and names its screenshots.
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body);
 
+// The same from a program's main(), with its command line: --help and
+// --version are answered (status 0) and anything else is refused (status 2),
+// the program named in messages as it was invoked (argv[0]'s base name).
+int runMain(int argc, char** argv, std::string_view programName, const std::function<void(Platform&)>& body);
+
 // Which real backends runOnHost may use.
 enum class HostChoice {
     WindowOrTerminal,  // as runMain: the window, or the terminal without a display

@@ -108,6 +108,11 @@ int runMain(std::string_view programName, const std::function<void(Platform&)>& 
     }
 }
 
+// A page has no command line: what the page passes is not looked at.
+int runMain(int /*argc*/, char** /*argv*/, std::string_view programName, const std::function<void(Platform&)>& body) {
+    return runMain(programName, body);
+}
+
 }  // namespace plat
 
 // ---- Called by the page, with the runner it was given ----

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -345,6 +346,24 @@ TEST_F(Window, ClosingItEndsTheProgramAsABreakDoes) {
     EXPECT_EQ(dir.read("status"), "255\n") << log();
 }
 
+TEST_F(Window, AProgramsWindowCarriesItsNameAsClassAndItsOwnIcon) {
+    const std::string program = e2e::programPath("diagnose");
+    if (program.empty()) GTEST_SKIP() << "diagnose is not built";
+    const std::string script = "export SDL_AUDIODRIVER=dummy\n" + e2e::startWindowed("'" + program + "'", "diagnose") +
+                               "xprop -id \"$WID\" WM_CLASS > class.txt\n"
+                               "xprop -id \"$WID\" -notype 32c _NET_WM_ICON > icon.txt\n"
+                               "kill $PID; wait $PID\nexit 0\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("class.txt"), "WM_CLASS(STRING) = \"diagnose\", \"diagnose\"\n") << log();
+    // 48, 48, then the pixels: its screen's letters, not one colour.
+    const std::string icon = dir.read("icon.txt");
+    ASSERT_EQ(icon.rfind("_NET_WM_ICON = 48, 48, ", 0), 0u) << icon.substr(0, 200) << log();
+    std::istringstream pixels(icon.substr(23));
+    std::set<std::string> colours;
+    for (std::string value; std::getline(pixels, value, ',');) colours.insert(value);
+    EXPECT_GT(colours.size(), 2u);
+}
+
 TEST_F(Window, SpeakerToneReachesTheSoundOutput) {
     const std::string title = "probe-tone";
     const std::string script =
@@ -379,7 +398,7 @@ TEST_F(Window, SpeakerToneReachesTheSoundOutput) {
     EXPECT_NEAR(static_cast<double>(last - first) / kRate, 1.0, 0.1);
     const std::vector<float> steady(samples.begin() + static_cast<std::ptrdiff_t>(first + kRate / 10),
                                     samples.begin() + static_cast<std::ptrdiff_t>(last - kRate / 10));
-    const double expected = plat::speakerFrequencyHz(440);
+    const double expected = 440.1258;  // 1193181 / (1193181 div 440 = 2711)
     EXPECT_NEAR(signal_analysis::pitchHz(steady, kRate), expected, expected * 0.01);
 }
 
