@@ -9,10 +9,10 @@
 #   bash tools/dev.sh lint [--all]    clang-format check and clang-tidy on the C++ files changed since
 #                                     the branch left main (committed or not), or on every file with --all
 #   bash tools/dev.sh format [--all]  clang-format in place, on the same files
-#   bash tools/dev.sh web             install what is missing, build the web site in build-web/
+#   bash tools/dev.sh web             install what is missing, build the web site in build-web/site/
 #   bash tools/dev.sh web-test        the same, then the web build's kernel tests (node) and the
-#                                     browser tests (headless Chromium)
-#   bash tools/dev.sh serve           serve build-web/ on 127.0.0.1 (building it first if need be)
+#                                     browser tests (headless Chromium, then Firefox)
+#   bash tools/dev.sh serve           serve build-web/site/ on 127.0.0.1 (building it first if need be)
 # With CI=true the builds treat compiler warnings as errors (the -ci presets).
 # What to build and how is in CMakePresets.json (cmake --list-presets=all);
 # this script installs what is missing and calls the presets.
@@ -38,9 +38,10 @@ PACKAGES=(
 LINT_PACKAGES=(clang-format clang-tidy)
 
 # What the web build adds: the WebAssembly compiler; the browser tests also
-# need a browser (their npm packages come from tests/web/package-lock.json).
+# need the browsers they run in, Chromium and Firefox (their npm packages come
+# from tests/web/package-lock.json).
 WEB_PACKAGES=(emscripten)
-WEB_TEST_PACKAGES=(chromium)
+WEB_TEST_PACKAGES=(chromium firefox-esr)
 
 install_missing() {  # [EXTRA_PACKAGE...]
   local missing=()
@@ -196,7 +197,7 @@ case "${1:-}" in
   web)
     install_missing "${WEB_PACKAGES[@]}"
     build_web
-    echo "The site is in build-web/ (index.html); bash tools/dev.sh serve serves it."
+    echo "The site is in build-web/site/ (index.html); bash tools/dev.sh serve serves it."
     ;;
   web-test)
     install_missing "${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
@@ -209,15 +210,18 @@ case "${1:-}" in
     NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" cmake --build build-web -j "$(jobs)" --target test_present_kernels
     node build-web/test_present_kernels.js
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-    # Each test has its own time limit; this one is for the run as a whole.
-    (cd tests/web && timeout 600 node --test ./*.test.mjs)
+    # Each test has its own time limit; this one is for each engine's run as a whole.
+    for engine in chromium firefox; do
+      echo "web-test: in $engine"
+      (cd tests/web && SUITE_BROWSER=$engine timeout 900 node --test ./*.test.mjs)
+    done
     ;;
   serve)
-    if [ ! -f build-web/index.html ] || [ ! -f build-web/skylaro.wasm ]; then
+    if [ ! -f build-web/site/index.html ] || [ ! -f build-web/site/skylaro.wasm ]; then
       install_missing "${WEB_PACKAGES[@]}"
       build_web
     fi
-    exec node web/serve.mjs build-web "${2:-0}"
+    exec node web/serve.mjs build-web/site "${2:-0}"
     ;;
   *)
     echo "usage: bash tools/dev.sh run [PROGRAM] | test | sanitize | package | lint [--all] | format [--all] | web | web-test | serve [PORT]" >&2

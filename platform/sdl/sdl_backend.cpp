@@ -97,7 +97,9 @@ std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals
     return backend;
 }
 
-SdlBackend::SdlBackend(std::string title, HostSignals& signals) : title_(std::move(title)), signals_(signals) {}
+SdlBackend::SdlBackend(std::string title, HostSignals& signals) : title_(std::move(title)), signals_(signals) {
+    if (const auto* buttons = pad::buttonsFor(title_)) pad_.emplace(*buttons);
+}
 
 bool SdlBackend::createWindow() {
     // The window's natural size is the largest whole multiple of 640x480
@@ -127,12 +129,16 @@ bool SdlBackend::createWindow() {
     if (!presenter_) return false;
     eventWait_ = std::make_unique<SdlEventWait>(window_, signals_.wakeFd());
     SDL_StartTextInput();
+    // Without controller support the window still runs: the keyboard is enough.
+    if (pad_ && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) pad_.reset();
     return true;
 }
 
 SdlBackend::~SdlBackend() {
     audio_.reset();  // first: its thread may still be at work in SDL
     presenter_.reset();
+    for (const auto id : controllers_) SDL_GameControllerClose(SDL_GameControllerFromInstanceID(id));
+    if (pad_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -192,8 +198,14 @@ void SdlBackend::pumpEvents() {
     // One look at the X connection, then what it brought: SDL_PollEvent
     // would look again before every event and once more after the last.
     eventWait_->pump();
+    // Controllers are read here: the wait watches only the window's connection.
+    if (pad_) SDL_GameControllerUpdate();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
+    if (pad_) {
+        pad_->repeat(Clock::now(), padKeys_);
+        sendPadKeys();
+    }
 }
 
 void SdlBackend::handleEvent(const SDL_Event& event) {
@@ -224,9 +236,91 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
         case SDL_TEXTINPUT:
             handleText(event.text.text);
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            handleController(event);
+            break;
         default:
             break;
     }
+}
+
+namespace {
+
+std::optional<pad::Button> padButton(std::uint8_t sdlButton) {
+    switch (sdlButton) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return pad::Button::A;
+        case SDL_CONTROLLER_BUTTON_B:
+            return pad::Button::B;
+        case SDL_CONTROLLER_BUTTON_X:
+            return pad::Button::X;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return pad::Button::Y;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return pad::Button::Back;
+        case SDL_CONTROLLER_BUTTON_START:
+            return pad::Button::Start;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return pad::Button::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return pad::Button::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return pad::Button::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return pad::Button::Right;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void SdlBackend::handleController(const SDL_Event& event) {
+    if (!pad_) return;
+    const auto now = Clock::now();
+    switch (event.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            // `which` is the device index here, the instance id in every later event.
+            if (auto* controller = SDL_GameControllerOpen(event.cdevice.which)) {
+                controllers_.push_back(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (const auto it = std::find(controllers_.begin(), controllers_.end(), event.cdevice.which);
+                it != controllers_.end()) {
+                SDL_GameControllerClose(SDL_GameControllerFromInstanceID(*it));
+                controllers_.erase(it);
+            }
+            pad_->releaseAll();  // nothing stays held by a controller that is gone
+            stickX_ = stickY_ = 0;
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (const auto b = padButton(event.cbutton.button)) {
+                pad_->button(*b, event.type == SDL_CONTROLLERBUTTONDOWN, now, padKeys_);
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stickX_ = event.caxis.value;
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stickY_ = event.caxis.value;
+            pad_->stick(stickX_, stickY_, now, padKeys_);
+            break;
+        default:
+            break;
+    }
+    sendPadKeys();
+}
+
+void SdlBackend::sendPadKeys() {
+    for (const auto& k : padKeys_) {
+        if (k.kind == pad::PadKey::Kind::Break) input_->breakRequested = true;
+        if (k.kind == pad::PadKey::Kind::Key) pushKey(k.key);
+    }
+    padKeys_.clear();
 }
 
 void SdlBackend::handleKeyDown(const SDL_KeyboardEvent& key) {
@@ -286,7 +380,13 @@ void SdlBackend::endProgram(int /*exitCode*/) {
 }
 
 SdlBackend::Clock::time_point SdlBackend::nextWake(Clock::time_point t) const {
-    return std::min(t + kLongestSleep, presenter_->nextWake(t));
+    auto wake = std::min(t + kLongestSleep, presenter_->nextWake(t));
+    // A controller is read only when the backend looks: often, while one is there.
+    if (!controllers_.empty()) wake = std::min(wake, t + std::chrono::milliseconds(10));
+    if (pad_) {
+        if (const auto repeat = pad_->nextRepeat()) wake = std::min(wake, *repeat);
+    }
+    return wake;
 }
 
 // ---- Window extras ----

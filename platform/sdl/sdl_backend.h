@@ -1,14 +1,18 @@
 #pragma once
 // The window backend: the screen in an SDL window, keys from the desktop's
-// keyboard, the speaker through the sound output, delays on the real clock.
+// keyboard and from game controllers, the speaker through the sound output,
+// delays on the real clock.
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
+#include "platform/host/pad_keys.h"
 #include "platform/posix/host_signals.h"
 #include "platform/sdl/sdl_event_wait.h"
 #include "platform/sdl/sdl_presenter.h"
@@ -64,6 +68,9 @@ private:
     void handleText(const char* text);
     void pushKey(Key key);
     void toggleFullscreen();
+    // Game controllers: opened as they come, their buttons and stick as keys.
+    void handleController(const SDL_Event& event);
+    void sendPadKeys();
 
     Clock::time_point nextWake(Clock::time_point t) const;
     void sleepUntil(Clock::time_point wake);
@@ -78,6 +85,12 @@ private:
     const Screen* screen_ = nullptr;
     InputSink* input_ = nullptr;
     bool dropNextText_ = false;  // the last key press decided its code itself
+
+    std::vector<std::int32_t> controllers_;  // the open controllers' joystick instance ids
+    std::optional<pad::PadInput> pad_;       // for a program the controls table names
+    std::vector<pad::PadKey> padKeys_;
+    int stickX_ = 0;
+    int stickY_ = 0;
 
     DelayDeadlines deadlines_;
     std::unique_ptr<SpeakerAudio> audio_;  // opened once the first picture shows

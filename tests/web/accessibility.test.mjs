@@ -9,8 +9,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { openProgram, pause, startSite } from './lib/site.mjs';
 import { nativeBuild } from './lib/replay.mjs';
+import { engine } from './lib/browser.mjs';
 
-const kLimit = { timeout: 60000 };
+// The accessibility tree comes through the DevTools protocol, which Firefox
+// (driven over WebDriver BiDi) does not speak.
+const kLimit = {
+  timeout: 60000,
+  skip: engine === 'firefox' ? 'the accessibility tree needs the DevTools protocol, which Firefox has not' : false,
+};
 
 let site;
 before(async () => {

@@ -3,8 +3,7 @@
 // codes, the speaker plays the program's tones, an ended program says so.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { capture, differenceFromReplay, firstPictureShown, openPage, openProgram, pause, startSite } from './lib/site.mjs';
 import { programs } from './lib/programs.mjs';
@@ -62,7 +61,7 @@ async function perform(page, program, steps) {
 describe('a page shows what the replay of the same keys shows', () => {
   const cases = [
     ['skylaro', [['compareWaiting'], 'o', ['compareWaiting'], ['press', 'Escape'], ['compareWaiting'],
-      's', ['pause', 300], ['press', 'ArrowUp'], ['press', 'ArrowUp'], ['pause', 200], ['press', 'Space'],
+      's', ['pause', 300], ['press', 'ArrowUp'], ['press', 'ArrowUp'], ['pause', 200], ['press', ' '],
       ['pause', 300], ['compare'], ['press', 'Escape'], ['compareWaiting']]],
     ['spiral', [['pause', 400], ['compare'], ['press', 'Escape'], ['compareWaiting'], 'x', ['compareEnd']]],
     ['melody', [['pause', 250], ['compare'], 'e', ['compareWaiting'], 'v', '12', ['press', 'Backspace'], '5',
@@ -104,7 +103,7 @@ describe('keys', () => {
         [['KeyX', 'Alt'], { extended: true, code: 45 }, true],
         [['KeyA', 'Control'], { extended: false, code: 1 }, false],  // Ctrl+letters stay browser shortcuts
         [['Backspace'], { extended: false, code: 8 }, true],
-        [['Space'], { extended: false, code: 32 }, true],
+        [[' '], { extended: false, code: 32 }, true],
         [['KeyQ', 'Shift'], { extended: false, code: 81 }, true],
         [['Enter', 'Control'], { extended: false, code: 10 }, true],
       ];
@@ -410,7 +409,7 @@ describe('page extras', () => {
       await page.keyboard.press('Enter');
       await page.keyboard.up('Alt');
       await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-      assert.equal(await fullScreen(), 'stage');
+      assert.equal(await fullScreen(), 'play');
       // Full screen scales by the largest 4:3 box, still a whole number of canvas pixels a picture pixel.
       const big = await capture(page, { waitingForKey: true });
       assert.equal(differenceFromReplay('skylaro', big), null);
@@ -431,10 +430,8 @@ describe('page extras', () => {
 
   it('the screenshot button saves the picture as PROGRAM-001.png, PROGRAM-002.png', kLimit, async () => {
     const page = await openProgram(site, 'babble');
-    const dir = mkdtempSync(join(tmpdir(), 'web-shots-'));
     try {
-      const cdp = await page.createCDPSession();
-      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+      const dir = await site.browser.downloadFolder(page);
       const shot = await capture(page, { waitingForKey: true });
       await page.click('#screenshot');
       await page.click('#screenshot');
@@ -445,7 +442,6 @@ describe('page extras', () => {
       assert.ok(saved.rgb.equals(shot.rgb), 'the file holds the picture at 1:1');
     } finally {
       await page.close();
-      rmSync(dir, { recursive: true, force: true });
     }
   });
 });

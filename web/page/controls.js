@@ -3,7 +3,7 @@
 import { restart } from './program.js';
 import { shownPicture } from './presenting.js';
 
-const stage = document.getElementById('stage');
+const play = document.getElementById('play');
 const status = document.getElementById('status');
 const restartButton = document.getElementById('restart');
 const screenshotButton = document.getElementById('screenshot');
@@ -26,9 +26,10 @@ export function showFailure(text) {
   restartButton.hidden = true;
 }
 
+// Full screen holds the picture and the touch controls around it.
 export function toggleFullscreen() {
   if (document.fullscreenElement) document.exitFullscreen?.()?.catch(() => {});
-  else stage.requestFullscreen?.()?.catch(() => {});
+  else play.requestFullscreen?.()?.catch(() => {});
 }
 
 let screenshots = 0;

@@ -21,15 +21,14 @@ export function setCursorBlink(halfPeriod) {
 
 function place() {
   if (!cursor.shown || !view) return;
-  const { screen } = view;
-  const scaleX = screen.clientWidth / 640;
-  const scaleY = screen.clientHeight / 400;
-  // Where the picture is in the stage, to the fraction of a pixel (offsetLeft
-  // and offsetTop round it: a centred picture may sit half a pixel in).
-  const at = screen.getBoundingClientRect();
-  const stage = box.offsetParent?.getBoundingClientRect() ?? { left: 0, top: 0 };
-  box.style.left = `${at.left - stage.left + (cursor.column - 1) * 8 * scaleX}px`;
-  box.style.top = `${at.top - stage.top + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
+  // The canvas's place to the fraction of a pixel (offsetLeft/Top are whole).
+  const screen = view.screen.getBoundingClientRect();
+  const stage = box.parentElement;
+  const frame = stage.getBoundingClientRect();
+  const scaleX = screen.width / 640;
+  const scaleY = screen.height / 400;
+  box.style.left = `${screen.left - frame.left - stage.clientLeft + (cursor.column - 1) * 8 * scaleX}px`;
+  box.style.top = `${screen.top - frame.top - stage.clientTop + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
   box.style.width = `${8 * scaleX}px`;
   box.style.height = `${2 * scaleY}px`;
 }

@@ -46,14 +46,12 @@ function pictureOf(v) {
 }
 export const shownPicture = () => pictureOf(view);
 
+// The largest 4:3 box the stage holds, in device pixels, as the window
+// scales (the canvas holds whole multiples, the browser the last step).
 function boxSize() {
   const ratio = window.devicePixelRatio || 1;
   const width = Math.max(1, stage.clientWidth * ratio);
   const height = Math.max(1, stage.clientHeight * ratio);
-  // A whole multiple of 640x480 while one fits (and not in full screen),
-  // else the largest 4:3 box.
-  const whole = Math.floor(Math.min(width / 640, height / 480));
-  if (whole >= 1 && !document.fullscreenElement) return { width: 640 * whole, height: 480 * whole, ratio };
   const fit = Math.min(width, (height * 4) / 3);
   return { width: Math.round(fit), height: Math.round((fit * 3) / 4), ratio };
 }

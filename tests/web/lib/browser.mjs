@@ -1,26 +1,37 @@
-// Headless Chromium for the page tests, driven through puppeteer-core.
-import { mkdtempSync, rmSync } from 'node:fs';
+// The headless browser for the page tests, driven through puppeteer-core:
+// Chromium (over the DevTools protocol) or, with SUITE_BROWSER=firefox,
+// Firefox (over WebDriver BiDi). Both are Debian's, never downloaded.
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import puppeteer from 'puppeteer-core';
 
-// The browser to drive: $CHROMIUM, else chromium on PATH.
-export function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+// The engine the tests run in: 'chromium' (the default) or 'firefox'.
+export const engine = process.env.SUITE_BROWSER === 'firefox' ? 'firefox' : 'chromium';
+
+function onPath(names, what) {
+  for (const name of names) {
     try {
       return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
     } catch {
       // not this one
     }
   }
-  throw new Error('no Chromium found: install the package chromium or set CHROMIUM');
+  throw new Error(`no ${what} found: install the package ${what === 'Firefox' ? 'firefox-esr' : 'chromium'} or set ${what.toUpperCase()}`);
 }
 
-// Starts a fresh headless browser with its own profile; close() removes it.
-export async function launch() {
-  const profile = mkdtempSync(join(tmpdir(), 'web-test-profile-'));
+// The browser to drive: $CHROMIUM, else chromium on PATH.
+export function findChromium() {
+  return process.env.CHROMIUM || onPath(['chromium', 'chromium-browser', 'google-chrome'], 'Chromium');
+}
+
+// $FIREFOX, else firefox-esr (or firefox) on PATH.
+export function findFirefox() {
+  return process.env.FIREFOX || onPath(['firefox-esr', 'firefox'], 'Firefox');
+}
+
+function chromiumOptions(profile) {
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -30,11 +41,51 @@ export async function launch() {
     '--disable-dev-shm-usage',
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return { executablePath: findChromium(), args, headless: true };
+}
+
+function firefoxOptions(profile, downloads) {
+  return {
+    browser: 'firefox',
+    executablePath: findFirefox(),
+    headless: true,
+    userDataDir: profile,
+    extraPrefsFirefox: {
+      // Sound without a click first, as Chromium's autoplay switch gives.
+      'media.autoplay.default': 0,
+      'media.autoplay.blocking_policy': 0,
+      // Without a sound device (a container) Firefox's audio never runs:
+      // its mock output lets it run silently, as Chromium's does.
+      'media.cubeb.force_mock_context': true,
+      // No updates, reports or first-run pages in the middle of a test.
+      'app.update.enabled': false,
+      'browser.shell.checkDefaultBrowser': false,
+      'datareporting.policy.dataSubmissionEnabled': false,
+      'toolkit.telemetry.reportingpolicy.firstRun': false,
+      // Downloads go to one folder without asking (BiDi sets none per page).
+      'browser.download.folderList': 2,
+      'browser.download.dir': downloads,
+      'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+      'browser.download.manager.showWhenStarting': false,
+      'browser.helperApps.neverAsk.saveToDisk': 'image/png',
+    },
+  };
+}
+
+// Starts a fresh headless browser with its own profile; close() removes it.
+export async function launch() {
+  const profile = mkdtempSync(join(tmpdir(), 'web-test-profile-'));
+  const downloads = mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
+  const removeFolders = () => {
+    rmSync(profile, { recursive: true, force: true });
+    rmSync(downloads, { recursive: true, force: true });
+  };
   let browser;
   try {
-    browser = await puppeteer.launch({ executablePath: findChromium(), args, headless: true });
+    browser = await puppeteer.launch(engine === 'firefox' ? firefoxOptions(profile, downloads) : chromiumOptions(profile));
   } catch (error) {
-    rmSync(profile, { recursive: true, force: true });
+    removeFolders();
     throw error;
   }
   const close = browser.close.bind(browser);
@@ -42,8 +93,17 @@ export async function launch() {
     try {
       await close();
     } finally {
-      rmSync(profile, { recursive: true, force: true });
+      removeFolders();
     }
+  };
+  // An empty folder that the page's downloads land in from now on.
+  browser.downloadFolder = async (page) => {
+    for (const file of readdirSync(downloads)) rmSync(join(downloads, file), { recursive: true, force: true });
+    if (engine === 'chromium') {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    }
+    return downloads;
   };
   return browser;
 }

@@ -9,7 +9,7 @@ import { readPng } from './png.mjs';
 
 const sourceDir = resolve(new URL('../../..', import.meta.url).pathname);
 export const nativeBuild = process.env.SUITE_NATIVE_BUILD ?? join(sourceDir, 'build');
-export const siteDir = process.env.SUITE_WEB_BUILD ?? join(sourceDir, 'build-web');
+export const siteDir = process.env.SUITE_WEB_SITE ?? join(sourceDir, 'build-web', 'site');
 
 const kNamedScans = new Map([
   [72, 'up'], [80, 'down'], [75, 'left'], [77, 'right'], [71, 'home'], [79, 'end'], [73, 'pgup'],

@@ -5,8 +5,24 @@ import { serve } from '../../../web/serve.mjs';
 import { launch } from './browser.mjs';
 import { replay, siteDir } from './replay.mjs';
 
+// The site's service worker would answer the pages from its cache, past the
+// request interception that puts the tests' hooks in: the site served for
+// the tests has a stand-in that only goes away again, without a fetch
+// handler (the offline test serves the real site on its own).
+const kNoWorker = "self.addEventListener('activate', () => self.registration.unregister());\n";
+
 export async function startSite() {
   const { server, url } = await serve(siteDir);
+  const [handler] = server.listeners('request');
+  server.removeAllListeners('request');
+  server.on('request', (request, response) => {
+    if (new URL(request.url, url).pathname !== '/sw.js') {
+      handler(request, response);
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8', 'Cache-Control': 'no-cache' });
+    response.end(kNoWorker);
+  });
   let browser;
   try {
     browser = await launch();
@@ -35,12 +51,13 @@ const kHooks = readFileSync(new URL('./test-hooks.js', import.meta.url));
 // tests' hooks, put before the page's own module so that they are in place
 // when the program starts. `respond(path)` may answer a request in the
 // site's place ({ status, contentType, body }); null leaves it to the site.
-// `before(page)` runs before the page loads; `context` is a browser context
-// of its own (its own storage) to open it in.
-export async function openPage(site, path, { hooks = false, respond = null, before = null, context = null } = {}) {
+// `before(page)` runs before the page loads; `viewport` is puppeteer's;
+// `context` is a browser context of its own (its own storage) to open it in.
+export async function openPage(site, path,
+  { hooks = false, respond = null, before = null, viewport = { width: 1300, height: 1040 }, context = null } = {}) {
   const page = await (context ?? site.browser).newPage();
   if (before) await before(page);
-  await page.setViewport({ width: 1300, height: 1040 });
+  await page.setViewport(viewport);
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('console', (message) => {

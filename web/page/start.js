@@ -1,0 +1,29 @@
+// The page's first moments and full screen: until the first key or tap the
+// status line says how to begin, and in full screen Esc goes to the program
+// where the browser lets a page keep it (Keyboard Lock); elsewhere an
+// 'escleavesfullscreen' event has the page say that Esc leaves full screen.
+const kHint = 'Press a key or tap the picture to start; sound starts with it';
+
+export function setUpStart(status) {
+  if (!status.textContent) status.textContent = kHint;
+  const started = () => {
+    if (status.textContent === kHint) status.textContent = '';
+    document.body.classList.add('started');
+    window.removeEventListener('keydown', started, true);
+    window.removeEventListener('pointerdown', started, true);
+  };
+  window.addEventListener('keydown', started, true);
+  window.addEventListener('pointerdown', started, true);
+
+  document.addEventListener('fullscreenchange', async () => {
+    if (!document.fullscreenElement) {
+      navigator.keyboard?.unlock?.();
+      return;
+    }
+    try {
+      await navigator.keyboard.lock(['Escape']);
+    } catch {
+      document.dispatchEvent(new Event('escleavesfullscreen'));
+    }
+  });
+}
