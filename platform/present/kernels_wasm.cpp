@@ -44,8 +44,7 @@ void textRowSimd(const TextCell* cells, int n, int line, bool blinkVisible, std:
         const TextCell& cell = cells[i];
         const v128_t fg = wasm_i32x4_splat(static_cast<int>(kRgbaPalette[foregroundOf(cell.attribute)]));
         const v128_t bg = wasm_i32x4_splat(static_cast<int>(kRgbaPalette[backgroundOf(cell.attribute)]));
-        const v128_t v =
-            wasm_i32x4_splat(static_cast<int>(lookOf(cell, blinkVisible, false).bits(line)));
+        const v128_t v = wasm_i32x4_splat(static_cast<int>(lookOf(cell, blinkVisible, false).bits(line)));
         wasm_v128_store(out, wasm_v128_bitselect(fg, bg, wasm_i32x4_eq(wasm_v128_and(v, left), left)));
         wasm_v128_store(out + 4, wasm_v128_bitselect(fg, bg, wasm_i32x4_eq(wasm_v128_and(v, right), right)));
         out += 8;
