@@ -31,7 +31,14 @@ let button = null;
 
 function show() {
   button.setAttribute('aria-pressed', String(calm));
-  button.textContent = calm ? 'Calm: on' : 'Calm: off';
+  // The long label on wide screens, the short one on narrow ones (style.css).
+  const long = document.createElement('span');
+  long.className = 'long';
+  long.textContent = calm ? 'Calm: on' : 'Calm: off';
+  const short = document.createElement('span');
+  short.className = 'short';
+  short.textContent = 'Calm';
+  button.replaceChildren(long, short);
   if (isConnected()) setCalm(calm);
 }
 
@@ -43,6 +50,7 @@ export function setUpCalm() {
   button = document.createElement('button');
   button.type = 'button';
   button.id = 'calm';
+  button.className = 'extra';
   button.title = 'Calm: no flashing or recolouring more than 3 times a second';
   document.querySelector('header .buttons')?.prepend(button);
   button.addEventListener('click', () => {

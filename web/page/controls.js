@@ -47,6 +47,13 @@ function saveScreenshot() {
 
 export function setUpControls(programName) {
   program = programName;
+  // Narrow screens: More shows the header's other buttons on a second line.
+  const more = document.getElementById('more');
+  more?.addEventListener('click', () => {
+    const open = document.body.classList.toggle('more-open');
+    more.setAttribute('aria-expanded', String(open));
+    more.blur();
+  });
   for (const [button, action] of [[screenshotButton, saveScreenshot], [fullscreenButton, toggleFullscreen]]) {
     button.addEventListener('click', () => {
       action();
