@@ -7,13 +7,17 @@ const kHint = 'Press a key or tap the picture to start; sound starts with it';
 export function setUpStart(status) {
   if (!status.textContent) status.textContent = kHint;
   const started = () => {
-    if (status.textContent === kHint) status.textContent = '';
-    document.body.classList.add('started');
     window.removeEventListener('keydown', started, true);
-    window.removeEventListener('pointerdown', started, true);
+    window.removeEventListener('pointerup', started, true);
+    // After the click this tap may be: the line going away moves what is
+    // beside it (a button under the finger would miss its click).
+    setTimeout(() => {
+      if (status.textContent === kHint) status.textContent = '';
+      document.body.classList.add('started');
+    }, 0);
   };
   window.addEventListener('keydown', started, true);
-  window.addEventListener('pointerdown', started, true);
+  window.addEventListener('pointerup', started, true);
 
   document.addEventListener('fullscreenchange', async () => {
     if (!document.fullscreenElement) {
