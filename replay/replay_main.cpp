@@ -1,6 +1,6 @@
 // build/replay PROGRAM [--keys SCRIPT | --keys-file FILE] [--until UNITS] [OUTPUTS]
-// build/replay PROGRAM --record FILE [OUTPUTS]
-// build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]
+// build/replay PROGRAM --record FILE [--speed PERCENT] [OUTPUTS]
+// build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS] [--speed PERCENT]
 //   OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]
 //
 // Runs a program from its start on the headless backend with a key script and
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -46,8 +47,8 @@ int usage(const std::string& message) {
     std::cerr
         << "replay: " << message << "\n"
         << "usage: replay PROGRAM [--keys SCRIPT | --keys-file FILE] [--until UNITS] [OUTPUTS]\n"
-        << "       replay PROGRAM --record FILE [OUTPUTS]\n"
-        << "       replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]\n"
+        << "       replay PROGRAM --record FILE [--speed PERCENT] [OUTPUTS]\n"
+        << "       replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS] [--speed PERCENT]\n"
         << "OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]\n"
         << "programs:";
     for (const auto& name : replay::programNames()) std::cerr << ' ' << name;
@@ -292,7 +293,7 @@ private:
 };
 
 int record(const std::string& program, const replay::ProgramFactory& factory,
-           std::map<std::string, std::string>& options, Outputs& outputs) {
+           std::map<std::string, std::string>& options, Outputs& outputs, const plat::PlayerSettings& settings) {
     RecordingFile file;
     switch (file.claim(options["--record"])) {
         case RecordingFile::Claim::Taken:
@@ -325,7 +326,7 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
             note = "the program had no graphics here; a replay has them, so it will not show the same";
         outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
         return run.status;
-    });
+    }, settings);
     // Messages only now, with the terminal back in order.
     if (!error.empty()) std::cerr << "replay: " << program << ": " << error << '\n';
     if (!note.empty()) std::cerr << "replay: note: " << note << '\n';
@@ -340,12 +341,12 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
 }
 
 int watch(const std::string& program, const replay::ProgramFactory& factory, const std::string& keys,
-          std::optional<std::uint64_t> until) {
+          std::optional<std::uint64_t> until, const plat::PlayerSettings& settings) {
     const plat::KeyScript script = plat::parseKeyScript(keys);
     const auto status = plat::runOnHost(program, plat::HostChoice::WindowOnly, [&](plat::Backend& window) {
         replay::WatchingBackend watcher(window, script, until);
         return replay::runOnBackend(watcher, factory).status;
-    });
+    }, settings);
     if (!status) {
         std::cerr << "replay: --watch needs a display, and there is none\n";
         return 1;
@@ -359,7 +360,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage("no program named");
     const std::string program = argv[1];
     std::map<std::string, std::string> options;
-    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record"};
+    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record", "--speed"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--watch") {
@@ -391,6 +392,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The pace of a live run: the recording's stamps are in delay units, so
+    // it replays the same whatever the pace it was made at.
+    plat::PlayerSettings settings;
+    if (options.count("--speed")) {
+        if (!recording && !watching) return usage("--speed goes with --record or --watch; a replay takes no time");
+        const std::array<std::string_view, 2> speed = {"--speed", options["--speed"]};
+        const plat::CommandLine line = plat::parseCommandLine(speed);
+        if (line.action == plat::CommandLine::Action::Bad) return usage(line.error);
+        settings = line.settings;
+    }
+
     std::string keys;
     if (!recording && !readScript(options, keys)) return kBadCommandLine;
     std::optional<std::uint64_t> until;
@@ -401,10 +413,10 @@ int main(int argc, char** argv) {
         if (ec != std::errc() || end != text.data() + text.size()) return usage("--until takes a whole number");
         until = value;
     }
-    if (watching) return watch(program, *factory, keys, until);
+    if (watching) return watch(program, *factory, keys, until, settings);
 
     Outputs outputs;
-    if (recording) return record(program, *factory, options, outputs);
+    if (recording) return record(program, *factory, options, outputs, settings);
     outputs.open(options);
     const replay::Run run = replay::runWithSoundStream(*factory, keys, until, &outputs.sound());
     const auto errors = outputs.finish(run);

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/posix/host_signals.h"
 #include "platform/sdl/sdl_backend.h"
@@ -34,7 +36,7 @@ void fillClosedStandardDescriptors() {
 }  // namespace
 
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
-                             const std::function<int(Backend& host)>& run) {
+                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings) {
     const std::string name(programName);
     try {
         fillClosedStandardDescriptors();
@@ -42,11 +44,13 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         // gets it, and whatever it changes in the terminal is put back
         // through it however the process ends.
         HostSignals signals;
-        if (auto window = SdlBackend::open(programName, signals)) return run(*window);
+        if (auto window = SdlBackend::open(programName, signals, settings)) return run(*window);
         if (choice == HostChoice::WindowOnly) return std::nullopt;
         // No display: text in the terminal; InitGraph fails, so a graphics
         // program ends with the graphics error, shown there.
-        TerminalBackend terminal(signals, [] { return std::make_unique<SpeakerAudio>(); });
+        TerminalBackend terminal(signals,
+                                 [gain = settings.gain()] { return std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::Now, gain); });
+        terminal.setSpeed(settings.speedPercent);
         return run(terminal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
@@ -54,8 +58,23 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
     }
 }
 
-int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
-    return *runOnHost(programName, HostChoice::WindowOrTerminal, [&](Backend& host) { return runProgram(host, body); });
+int runMain(std::string_view programName, int argc, char** argv, const std::function<void(Platform&)>& body) {
+    const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + std::max(argc, 0));
+    const CommandLine line = parseCommandLine(args);
+    const std::string name(programName);
+    switch (line.action) {
+        case CommandLine::Action::Help:
+            std::fputs(commandLineHelp(programName).c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Bad:
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), line.error.c_str());
+            return kBadCommandLine;
+        case CommandLine::Action::Run:
+            break;
+    }
+    return *runOnHost(
+        programName, HostChoice::WindowOrTerminal, [&](Backend& host) { return runProgram(host, body); },
+        line.settings);
 }
 
 }  // namespace plat

@@ -5,13 +5,20 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/host/player_settings.h"
 #include "platform/platform.h"
 
 namespace plat {
 
-// Runs `body` on the best backend for this host; returns the exit code for main().
-// programName titles the window and names its screenshots.
-int runMain(std::string_view programName, const std::function<void(Platform&)>& body);
+// Runs `body` on the best backend for this host with the player's settings
+// from the command line (argv[1] on); returns the exit code for main().
+// programName titles the window and names its screenshots. --help prints
+// the options and returns 0; a bad command line is said in one line on
+// standard error and returns 2, and the program does not start.
+int runMain(std::string_view programName, int argc, char** argv, const std::function<void(Platform&)>& body);
+
+// The exit code of a command line that cannot be run.
+inline constexpr int kBadCommandLine = 2;
 
 // Which real backends runOnHost may use.
 enum class HostChoice {
@@ -24,6 +31,6 @@ enum class HostChoice {
 // standard error), or nothing when `choice` wants a window and there is no
 // display. For tools that wrap the real backend in one of their own.
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
-                             const std::function<int(Backend& host)>& run);
+                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings = {});
 
 }  // namespace plat

@@ -35,7 +35,8 @@ bool explicitlyRequested(const char* driver) {
 
 // ---- Opening ----
 
-std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals& signals) {
+std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals& signals,
+                                             const PlayerSettings& settings) {
     const bool displayNamed = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     const bool headlessAsked = explicitlyRequested("offscreen") || explicitlyRequested("dummy");
     if (!displayNamed && !headlessAsked) return nullptr;
@@ -65,19 +66,20 @@ std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals
         }
         SDL_Delay(250);
     }
-    std::unique_ptr<SdlBackend> backend(new SdlBackend(std::string(title), signals));
+    std::unique_ptr<SdlBackend> backend(new SdlBackend(std::string(title), signals, settings));
     if (!backend->createWindow()) return nullptr;
     return backend;
 }
 
-SdlBackend::SdlBackend(std::string title, HostSignals& signals) : title_(std::move(title)), signals_(signals) {}
+SdlBackend::SdlBackend(std::string title, HostSignals& signals, const PlayerSettings& settings)
+    : title_(std::move(title)), settings_(settings), deadlines_(settings.speedPercent), signals_(signals) {}
 
 bool SdlBackend::createWindow() {
     // The window's natural size is the largest whole multiple of 640x480
-    // that leaves some room on the desktop.
-    int scale = 1;
+    // that leaves some room on the desktop, unless the player asked for one.
+    int scale = std::max(1, settings_.scale);
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    if (settings_.scale == 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
         scale = std::max(1, std::min(usable.w * 9 / 10 / kScreenWidth, usable.h * 9 / 10 / kScreenHeight));
     }
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
@@ -91,6 +93,7 @@ bool SdlBackend::createWindow() {
     if (!presenter_) return false;
     eventWait_ = std::make_unique<SdlEventWait>(window_, signals_.wakeFd());
     SDL_StartTextInput();
+    if (settings_.fullscreen) toggleFullscreen();
     return true;
 }
 
@@ -109,7 +112,7 @@ void SdlBackend::attach(const Screen& screen, InputSink& input) {
     // Opening the audio device (or finding out there is none) can take longer
     // than everything before the first picture together: it goes on while
     // the program runs.
-    audio_ = std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::InBackground);
+    audio_ = std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::InBackground, settings_.gain());
 }
 
 void SdlBackend::presentNow() { presenter_->presentNow(); }
@@ -121,9 +124,11 @@ std::string SdlBackend::rendererName() const { return presenter_->rendererName()
 std::uint64_t SdlBackend::randomSeed() { return timeOfDaySeed(); }
 
 void SdlBackend::delay(std::uint32_t units) {
-    const auto deadline = deadlines_.deadlineFor(Clock::now(), units);
+    auto deadline = deadlines_.deadlineFor(Clock::now(), units);
     for (;;) {
+        const auto heldBefore = heldFor_;
         pumpEvents();
+        deadline += heldFor_ - heldBefore;  // the time away does not count
         const auto t = Clock::now();
         presenter_->presentIfDue(t, false);
         if (t >= deadline) return;
@@ -158,6 +163,27 @@ void SdlBackend::pumpEvents() {
     eventWait_->pump();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
+    if (away()) standStillWhileAway();
+}
+
+void SdlBackend::standStillWhileAway() {
+    const auto since = Clock::now();
+    if (audio_) audio_->setTone(0);
+    // The window is still drawn (blinking, exposures) and can still be
+    // closed or broken into; nothing else happens until it is back.
+    while (away() && !input_->breakRequested) {
+        const auto t = Clock::now();
+        presenter_->presentIfDue(t, true);
+        sleepUntil(nextWake(t));
+        signals_.check(*input_);
+        eventWait_->pump();
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
+    }
+    const auto held = Clock::now() - since;
+    heldFor_ += held;
+    deadlines_.postpone(held);
+    if (audio_) audio_->setTone(toneHz_);
 }
 
 void SdlBackend::handleEvent(const SDL_Event& event) {
@@ -168,10 +194,23 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     throw ProgramEnd{255};
-                case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    focused_ = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focused_ = true;
+                    break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    hidden_ = true;
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
+                    hidden_ = false;
+                    presenter_->invalidate();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
                     presenter_->invalidate();
                     break;
                 default:
@@ -234,7 +273,8 @@ void SdlBackend::pushKey(Key key) {
 // ---- Sound ----
 
 void SdlBackend::setSpeakerTone(std::uint16_t hz) {
-    if (audio_) audio_->setTone(hz == 0 ? 0.0 : speakerFrequencyHz(hz));
+    toneHz_ = hz == 0 ? 0.0 : speakerFrequencyHz(hz);
+    if (audio_) audio_->setTone(toneHz_);
 }
 
 void SdlBackend::beep() {
@@ -242,6 +282,7 @@ void SdlBackend::beep() {
 }
 
 void SdlBackend::endProgram(int /*exitCode*/) {
+    toneHz_ = 0;
     if (audio_) audio_->setTone(0);
     if (screen_) presenter_->presentIfDue(Clock::now(), true);
 }

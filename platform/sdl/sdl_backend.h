@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
+#include "platform/host/player_settings.h"
 #include "platform/posix/host_signals.h"
 #include "platform/sdl/sdl_event_wait.h"
 #include "platform/sdl/sdl_presenter.h"
@@ -29,8 +30,11 @@ public:
     // nullptr when there is no display to open it on. A display is one with a
     // real video driver: SDL's offscreen and dummy drivers count only when
     // SDL_VIDEODRIVER asks for them. `signals` are the host's, owned by the
-    // caller and outliving the backend.
-    static std::unique_ptr<SdlBackend> open(std::string_view title, HostSignals& signals);
+    // caller and outliving the backend. `settings` give the window's first
+    // size and state, the pace of delays, the speaker's level and whether
+    // the program stands still while the window is away.
+    static std::unique_ptr<SdlBackend> open(std::string_view title, HostSignals& signals,
+                                            const PlayerSettings& settings = {});
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
@@ -52,7 +56,7 @@ public:
     std::string rendererName() const;
 
 private:
-    SdlBackend(std::string title, HostSignals& signals);
+    SdlBackend(std::string title, HostSignals& signals, const PlayerSettings& settings);
     bool createWindow();
 
     void pumpEvents();  // takes in all pending events; may throw ProgramEnd
@@ -61,6 +65,10 @@ private:
     void handleText(const char* text);
     void pushKey(Key key);
     void toggleFullscreen();
+    // Whether the window counts as away: it lost the focus or is hidden.
+    bool away() const { return settings_.pauseWhenAway && (!focused_ || hidden_); }
+    // Holds the program (its clock, its sound) until the window is back.
+    void standStillWhileAway();
 
     Clock::time_point nextWake(Clock::time_point t) const;
     void sleepUntil(Clock::time_point wake);
@@ -75,7 +83,14 @@ private:
     InputSink* input_ = nullptr;
     bool dropNextText_ = false;  // the last key press decided its code itself
 
+    PlayerSettings settings_;
     DelayDeadlines deadlines_;
+    // A window counts as there until the desktop says otherwise, so a
+    // program never starts held just because nothing gave it the focus.
+    bool focused_ = true;
+    bool hidden_ = false;
+    Clock::duration heldFor_{};  // how long the program stood still while away, in all
+    double toneHz_ = 0;          // what the program has the speaker sound
     std::unique_ptr<SpeakerAudio> audio_;  // opened once the first picture shows
     HostSignals& signals_;
 };

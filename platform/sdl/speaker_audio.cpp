@@ -56,7 +56,7 @@ struct SpeakerAudio::Device {
     explicit Device(int sampleRate) : synth(sampleRate), timeline(sampleRate) {}
 
     // The default device, paused; nullptr when there is none.
-    static std::unique_ptr<Device> open() {
+    static std::unique_ptr<Device> open(double gain) {
         SDL_AudioSpec want{};
         want.freq = kSampleRate;
         want.format = AUDIO_S16SYS;
@@ -74,6 +74,7 @@ struct SpeakerAudio::Device {
             device->synth = SpeakerSynth(have.freq);
             device->timeline = AudioTimeline(have.freq);
         }
+        device->synth.setGain(gain);
         device->id = id;
         return device;
     }
@@ -140,19 +141,19 @@ struct SpeakerAudio::State {
     std::unique_ptr<Device> device;
 };
 
-SpeakerAudio::SpeakerAudio(Opening opening) : state_(std::make_shared<State>()) {
+SpeakerAudio::SpeakerAudio(Opening opening, double gain) : state_(std::make_shared<State>()) {
     if (opening == Opening::Now) {
-        open(*state_);
+        open(*state_, gain);
     } else {
         try {
-            opener_ = std::thread([state = state_] { open(*state); });
+            opener_ = std::thread([state = state_, gain] { open(*state, gain); });
         } catch (const std::system_error&) {
-            open(*state_);  // no thread to be had: late is better than silent
+            open(*state_, gain);  // no thread to be had: late is better than silent
         }
     }
 }
 
-void SpeakerAudio::open(State& state) {
+void SpeakerAudio::open(State& state, double gain) {
     std::lock_guard sdl(sdlAudioLock);
     bool initialised = false;
     std::unique_ptr<Device> device;
@@ -162,7 +163,7 @@ void SpeakerAudio::open(State& state) {
         // count shared with the video part, which the window backend's thread
         // uses meanwhile.
         initialised = SDL_AudioInit(nullptr) == 0;
-        if (initialised) device = Device::open();
+        if (initialised) device = Device::open(gain);
     }
     bool kept = false;
     std::unique_ptr<Device> unwanted;  // opened after the output was given up

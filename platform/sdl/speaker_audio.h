@@ -21,8 +21,9 @@ public:
     enum class Opening { Now, InBackground };
 
     // Opens the default audio device (48 kHz, small buffers for a quick start
-    // of each tone). Whether it succeeded shows in available().
-    explicit SpeakerAudio(Opening opening = Opening::Now);
+    // of each tone), its samples scaled by `gain` (1 full level, 0 silence).
+    // Whether it succeeded shows in available().
+    explicit SpeakerAudio(Opening opening = Opening::Now, double gain = 1.0);
     // Waits at most kLongestWaitAtEnd for a device still being opened;
     // after that its thread is left to close what it opens.
     ~SpeakerAudio() override;
@@ -45,7 +46,7 @@ public:
 private:
     struct Device;
     struct State;
-    static void open(State& state);
+    static void open(State& state, double gain);
 
     std::shared_ptr<State> state_;  // shared with the thread opening the device
     std::thread opener_;

@@ -60,6 +60,9 @@ public:
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
+    // Delays at `speedPercent` of the normal pace (50: every unit twice as long).
+    void setSpeed(int speedPercent) { deadlines_.setSpeed(speedPercent); }
+
     void attach(const Screen& screen, InputSink& input) override;
     bool canShowGraphics() override { return false; }
     void delay(std::uint32_t units) override;

@@ -94,7 +94,7 @@ namespace plat {
 
 // Never returns: between runs the program waits, suspended, for the page to
 // ask for another, so the runner lives as long as the page.
-int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
+int runMain(std::string_view programName, int /*argc*/, char** /*argv*/, const std::function<void(Platform&)>& body) {
     web::PageRunner runner{std::string(programName), body};
     for (;;) {
         runner.runOnce();

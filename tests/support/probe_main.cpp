@@ -87,7 +87,7 @@ int measurePresent() {
     return 0;
 }
 
-int runProbe(const std::string& name) {
+int runProbe(const std::string& name, int argc, char** argv) {
     const char* title = std::getenv("SUITE_HOST_PROBE_TITLE");
     const std::string programName = title ? title : "hostprobe";
     if (name == "present-cost") return measurePresent();
@@ -102,14 +102,14 @@ int runProbe(const std::string& name) {
     if (name == "picture") {
         // Each stage reached is noted as a file, so a script knows when to look.
         const char* out = std::getenv("SUITE_HOST_PROBE_OUT");
-        return plat::runMain(programName, [out](plat::Platform& p) {
+        return plat::runMain(programName, argc, argv, [out](plat::Platform& p) {
             probes::picture(p, [out](const char* stage) {
                 if (out) std::ofstream(std::string(out) + "." + stage) << stage;
             });
         });
     }
-    if (name == "tone") return plat::runMain(programName, probes::tone);
-    if (name == "no-graphics") return plat::runMain(programName, probes::drawWithoutGraphics);
+    if (name == "tone") return plat::runMain(programName, argc, argv, probes::tone);
+    if (name == "no-graphics") return plat::runMain(programName, argc, argv, probes::drawWithoutGraphics);
     if (name == "send-close") {
         const char* window = std::getenv("SUITE_HOST_PROBE_WINDOW");
         return window ? sendCloseRequest(std::strtoul(window, nullptr, 10)) : 2;
@@ -118,7 +118,7 @@ int runProbe(const std::string& name) {
         const char* delay = std::getenv("SUITE_HOST_PROBE_DELAY");
         const auto delayUnits = static_cast<std::uint32_t>(delay ? std::strtoul(delay, nullptr, 10) : 0);
         std::vector<int> codes;
-        const int status = plat::runMain(programName, [&](plat::Platform& p) { probes::keys(p, codes, delayUnits); });
+        const int status = plat::runMain(programName, argc, argv, [&](plat::Platform& p) { probes::keys(p, codes, delayUnits); });
         if (const char* out = std::getenv("SUITE_HOST_PROBE_OUT")) {
             std::ofstream file(out);
             for (int c : codes) file << c << ' ';
@@ -132,7 +132,7 @@ int runProbe(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const char* probe = std::getenv("SUITE_HOST_PROBE")) return runProbe(probe);
+    if (const char* probe = std::getenv("SUITE_HOST_PROBE")) return runProbe(probe, argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
