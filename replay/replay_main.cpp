@@ -13,8 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -307,26 +307,29 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
     std::string error, fileError, note;
     std::vector<std::string> outputErrors;
     bool recorded = false;
-    const auto status = plat::runOnHost(program, plat::HostChoice::WindowOrTerminal, [&](plat::Backend& host) {
-        replay::RecordingBackend recorder(host);
-        recorder.setSoundLog(&outputs.sound());
-        replay::Run run;
-        try {
-            run = replay::runOnBackend(recorder, factory);
-        } catch (const std::exception& e) {
-            error = e.what();  // the session so far is still recorded
-            run.status = 1;
-        }
-        std::ostringstream text;
-        text << "# " << program << ", recorded live; the exit code was " << run.status << ".\n"
-             << "# Replay: build/replay " << program << " --keys-file FILE\n"
-             << recorder.script();
-        recorded = file.finish(text.str(), fileError);
-        if (recorder.graphicsRefused())
-            note = "the program had no graphics here; a replay has them, so it will not show the same";
-        outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
-        return run.status;
-    }, settings);
+    const auto status = plat::runOnHost(
+        program, plat::HostChoice::WindowOrTerminal,
+        [&](plat::Backend& host) {
+            replay::RecordingBackend recorder(host);
+            recorder.setSoundLog(&outputs.sound());
+            replay::Run run;
+            try {
+                run = replay::runOnBackend(recorder, factory);
+            } catch (const std::exception& e) {
+                error = e.what();  // the session so far is still recorded
+                run.status = 1;
+            }
+            std::ostringstream text;
+            text << "# " << program << ", recorded live; the exit code was " << run.status << ".\n"
+                 << "# Replay: build/replay " << program << " --keys-file FILE\n"
+                 << recorder.script();
+            recorded = file.finish(text.str(), fileError);
+            if (recorder.graphicsRefused())
+                note = "the program had no graphics here; a replay has them, so it will not show the same";
+            outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
+            return run.status;
+        },
+        settings);
     // Messages only now, with the terminal back in order.
     if (!error.empty()) std::cerr << "replay: " << program << ": " << error << '\n';
     if (!note.empty()) std::cerr << "replay: note: " << note << '\n';
@@ -343,10 +346,13 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
 int watch(const std::string& program, const replay::ProgramFactory& factory, const std::string& keys,
           std::optional<std::uint64_t> until, const plat::PlayerSettings& settings) {
     const plat::KeyScript script = plat::parseKeyScript(keys);
-    const auto status = plat::runOnHost(program, plat::HostChoice::WindowOnly, [&](plat::Backend& window) {
-        replay::WatchingBackend watcher(window, script, until);
-        return replay::runOnBackend(watcher, factory).status;
-    }, settings);
+    const auto status = plat::runOnHost(
+        program, plat::HostChoice::WindowOnly,
+        [&](plat::Backend& window) {
+            replay::WatchingBackend watcher(window, script, until);
+            return replay::runOnBackend(watcher, factory).status;
+        },
+        settings);
     if (!status) {
         std::cerr << "replay: --watch needs a display, and there is none\n";
         return 1;

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -48,8 +48,9 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         if (choice == HostChoice::WindowOnly) return std::nullopt;
         // No display: text in the terminal; InitGraph fails, so a graphics
         // program ends with the graphics error, shown there.
-        TerminalBackend terminal(signals,
-                                 [gain = settings.gain()] { return std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::Now, gain); });
+        TerminalBackend terminal(signals, [gain = settings.gain()] {
+            return std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::Now, gain);
+        });
         terminal.setSpeed(settings.speedPercent);
         return run(terminal);
     } catch (const std::exception& error) {

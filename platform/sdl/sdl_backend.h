@@ -89,8 +89,8 @@ private:
     // program never starts held just because nothing gave it the focus.
     bool focused_ = true;
     bool hidden_ = false;
-    Clock::duration heldFor_{};  // how long the program stood still while away, in all
-    double toneHz_ = 0;          // what the program has the speaker sound
+    Clock::duration heldFor_{};            // how long the program stood still while away, in all
+    double toneHz_ = 0;                    // what the program has the speaker sound
     std::unique_ptr<SpeakerAudio> audio_;  // opened once the first picture shows
     HostSignals& signals_;
 };

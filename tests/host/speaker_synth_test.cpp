@@ -323,7 +323,8 @@ TEST(SpeakerSynth, TheGainScalesEverySampleBeforeTheFilters) {
         SpeakerSynth synth(kRate);
         synth.setGain(gain);
         synth.setTone(0, plat::speakerFrequencyHz(40));
-        for (std::uint64_t i = 0; i < 40; ++i) synth.setTone(kRate + i * 96, i % 2 ? 0.0 : 300.0 + 20.0 * static_cast<double>(i));
+        for (std::uint64_t i = 0; i < 40; ++i)
+            synth.setTone(kRate + i * 96, i % 2 ? 0.0 : 300.0 + 20.0 * static_cast<double>(i));
         synth.setTone(2 * kRate, 440);
         synth.beep(2 * kRate + kRate / 4, kRate / 8, 1000);
         return render(synth, 3 * kRate);

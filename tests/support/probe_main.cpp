@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/host_signals.h"
 #include "platform/launcher/launcher.h"
+#include "platform/posix/host_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "support/probes.h"
 
@@ -108,7 +108,11 @@ int runProbe(const std::string& name, int argc, char** argv) {
             });
         });
     }
-    if (name == "tone") return plat::runMain(programName, argc, argv, probes::tone);
+    if (name == "tone") {
+        const char* tenths = std::getenv("SUITE_HOST_PROBE_TENTHS");
+        const int length = tenths ? std::atoi(tenths) : 10;
+        return plat::runMain(programName, argc, argv, [length](plat::Platform& p) { probes::tone(p, length); });
+    }
     if (name == "no-graphics") return plat::runMain(programName, argc, argv, probes::drawWithoutGraphics);
     if (name == "send-close") {
         const char* window = std::getenv("SUITE_HOST_PROBE_WINDOW");
@@ -118,7 +122,8 @@ int runProbe(const std::string& name, int argc, char** argv) {
         const char* delay = std::getenv("SUITE_HOST_PROBE_DELAY");
         const auto delayUnits = static_cast<std::uint32_t>(delay ? std::strtoul(delay, nullptr, 10) : 0);
         std::vector<int> codes;
-        const int status = plat::runMain(programName, argc, argv, [&](plat::Platform& p) { probes::keys(p, codes, delayUnits); });
+        const int status =
+            plat::runMain(programName, argc, argv, [&](plat::Platform& p) { probes::keys(p, codes, delayUnits); });
         if (const char* out = std::getenv("SUITE_HOST_PROBE_OUT")) {
             std::ofstream file(out);
             for (int c : codes) file << c << ' ';
