@@ -33,8 +33,13 @@ EM_JS(void, page_present, (const void* rgba, int width, int height, int x, int y
 EM_JS(void, page_cursor, (int shown, int column, int row, int rgb), {
     Module.webHost.cursor(shown, column, row, rgb);
 });
-EM_ASYNC_JS(void, page_suspend, (double ms, int wakeOnKey, int wantFrame, int pictureCurrent, double programClock), {
-    await Module.webHost.suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock);
+// Returns the milliseconds the page held the program (its player away).
+EM_ASYNC_JS(double, page_suspend, (double ms, int wakeOnKey, int wantFrame, int pictureCurrent, double programClock), {
+    return await Module.webHost.suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock);
+});
+// The pace the player set on the page, in percent of the normal one.
+EM_JS(int, page_speed, (), {
+    return Module.webHost.speedPercent();
 });
 EM_JS(void, page_test_key, (double clock, int code, int extended, int stored), {
     Module.webHost.testKey(clock, code, extended, stored);
@@ -62,13 +67,14 @@ std::uint64_t WebBackend::randomSeed() { return options_.testClock ? delayedUnit
 void WebBackend::delay(std::uint32_t units) {
     programClock_ = delayedUnits_;
     delayedUnits_ += units;
-    const auto deadline = deadlines_.deadlineFor(Clock::now(), units);
+    deadlines_.setSpeed(page_speed());
+    auto deadline = deadlines_.deadlineFor(Clock::now(), units);
     for (;;) {
         const auto t = Clock::now();
         presentIfDue(t, false);
         if (t >= deadline) break;
         const auto wake = std::min(deadline, nextWake(t));
-        suspend(wake - t, false, wake < deadline && needsPresent(t));
+        deadline += suspend(wake - t, false, wake < deadline && needsPresent(t));  // time held does not count
     }
     programClock_ = delayedUnits_;
     yieldIfLong(kYieldWhilePolling);  // a run of delays too short to have waited
@@ -96,10 +102,13 @@ void WebBackend::yieldIfLong(Clock::duration sinceLastYield) {
     if (Clock::now() - lastYield_ >= sinceLastYield) suspend(0ms, false, false);
 }
 
-void WebBackend::suspend(Clock::duration wait, bool wakeOnKey, bool wantFrame) {
+WebBackend::Clock::duration WebBackend::suspend(Clock::duration wait, bool wakeOnKey, bool wantFrame) {
     const double ms = std::max(0.0, std::chrono::duration<double, std::milli>(wait).count());
-    page_suspend(ms, wakeOnKey, wantFrame, pictureCurrent(), static_cast<double>(programClock_));
+    const double heldMs = page_suspend(ms, wakeOnKey, wantFrame, pictureCurrent(), static_cast<double>(programClock_));
     lastYield_ = Clock::now();
+    const auto held = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(heldMs));
+    deadlines_.postpone(held);
+    return held;
 }
 
 // ---- Input ----

@@ -21,11 +21,16 @@ export function setCursorBlink(halfPeriod) {
 
 function place() {
   if (!cursor.shown || !view) return;
-  const { screen } = view;
-  const scaleX = screen.clientWidth / 640;
-  const scaleY = screen.clientHeight / 400;
-  box.style.left = `${screen.offsetLeft + (cursor.column - 1) * 8 * scaleX}px`;
-  box.style.top = `${screen.offsetTop + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
+  // From the layout's own fractional boxes: offsetTop and clientWidth are
+  // whole pixels, which puts the underline off its line wherever the
+  // picture's place on the page is not a whole pixel (a header of its own
+  // height above it).
+  const picture = view.screen.getBoundingClientRect();
+  const stage = box.parentElement.getBoundingClientRect();
+  const scaleX = picture.width / 640;
+  const scaleY = picture.height / 400;
+  box.style.left = `${picture.left - stage.left + (cursor.column - 1) * 8 * scaleX}px`;
+  box.style.top = `${picture.top - stage.top + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
   box.style.width = `${8 * scaleX}px`;
   box.style.height = `${2 * scaleY}px`;
 }

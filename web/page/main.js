@@ -7,7 +7,8 @@ import { setCursor, setCursorBlink } from './cursor.js';
 import { setUpKeys } from './keys.js';
 import { loadProgram } from './loading.js';
 import { present, setUpPresenting } from './presenting.js';
-import { connect, restartRequested, suspend } from './program.js';
+import { connect, restartRequested, speedPercent, suspend } from './program.js';
+import { setUpSettings } from './settings.js';
 import { speakerBeep, speakerTone, speakerWake } from './sound.js';
 
 const program = document.body.dataset.program;
@@ -34,6 +35,8 @@ const webHost = {
   cursor(shown, column, row, rgb) {
     setCursor(shown !== 0, column, row, rgb);
   },
+
+  speedPercent,
 
   suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock) {
     announce('waiting', { pictureCurrent: pictureCurrent !== 0, programClock, waitingForKey: wakeOnKey !== 0 });
@@ -63,6 +66,7 @@ const webHost = {
 setUpPresenting();
 setUpControls(program);
 setUpKeys();
+setUpSettings(program);
 wasm = loadProgram(program, webHost, (message) => {
   if (failed) return;  // what follows a failure only repeats it
   failed = true;
