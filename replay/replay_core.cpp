@@ -3,8 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/headless/headless_backend.h"
 #include "platform/console/screen_text.h"
+#include "platform/headless/headless_backend.h"
 
 namespace replay {
 
@@ -34,9 +34,15 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream) {
+    return runWithFrames(factory, keys, until, soundStream, nullptr, 0);
+}
+
+Run runWithFrames(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+                  std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits) {
     const plat::KeyScript script = plat::parseKeyScript(keys);
     plat::HeadlessBackend backend(script.keys, until);
     backend.setSeed(script.seed);
+    if (onFrame) backend.setFrameHook(std::move(onFrame), intervalUnits);
     std::ostringstream soundLog;
     backend.setSoundLog(soundStream ? soundStream : &soundLog);
     Run run = runOnBackend(backend, factory);

@@ -45,6 +45,11 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream);
 
+// Same, calling `onFrame` with each picture a window would present of the
+// run (at most one every `intervalUnits`), with its time in delay units.
+Run runWithFrames(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+                  std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits);
+
 // Runs a program object made by `factory` on any backend (a live or watched
 // run) and collects its final state; `clock` is left 0.
 Run runOnBackend(plat::Backend& backend, const ProgramFactory& factory);

@@ -7,6 +7,7 @@ import { setCursor, setCursorBlink } from './cursor.js';
 import { setUpKeys } from './keys.js';
 import { loadProgram } from './loading.js';
 import { present, setUpPresenting } from './presenting.js';
+import { screenText, setUpReader } from './reader.js';
 import { connect, restartRequested, speedPercent, suspend } from './program.js';
 import { setUpSettings } from './settings.js';
 import { speakerBeep, speakerTone, speakerWake } from './sound.js';
@@ -37,6 +38,7 @@ const webHost = {
   },
 
   speedPercent,
+  screenText,
 
   suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock) {
     announce('waiting', { pictureCurrent: pictureCurrent !== 0, programClock, waitingForKey: wakeOnKey !== 0 });
@@ -64,6 +66,7 @@ const webHost = {
 };
 
 setUpPresenting();
+setUpReader();
 setUpControls(program);
 setUpKeys();
 setUpSettings(program);
