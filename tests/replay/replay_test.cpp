@@ -189,6 +189,10 @@ TEST_F(ReplayCommand, RefusesBadCommandLinesWithStatus2) {
     EXPECT_EQ(status("demo --record x.keys --keys 1"), 2);
     EXPECT_EQ(status("demo --watch --text-out x.txt"), 2);
     EXPECT_EQ(status("demo --watch --record x.keys"), 2);
+    // A replay takes no real time, so it has no speed; a live one checks its value.
+    EXPECT_EQ(status("demo --speed 50"), 2);
+    EXPECT_EQ(status("demo --watch --speed 5"), 2);
+    EXPECT_EQ(status("demo --record x.keys --speed abc"), 2);
 }
 
 TEST_F(ReplayCommand, ReadsAKeyFileWithCommentsAndLineBreaks) {
