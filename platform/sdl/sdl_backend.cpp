@@ -126,9 +126,12 @@ std::uint64_t SdlBackend::randomSeed() { return timeOfDaySeed(); }
 void SdlBackend::delay(std::uint32_t units) {
     auto deadline = deadlines_.deadlineFor(Clock::now(), units);
     for (;;) {
-        const auto heldBefore = heldFor_;
         pumpEvents();
-        deadline += heldFor_ - heldBefore;  // the time away does not count
+        if (away()) {
+            const auto heldBefore = heldFor_;
+            standStillWhileAway();
+            deadline += heldFor_ - heldBefore;  // the time away does not count
+        }
         const auto t = Clock::now();
         presenter_->presentIfDue(t, false);
         if (t >= deadline) return;
@@ -138,7 +141,9 @@ void SdlBackend::delay(std::uint32_t units) {
 
 void SdlBackend::pumpInput(Present present) {
     pumpEvents();
-    if (present == Present::IfDue) presenter_->presentIfDue(Clock::now(), false);
+    if (present == Present::Never) return;  // mid-write: neither shown nor held
+    if (away()) standStillWhileAway();
+    presenter_->presentIfDue(Clock::now(), false);
 }
 
 void SdlBackend::waitForInput() {
@@ -149,6 +154,7 @@ void SdlBackend::waitForInput() {
         presenter_->presentIfDue(t, true);
         sleepUntil(nextWake(t));
         pumpEvents();
+        if (away()) standStillWhileAway();  // a wait for a key is silent while away too
     }
 }
 
@@ -163,7 +169,6 @@ void SdlBackend::pumpEvents() {
     eventWait_->pump();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
-    if (away()) standStillWhileAway();
 }
 
 void SdlBackend::standStillWhileAway() {
@@ -175,10 +180,7 @@ void SdlBackend::standStillWhileAway() {
         const auto t = Clock::now();
         presenter_->presentIfDue(t, true);
         sleepUntil(nextWake(t));
-        signals_.check(*input_);
-        eventWait_->pump();
-        SDL_Event event;
-        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
+        pumpEvents();
     }
     const auto held = Clock::now() - since;
     heldFor_ += held;

@@ -67,7 +67,9 @@ private:
     void toggleFullscreen();
     // Whether the window counts as away: it lost the focus or is hidden.
     bool away() const { return settings_.pauseWhenAway && (!focused_ || hidden_); }
-    // Holds the program (its clock, its sound) until the window is back.
+    // Holds the program (its clock, its sound) until the window is back;
+    // called where the program may wait: delays, key waits, polls that
+    // present, never in the middle of console output.
     void standStillWhileAway();
 
     Clock::time_point nextWake(Clock::time_point t) const;
