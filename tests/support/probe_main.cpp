@@ -111,7 +111,9 @@ int runProbe(const std::string& name, int argc, char** argv) {
     if (name == "tone") {
         const char* tenths = std::getenv("SUITE_HOST_PROBE_TENTHS");
         const int length = tenths ? std::atoi(tenths) : 10;
-        return plat::runMain(programName, argc, argv, [length](plat::Platform& p) { probes::tone(p, length); });
+        const bool keyFirst = std::getenv("SUITE_HOST_PROBE_KEY_FIRST") != nullptr;
+        return plat::runMain(programName, argc, argv,
+                             [length, keyFirst](plat::Platform& p) { probes::tone(p, length, keyFirst); });
     }
     if (name == "no-graphics") return plat::runMain(programName, argc, argv, probes::drawWithoutGraphics);
     if (name == "send-close") {

@@ -140,19 +140,22 @@ TEST_F(Settings, TheWindowOpensFullScreenOrAtTheScaleAsked) {
 }
 
 TEST_F(Settings, AwayFromTheWindowTheProgramStandsStillAndSilent) {
-    // Two seconds of tone; after half a second another window takes the
-    // focus for a second and a half, then the probe's window has it again.
-    // (The other window has no audio: it would open the same disk file.)
+    // Another window first (it has no audio: it would open the same disk
+    // file); then the probe, whose two seconds of tone start at a key. Half
+    // a second into the tone the other window takes the focus for a second
+    // and a half, then the probe's window has it again.
     const std::string script =
-        "export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$PWD/audio.raw SUITE_HOST_PROBE_TENTHS=20\n" +
-        e2e::startWindowed("SUITE_HOST_PROBE=tone SUITE_HOST_PROBE_TITLE=probe-away \"$EXE\" --pause-when-away",
-                           "probe-away") +
-        "AWAY=$WID\nsleep 0.5\nSDL_AUDIODRIVER=dummy SUITE_HOST_PROBE=keys SUITE_HOST_PROBE_TITLE=probe-other \"$EXE\" "
-        "> other.log 2>&1 &\n"
+        "SDL_AUDIODRIVER=dummy SUITE_HOST_PROBE=keys SUITE_HOST_PROBE_TITLE=probe-other \"$EXE\" > other.log 2>&1 &\n"
         "OTHER=$!\n" +
         e2e::findWindow("probe-other") +
-        "date +%s%N > away.start\nsleep 1.5\ndate +%s%N > away.end\n"
-        "timeout 5 xdotool windowfocus --sync \"$AWAY\" 2>> tools.log\n"
+        "OTHER_WID=$WID\n"
+        "export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$PWD/audio.raw SUITE_HOST_PROBE_TENTHS=20\n" +
+        e2e::startWindowed(
+            "SUITE_HOST_PROBE=tone SUITE_HOST_PROBE_KEY_FIRST=1 SUITE_HOST_PROBE_TITLE=probe-away \"$EXE\" "
+            "--pause-when-away",
+            "probe-away") +
+        "xdotool key x\nsleep 0.5\ntimeout 5 xdotool windowfocus --sync \"$OTHER_WID\" 2>> tools.log\n"
+        "sleep 1.5\ntimeout 5 xdotool windowfocus --sync \"$WID\" 2>> tools.log\n"
         "wait $PID\necho $? > status\nkill $OTHER\n";
     ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
     EXPECT_EQ(dir.read("status"), "0\n") << log();
