@@ -1,6 +1,7 @@
 #pragma once
 // The entry of a program executable: picks the backend for this host (a real
-// window when a display is there, else the terminal) and runs the program.
+// window when a display is there, else the terminal, unless SKYLARO_BACKEND
+// asks for one of them) and runs the program.
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -10,15 +11,24 @@
 
 namespace plat {
 
+// The environment variable a user sets to choose the backend: "window" or
+// "terminal"; unset or empty, the window when there is a display, else the
+// terminal.
+inline constexpr const char* kBackendVariable = "SKYLARO_BACKEND";
+// The exit code for a value of it that names no backend (a message says so).
+inline constexpr int kUsageError = 2;
+
+enum class BackendWish { Any, Window, Terminal };
+// What a value of kBackendVariable asks for (null: unset); nothing for a
+// value that is not one of the names.
+std::optional<BackendWish> backendWish(const char* value);
+
 // Runs `body` on the best backend for this host with the player's settings
 // from the command line (argv[1] on); returns the exit code for main().
 // programName titles the window and names its screenshots. --help prints
 // the options and returns 0; a bad command line is said in one line on
-// standard error and returns 2, and the program does not start.
+// standard error and returns kUsageError, and the program does not start.
 int runMain(std::string_view programName, int argc, char** argv, const std::function<void(Platform&)>& body);
-
-// The exit code of a command line that cannot be run.
-inline constexpr int kBadCommandLine = 2;
 
 // Which real backends runOnHost may use.
 enum class HostChoice {
@@ -27,9 +37,10 @@ enum class HostChoice {
 };
 
 // Opens the backend for this host as runMain does and calls `run` with it;
-// returns what `run` returns, 1 when the backend fails (with a message on
-// standard error), or nothing when `choice` wants a window and there is no
-// display. For tools that wrap the real backend in one of their own.
+// returns what `run` returns, 1 when the backend fails or the window asked
+// for cannot be opened, kUsageError for a bad kBackendVariable (each with a
+// message on standard error), or nothing when `choice` wants a window and
+// there is no display. For tools that wrap the real backend in one of their own.
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
                              const std::function<int(Backend& host)>& run, const PlayerSettings& settings = {});
 

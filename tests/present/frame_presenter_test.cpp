@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/present/change_tracker.h"
 #include "platform/output/render.h"
+#include "platform/present/change_tracker.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "platform/console/cp437.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/screen/palette.h"
+#include "platform/output/render.h"
 #include "platform/platform.h"
 #include "platform/present/frame_presenter.h"
-#include "platform/output/render.h"
+#include "platform/screen/palette.h"
 #include "platform/time/timing.h"
 #include "support/e2e_support.h"
 #include "support/probes.h"
