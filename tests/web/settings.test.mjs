@@ -66,7 +66,7 @@ describe('the page\'s settings', () => {
       await other.close();
 
       for (const damaged of ['{"speed": 5, "volume": "30", "muted": 1}', 'not json', '[1, 2]', 'null']) {
-        await page.evaluate((text) => localStorage.setItem('settings.babble', text), damaged);
+        await page.evaluate((text) => localStorage.setItem('suite.settings.babble', text), damaged);
         await page.reload();
         await page.waitForFunction(() => performance.getEntriesByName('first-picture').length > 0, { timeout: 10000 });
         assert.deepEqual(without(await state(page), 'held', 'gain'), defaults, damaged);

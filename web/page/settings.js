@@ -14,7 +14,7 @@ export const kDefaults = Object.freeze({
   look: null,          // the display's look; null: the page's own
 });
 
-const storageKey = (program) => `settings.${program}`;
+const storageKey = (program) => `suite.settings.${program}`;
 
 function wholeIn(value, lowest, highest, otherwise) {
   return Number.isInteger(value) && value >= lowest && value <= highest ? value : otherwise;
