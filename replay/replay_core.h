@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
 #include "platform/program.h"
 
 namespace replay {
@@ -45,10 +46,12 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream);
 
-// Same, calling `onFrame` with each picture a window would present of the
-// run (at most one every `intervalUnits`), with its time in delay units.
-Run runWithFrames(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
-                  std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits);
+// Same, for a parsed script; with `onFrame`, calling it with each picture a
+// window would present of the run (at most one every `intervalUnits`), with
+// its time in delay units.
+Run runScript(const ProgramFactory& factory, const plat::KeyScript& script, std::optional<std::uint64_t> until,
+              std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame = {},
+              std::uint64_t intervalUnits = 0);
 
 // Runs a program object made by `factory` on any backend (a live or watched
 // run) and collects its final state; `clock` is left 0.

@@ -89,10 +89,12 @@ void Platform::breakIfRequested() {
 
 void Platform::doBreak() {
     input_.breakRequested = false;
-    writeChar('^');
-    writeChar('C');
-    writeChar('\r');
-    writeChar('\n');
+    if (backend_.writesBreakMark()) {
+        writeChar('^');
+        writeChar('C');
+        writeChar('\r');
+        writeChar('\n');
+    }
     throw ProgramEnd{255};
 }
 

@@ -11,8 +11,7 @@ constexpr std::uint64_t kDefaultRunAfterLastKey = 10'000'000;
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(const std::vector<ScriptedKey>& script, std::optional<std::uint64_t> limit)
-    : limit_(limit) {
+HeadlessBackend::HeadlessBackend(const ScriptedKeys& script, std::optional<std::uint64_t> limit) : limit_(limit) {
     for (const auto& k : script) add(k);
 }
 

@@ -99,13 +99,17 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
             line.action = CommandLine::Action::Help;
             return line;
         }
+        if (arg == "--version") {
+            line.action = CommandLine::Action::Version;
+            return line;
+        }
         std::optional<std::string_view> value;
         if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         }
         const Option* option = findOption(arg);
-        if (!option) return bad("unknown option " + shown(arg) + " (--help lists them)");
+        if (!option) return bad("unknown argument " + shown(arg) + " (--help lists the options)");
         if (option->valueName.empty()) {
             if (value) return bad(std::string(option->name) + " takes no value");
         } else if (!value) {
@@ -120,15 +124,19 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
     return line;
 }
 
-std::string commandLineHelp(std::string_view programName) {
-    std::string text = "usage: " + std::string(programName) + " [OPTION]...\n";
+std::string commandLineHelp() {
+    std::string text;
+    auto line = [&text](std::string left, std::string_view help) {
+        left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
+        text += left + std::string(help) + "\n";
+    };
     for (const Option& option : options()) {
         std::string left = "  " + std::string(option.name);
         if (!option.valueName.empty()) left += " " + std::string(option.valueName);
-        left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
-        text += left + std::string(option.help) + "\n";
+        line(left, option.help);
     }
-    text += "  --help                  show this and end\n";
+    line("  --help", "show this text");
+    line("  --version", "show the version");
     return text;
 }
 

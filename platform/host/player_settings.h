@@ -38,19 +38,20 @@ struct PlayerSettings {
 
 // What the command line asks for.
 struct CommandLine {
-    enum class Action { Run, Help, Bad };
+    enum class Action { Run, Help, Version, Bad };
     Action action = Action::Run;
     PlayerSettings settings;
     std::string error;  // for Bad: one line, without the program's name
 };
 
 // Reads the options after the program's name: "--speed 50" or "--speed=50",
-// --volume, --mute, --fullscreen, --scale, --pause-when-away, --help. An
+// --volume, --mute, --fullscreen, --scale, --pause-when-away; --help and
+// --version, which win over the rest. An
 // unknown option, a missing value or one out of range is Bad with a message
 // that names it.
 CommandLine parseCommandLine(std::span<const std::string_view> args);
 
 // The options and what they do, a line each, for --help.
-std::string commandLineHelp(std::string_view programName);
+std::string commandLineHelp();
 
 }  // namespace plat

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -15,6 +17,10 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/speaker_audio.h"
 #include "platform/terminal/terminal_backend.h"
+
+// The window's icon, when the executable carries one (a program's is made at
+// build time from its own screen; a test binary or the replay tool has none).
+extern const std::uint32_t suiteWindowIcon[48 * 48] __attribute__((weak));
 
 namespace plat {
 namespace {
@@ -34,6 +40,27 @@ void fillClosedStandardDescriptors() {
     }
 }
 
+const std::uint32_t* windowIcon() {
+    const std::uint32_t* icon = suiteWindowIcon;
+    return icon;
+}
+
+// The name messages give the program: as it was invoked, else its own.
+std::string& messageName() {
+    static std::string name;
+    return name;
+}
+
+// Why there is no display, for a program that needs one.
+std::string noDisplayNote(const std::string& name) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool named = (display && *display) || (wayland && *wayland);
+    if (!named) return name + " needs a graphical display, and DISPLAY is not set";
+    return name + " needs a graphical display, and the display " + (display && *display ? display : wayland) +
+           " did not answer";
+}
+
 }  // namespace
 
 std::optional<BackendWish> backendWish(const char* value) {
@@ -46,7 +73,7 @@ std::optional<BackendWish> backendWish(const char* value) {
 
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
                              const std::function<int(Backend& host)>& run, const PlayerSettings& settings) {
-    const std::string name(programName);
+    const std::string name = messageName().empty() ? std::string(programName) : messageName();
     const char* asked = std::getenv(kBackendVariable);
     const std::optional<BackendWish> wish = backendWish(asked);
     if (!wish) {
@@ -67,7 +94,7 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         HostSignals signals;
         // A tool that needs the window (watching) takes it whatever was asked.
         if (*wish != BackendWish::Terminal || choice == HostChoice::WindowOnly) {
-            if (auto window = SdlBackend::open(programName, signals, settings)) return run(*window);
+            if (auto window = SdlBackend::open(programName, signals, windowIcon(), settings)) return run(*window);
             if (choice == HostChoice::WindowOnly) return std::nullopt;
             if (*wish == BackendWish::Window) {
                 std::fprintf(stderr, "%s: %s=window, but no window can be opened (is DISPLAY set?)\n", name.c_str(),
@@ -81,6 +108,10 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
             return std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::Now, gain);
         });
         terminal.setSpeed(settings.speedPercent);
+        terminal.setNoGraphicsNote(*wish == BackendWish::Terminal
+                                       ? name + " needs a graphical display, and " + kBackendVariable +
+                                             "=terminal asks for the terminal"
+                                       : noDisplayNote(name));
         return run(terminal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
@@ -88,13 +119,36 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
     }
 }
 
-int runMain(std::string_view programName, int argc, char** argv, const std::function<void(Platform&)>& body) {
+int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
+    return *runOnHost(programName, HostChoice::WindowOrTerminal, [&](Backend& host) { return runProgram(host, body); });
+}
+
+}  // namespace plat
+
+namespace plat {
+
+int runMain(int argc, char** argv, std::string_view programName, const std::function<void(Platform&)>& body) {
+    std::string name(programName);
+    if (argc > 0 && argv[0] && *argv[0]) {
+        const char* slash = std::strrchr(argv[0], '/');
+        name = slash ? slash + 1 : argv[0];
+        if (name.empty()) name = std::string(programName);
+    }
+    messageName() = name;
     const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + std::max(argc, 0));
     const CommandLine line = parseCommandLine(args);
-    const std::string name(programName);
     switch (line.action) {
         case CommandLine::Action::Help:
-            std::fputs(commandLineHelp(programName).c_str(), stdout);
+            std::printf(
+                "usage: %s [OPTION]...\n"
+                "Runs %.*s in a window of its own, or, without a display, in the terminal\n"
+                "(a graphics program needs a display). Its keys and exit codes: man 6 %.*s\n",
+                name.c_str(), static_cast<int>(programName.size()), programName.data(),
+                static_cast<int>(programName.size()), programName.data());
+            std::fputs(commandLineHelp().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Version:
+            std::printf("%s %s\n", name.c_str(), SUITE_VERSION);
             return 0;
         case CommandLine::Action::Bad:
             std::fprintf(stderr, "%s: %s\n", name.c_str(), line.error.c_str());

@@ -23,12 +23,18 @@ enum class BackendWish { Any, Window, Terminal };
 // value that is not one of the names.
 std::optional<BackendWish> backendWish(const char* value);
 
-// Runs `body` on the best backend for this host with the player's settings
-// from the command line (argv[1] on); returns the exit code for main().
-// programName titles the window and names its screenshots. --help prints
-// the options and returns 0; a bad command line is said in one line on
-// standard error and returns kUsageError, and the program does not start.
-int runMain(std::string_view programName, int argc, char** argv, const std::function<void(Platform&)>& body);
+// Runs `body` on the best backend for this host with the default settings;
+// returns the exit code for main(). programName titles the window and names
+// its screenshots.
+int runMain(std::string_view programName, const std::function<void(Platform&)>& body);
+
+// The same from a program's main(), with its command line: the player's
+// settings (--speed, --volume, …; see platform/host/player_settings.h) go
+// to the backend; --help and --version are answered (status 0); an unknown
+// option or a bad value is said in one line on standard error and refused
+// (kUsageError) before anything starts. Messages name the program as it
+// was invoked (argv[0]'s base name).
+int runMain(int argc, char** argv, std::string_view programName, const std::function<void(Platform&)>& body);
 
 // Which real backends runOnHost may use.
 enum class HostChoice {

@@ -54,6 +54,7 @@ void dieBy(int signal) {
 }  // namespace
 
 std::atomic<HostSignals*> HostSignals::current_{nullptr};
+std::atomic<const char*> HostSignals::doomedFile_{nullptr};
 
 HostSignals::HostSignals() {
     HostSignals* none = nullptr;
@@ -144,11 +145,13 @@ void HostSignals::onNotice(int signal) {
 
 void HostSignals::onFatal(int signal) {
     restoreNow();
+    if (const char* path = doomedFile_.exchange(nullptr)) unlink(path);
     dieBy(signal);
 }
 
 void HostSignals::onCrash(int signal) {
     restoreNow();
+    if (const char* path = doomedFile_.exchange(nullptr)) unlink(path);
     const HostSignals* self = current_.load();
     const struct sigaction* previous = self ? self->previousOf(signal) : nullptr;
     if (!previous) dieBy(signal);

@@ -57,10 +57,10 @@ TEST(PlayerSettings, ABadCommandLineSaysWhatIsWrongInOneLine) {
         {{"--volume", "-1"}, "--volume wants a whole number from 0 to 100, not \"-1\""},
         {{"--scale", "0"}, "--scale wants a whole number from 1 to 16, not \"0\""},
         {{"--mute=yes"}, "--mute takes no value"},
-        {{"--fast"}, "unknown option --fast (--help lists them)"},
-        {{"50"}, "unknown option 50 (--help lists them)"},
-        {{"--speed", "50", "-x"}, "unknown option -x (--help lists them)"},
-        {{"--look\x1b[2J"}, "unknown option --look?[2J (--help lists them)"},
+        {{"--fast"}, "unknown argument --fast (--help lists the options)"},
+        {{"50"}, "unknown argument 50 (--help lists the options)"},
+        {{"--speed", "50", "-x"}, "unknown argument -x (--help lists the options)"},
+        {{"--look\x1b[2J"}, "unknown argument --look?[2J (--help lists the options)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -70,13 +70,13 @@ TEST(PlayerSettings, ABadCommandLineSaysWhatIsWrongInOneLine) {
     }
 }
 
-TEST(PlayerSettings, HelpWinsAndListsEveryOption) {
+TEST(PlayerSettings, HelpAndVersionWinAndHelpListsEveryOption) {
     EXPECT_EQ(parse({"--speed", "50", "--help"}).action, CommandLine::Action::Help);
     EXPECT_EQ(parse({"-h"}).action, CommandLine::Action::Help);
-    const std::string help = plat::commandLineHelp("skylaro");
-    EXPECT_EQ(help.rfind("usage: skylaro [OPTION]...\n", 0), 0u) << help;
+    EXPECT_EQ(parse({"--mute", "--version", "--bogus"}).action, CommandLine::Action::Version);
+    const std::string help = plat::commandLineHelp();
     for (const char* option : {"--speed PERCENT", "--volume PERCENT", "--mute", "--fullscreen", "--scale N",
-                               "--pause-when-away", "--help"}) {
+                               "--pause-when-away", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option << " in\n" << help;
     }
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,6 +344,24 @@ TEST_F(Window, ClosingItEndsTheProgramAsABreakDoes) {
                                "wait $PID\necho $? > status\n";
     ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
     EXPECT_EQ(dir.read("status"), "255\n") << log();
+}
+
+TEST_F(Window, AProgramsWindowCarriesItsNameAsClassAndItsOwnIcon) {
+    const std::string program = e2e::programPath("diagnose");
+    if (program.empty()) GTEST_SKIP() << "diagnose is not built";
+    const std::string script = "export SDL_AUDIODRIVER=dummy\n" + e2e::startWindowed("'" + program + "'", "diagnose") +
+                               "xprop -id \"$WID\" WM_CLASS > class.txt\n"
+                               "xprop -id \"$WID\" -notype 32c _NET_WM_ICON > icon.txt\n"
+                               "kill $PID; wait $PID\nexit 0\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("class.txt"), "WM_CLASS(STRING) = \"diagnose\", \"diagnose\"\n") << log();
+    // 48, 48, then the pixels: its screen's letters, not one colour.
+    const std::string icon = dir.read("icon.txt");
+    ASSERT_EQ(icon.rfind("_NET_WM_ICON = 48, 48, ", 0), 0u) << icon.substr(0, 200) << log();
+    std::istringstream pixels(icon.substr(23));
+    std::set<std::string> colours;
+    for (std::string value; std::getline(pixels, value, ',');) colours.insert(value);
+    EXPECT_GT(colours.size(), 2u);
 }
 
 TEST_F(Window, SpeakerToneReachesTheSoundOutput) {
