@@ -95,7 +95,7 @@ void Platform::doBreak() {
         writeChar('\r');
         writeChar('\n');
     }
-    throw ProgramEnd{255};
+    throw ProgramEnd{kBreakExitCode};
 }
 
 bool Platform::KeyPressed() {

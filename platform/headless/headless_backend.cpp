@@ -70,7 +70,7 @@ void HeadlessBackend::admitArrived() {
     while (!breaks_.empty() && breaks_.front().arrival <= clock_) {
         const bool close = breaks_.front().kind == ScriptedKey::Kind::Close;
         breaks_.pop_front();
-        if (close) throw ProgramEnd{255};
+        if (close) throw ProgramEnd{kBreakExitCode};
         input_->breakRequested = true;
     }
     // Keys wait in the script until the buffer has room: none is ever dropped.

@@ -115,7 +115,7 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         return run(terminal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
-        return 1;
+        return kHostErrorExitCode;
     }
 }
 

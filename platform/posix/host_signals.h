@@ -63,7 +63,7 @@ public:
     HostSignals& operator=(const HostSignals&) = delete;
 
     // Applies the signals that arrived since the last call: sets
-    // input.breakRequested, or throws ProgramEnd{255}; returns the rest.
+    // input.breakRequested, or throws ProgramEnd{kBreakExitCode}; returns the rest.
     Events check(InputSink& input);
 
     // Whether a signal that ends the program (SIGTERM, SIGHUP, a second
@@ -105,6 +105,7 @@ private:
     std::atomic<bool> terminate_{false};
     std::atomic<bool> resumed_{false};
     std::atomic<bool> resized_{false};
+    std::atomic<bool> woken_{false};  // a byte went into the wake-up pipe since it was last emptied
     std::atomic<Restorer*> restorer_{nullptr};
     int wakeRead_ = -1;
     int wakeWrite_ = -1;

@@ -19,8 +19,13 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
         valid_ = false;
         tracker_.reset();
     }
-    if (!valid_ || plan_.sourceHeight != sourceHeight) {
+    if (plan_.sourceHeight != sourceHeight || plan_.surfaceWidth != surface.width ||
+        plan_.surfaceHeight != surface.height) {
         plan_ = planScale(kScreenWidth, sourceHeight, surface.width, surface.height);
+        if (plan_.x.reduces() || plan_.y.reduces()) {
+            tapsX_ = reductionTaps(plan_.x);
+            tapsY_ = reductionTaps(plan_.y);
+        }
     }
     tracker_.track(frame, sourceChanges_);
     if (!valid_) {
@@ -36,7 +41,11 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
             }
         }
     }
-    for (const Rect& r : sourceChanges_) renderRect(frame, r, surface);
+    if (plan_.x.reduces() || plan_.y.reduces()) {
+        if (!sourceChanges_.empty() && plan_.x.output > 0 && plan_.y.output > 0) renderReduced(frame, surface);
+    } else {
+        for (const Rect& r : sourceChanges_) renderRect(frame, r, surface);
+    }
     if (!valid_) {
         changed_.assign(1, Rect{0, 0, surface.width, surface.height});
         valid_ = true;
@@ -46,27 +55,95 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
     return changed_;
 }
 
-void FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {
-    const Screen& screen = *frame.screen;
-    const int k = plan_.x.factor;
-    // Before a fractional step the enlarged row goes to its place in the whole enlarged line.
-    std::uint32_t* dst = plan_.x.exact ? out : wide_.data() + static_cast<std::ptrdiff_t>(x0) * k;
-    if (screen.mode == DisplayMode::Graphics) {
-        kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0, x1 - x0,
-                           k, dst);
-    } else {
-        const int textRow = row / 16;
-        const int c0 = x0 / 8, c1 = x1 / 8;
+const std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textRow, int c0, int c1, int k) {
+    const int slot = textRow & 1;
+    bandPitch_ = static_cast<std::ptrdiff_t>(kScreenWidth) * k;
+    std::vector<std::uint32_t>& band = band_[slot];
+    if (bandRow_[slot] != textRow) {
+        const Screen& screen = *frame.screen;
+        band.resize(static_cast<std::size_t>(bandPitch_) * 16);
         int cursor = -1;
         if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
-        kernels_->textRow(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0, row % 16, frame.blinkVisible,
-                          cursor, k, dst);
+        kernels_->textLines(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0, 0, 16, frame.blinkVisible,
+                            cursor, k, band.data() + static_cast<std::ptrdiff_t>(c0) * 8 * k, bandPitch_);
+        bandRow_[slot] = textRow;
     }
-    if (plan_.x.exact) return;
-    // The fractional step: each output column between its two neighbours.
+    return band.data();
+}
+
+const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {
+    const Screen& screen = *frame.screen;
+    const AxisPlan& ax = plan_.x;
+    // Before a fractional step the source row itself, from which each
+    // output column blends its two source pixels.
+    const int k = ax.exact ? ax.factor : 1;
+    const std::uint32_t* line = nullptr;  // the row from column 0
+    if (screen.mode == DisplayMode::Graphics) {
+        const std::uint8_t* src = screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0;
+        if (ax.exact) {
+            kernels_->indexRow(src, x1 - x0, k, out);
+            return out;
+        }
+        line_.resize(kScreenWidth);
+        kernels_->indexRow(src, x1 - x0, 1, line_.data() + x0);
+        line = line_.data();
+    } else {
+        line = textBand(frame, row / 16, x0 / 8, x1 / 8, k) + (row % 16) * bandPitch_;
+        if (ax.exact) return line + static_cast<std::ptrdiff_t>(x0) * k;
+    }
     const auto from = static_cast<std::size_t>(hx0_);
-    kernels_->resampleRow(wide_.data(), static_cast<int>(wide_.size()), plan_.x.first.data() + from,
-                          plan_.x.second.data() + from, plan_.x.weight.data() + from, hx1_ - hx0_, out);
+    kernels_->resampleRow(line, ax.source, ax.firstSourceOf.data() + from, ax.secondSourceOf.data() + from,
+                          ax.weight.data() + from, hx1_ - hx0_, out);
+    return out;
+}
+
+void FramePresenter::renderReduced(const FrameInput& frame, const Surface& surface) {
+    const Screen& screen = *frame.screen;
+    const AxisPlan& ax = plan_.x;
+    const AxisPlan& ay = plan_.y;
+    const int width = ax.source, height = ay.source;
+    picture_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    if (screen.mode == DisplayMode::Graphics) {
+        for (int y = 0; y < height; ++y) {
+            kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth, width, 1,
+                               picture_.data() + static_cast<std::ptrdiff_t>(y) * width);
+        }
+    } else {
+        for (int row = 0; row < kTextRows; ++row) {
+            const int cursor = frame.cursorVisible && screen.cursorRow == row + 1 ? screen.cursorColumn - 1 : -1;
+            kernels_->textLines(screen.text.cells.data() + row * kTextColumns, kTextColumns, 0, 16, frame.blinkVisible,
+                                cursor, 1, picture_.data() + static_cast<std::ptrdiff_t>(row) * 16 * width, width);
+        }
+    }
+    // Each channel the weighted sum of the pixels the output pixel covers,
+    // rounded; the weights of both axes multiply to at most 640 x 480.
+    const std::uint32_t total = static_cast<std::uint32_t>(tapsX_.total) * static_cast<std::uint32_t>(tapsY_.total);
+    const Rect& t = plan_.target;
+    for (int oy = 0; oy < ay.output; ++oy) {
+        std::uint32_t* out = surface.pixels + static_cast<std::ptrdiff_t>(t.y + oy) * surface.pitch + t.x;
+        const auto y0 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy)]);
+        const auto y1 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy) + 1]);
+        for (int ox = 0; ox < ax.output; ++ox) {
+            const auto x0 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox)]);
+            const auto x1 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox) + 1]);
+            std::uint32_t sum[3] = {0, 0, 0};
+            for (std::size_t ty = y0; ty < y1; ++ty) {
+                const Tap tapY = tapsY_.taps[ty];
+                const std::uint32_t* row = picture_.data() + static_cast<std::ptrdiff_t>(tapY.source) * width;
+                for (std::size_t tx = x0; tx < x1; ++tx) {
+                    const Tap tapX = tapsX_.taps[tx];
+                    const std::uint32_t w =
+                        static_cast<std::uint32_t>(tapX.weight) * static_cast<std::uint32_t>(tapY.weight);
+                    const std::uint32_t p = row[tapX.source];
+                    for (int c = 0; c < 3; ++c) sum[c] += ((p >> (8 * c)) & 0xFF) * w;
+                }
+            }
+            std::uint32_t p = 0;
+            for (int c = 0; c < 3; ++c) p |= ((sum[c] + total / 2) / total) << (8 * c);
+            out[ox] = p;
+        }
+    }
+    changed_.push_back(t);
 }
 
 void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, const Surface& surface) {
@@ -113,8 +190,8 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     } else {
         hx0_ = ox0;
         hx1_ = ox1;
-        wide_.resize(static_cast<std::size_t>(ax.source) * static_cast<std::size_t>(ax.factor));
     }
+    bandRow_[0] = bandRow_[1] = -1;  // other columns, maybe another picture
     const int width = hx1_ - hx0_;
     for (auto& s : scratch_) s.resize(static_cast<std::size_t>(width));
 
@@ -127,9 +204,8 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
             if (keptRow[s] == row) return kept[s];
         int slot = keepSlot >= 0 ? 1 - keepSlot : next;
         next = 1 - slot;
-        produceRow(frame, row, sx0, sx1, scratch_[slot].data());
+        kept[slot] = produceRow(frame, row, sx0, sx1, scratch_[slot].data());
         keptRow[slot] = row;
-        kept[slot] = scratch_[slot].data();
         return kept[slot];
     };
     auto slotOf = [&](int row) { return keptRow[0] == row ? 0 : keptRow[1] == row ? 1 : -1; };
@@ -144,12 +220,14 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
             if (s >= 0) {
                 std::memcpy(out, kept[s], static_cast<std::size_t>(width) * sizeof(std::uint32_t));
             } else {
-                // Straight into the surface; a next row of the same source copies it from there.
+                // Straight into the surface (or copied from a text band); a
+                // next row of the same source copies it from there.
                 const int slot = next;
                 next = 1 - slot;
-                produceRow(frame, ra, sx0, sx1, out);
+                const std::uint32_t* row = produceRow(frame, ra, sx0, sx1, out);
+                if (row != out) std::memcpy(out, row, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
                 keptRow[slot] = ra;
-                kept[slot] = out;
+                kept[slot] = row;
             }
             continue;
         }

@@ -226,11 +226,11 @@ void SdlBackend::standStillWhileAway() {
 void SdlBackend::handleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
-            throw ProgramEnd{255};
+            throw ProgramEnd{kBreakExitCode};
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    throw ProgramEnd{255};
+                    throw ProgramEnd{kBreakExitCode};
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     focused_ = false;
                     break;

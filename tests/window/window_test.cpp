@@ -398,7 +398,7 @@ TEST_F(Window, SpeakerToneReachesTheSoundOutput) {
     EXPECT_NEAR(static_cast<double>(last - first) / kRate, 1.0, 0.1);
     const std::vector<float> steady(samples.begin() + static_cast<std::ptrdiff_t>(first + kRate / 10),
                                     samples.begin() + static_cast<std::ptrdiff_t>(last - kRate / 10));
-    const double expected = plat::speakerFrequencyHz(440);
+    const double expected = 440.1258;  // 1193181 / (1193181 div 440 = 2711)
     EXPECT_NEAR(signal_analysis::pitchHz(steady, kRate), expected, expected * 0.01);
 }
 
