@@ -506,7 +506,7 @@ TEST_F(ReplayCommand, TheManualPageHasEveryOptionOfTheHelp) {
             << flag;
         ++options;
     }
-    EXPECT_EQ(options, 14);
+    EXPECT_EQ(options, 15);
     EXPECT_NE(page.find("{seed N}"), std::string::npos);
     EXPECT_EQ(page.find("@REPLAY"), std::string::npos);
 }
