@@ -17,6 +17,9 @@ namespace plat {
 struct InputSink {
     KeyboardBuffer keys;
     bool breakRequested = false;  // Ctrl-Break seen; the next console read or write breaks
+    // The viewer asked a watched run to go on live (F11); only a session
+    // backend that watches a script takes it, the program never sees it.
+    bool takeOverRequested = false;
 };
 
 // Whether a pump of input may also present the screen.

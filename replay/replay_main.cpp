@@ -1,13 +1,16 @@
 // build/replay PROGRAM [--keys SCRIPT | --keys-file FILE] [--until UNITS] [OUTPUTS]
 // build/replay PROGRAM --record FILE [--speed PERCENT] [OUTPUTS]
-// build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS] [--speed PERCENT]
+// build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS] [--record NEW] [--speed PERCENT]
+// build/replay PROGRAM --resume FILE [--record NEW] [--speed PERCENT] [OUTPUTS]
 // build/replay --help | --version
 //   OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]
 //            [--strings-out FILE] [--flash-report FILE [--calm]]
 //
 // Runs a program from its start on the headless backend with a key script and
 // writes what a user would have seen; or runs it live and records the session
-// as a key script; or shows a key script's run in a window at real speed. The
+// as a key script; or shows a key script's run in a window at real speed (F11
+// takes over: the run goes on live and is recorded); or fast-forwards through
+// a recording and goes on live, recording the rest. The
 // exit status is the program's exit code, 124 when a replay stopped waiting
 // for keys or at the time limit, 2 for a bad command line (nothing is run
 // then), 3 when an output (or the recording) could not be written, whatever
@@ -40,11 +43,10 @@
 #include "platform/present/calm_filter.h"
 #include "platform/present/flash_meter.h"
 #include "platform/screen/drawn_strings.h"
+#include "platform/session/session_backend.h"
 #include "platform/time/timing.h"
 #include "replay/help_text.h"
-#include "replay/recording_backend.h"
 #include "replay/replay_core.h"
-#include "replay/watching_backend.h"
 
 namespace {
 
@@ -57,6 +59,9 @@ constexpr std::size_t kLargestKeyFile = 16 * 1024 * 1024;
 
 // The tool's name as it was invoked (build/replay: "replay"; installed: "skylaro-replay").
 std::string gName = "replay";
+
+// The pace of a live run (--speed); a replay takes no real time.
+plat::PlayerSettings gSettings;
 
 // The --help text with the tool's own name in it.
 std::string helpText() {
@@ -456,7 +461,7 @@ private:
 };
 
 int record(const std::string& program, const replay::ProgramFactory& factory,
-           std::map<std::string, std::string>& options, Outputs& outputs, const plat::PlayerSettings& settings) {
+           std::map<std::string, std::string>& options, Outputs& outputs) {
     RecordingFile file;
     switch (file.claim(options["--record"])) {
         case RecordingFile::Claim::Taken:
@@ -470,29 +475,26 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
     std::string error, fileError, note;
     std::vector<std::string> outputErrors;
     bool recorded = false;
-    const auto status = plat::runOnHost(
-        program, plat::HostChoice::WindowOrTerminal,
-        [&](plat::Backend& host) {
-            replay::RecordingBackend recorder(host);
-            recorder.setSoundLog(&outputs.sound());
-            replay::Run run;
-            try {
-                run = replay::runOnBackend(recorder, factory);
-            } catch (const std::exception& e) {
-                error = e.what();  // the session so far is still recorded
-                run.status = 1;
-            }
-            std::ostringstream text;
-            text << "# " << program << ", recorded live; the exit code was " << run.status << ".\n"
-                 << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
-                 << recorder.script();
-            recorded = file.finish(text.str(), fileError);
-            if (recorder.graphicsRefused())
-                note = "the program had no graphics here; a replay has them, so it will not show the same";
-            outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
-            return run.status;
-        },
-        settings);
+    const auto status = plat::runOnHost(program, plat::HostChoice::WindowOrTerminal, [&](plat::Backend& host) {
+        plat::SessionBackend recorder(host);
+        recorder.setSoundLog(&outputs.sound());
+        replay::Run run;
+        try {
+            run = replay::runOnBackend(recorder, factory);
+        } catch (const std::exception& e) {
+            error = e.what();  // the session so far is still recorded
+            run.status = 1;
+        }
+        std::ostringstream text;
+        text << "# " << program << ", recorded live; the exit code was " << run.status << ".\n"
+             << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
+             << recorder.script();
+        recorded = file.finish(text.str(), fileError);
+        if (recorder.graphicsRefused())
+            note = "the program had no graphics here; a replay has them, so it will not show the same";
+        outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
+        return run.status;
+    }, gSettings);
     // Messages only now, with the terminal back in order.
     if (!error.empty()) std::cerr << gName << ": " << program << ": " << error << '\n';
     if (!note.empty()) std::cerr << gName << ": note: " << note << '\n';
@@ -506,20 +508,117 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
     return recorded && outputErrors.empty() ? *status : kOutputLost;
 }
 
-int watch(const std::string& program, const replay::ProgramFactory& factory, const plat::KeyScript& script,
-          std::optional<std::uint64_t> until, const plat::PlayerSettings& settings) {
-    const auto status = plat::runOnHost(
-        program, plat::HostChoice::WindowOnly,
-        [&](plat::Backend& window) {
-            replay::WatchingBackend watcher(window, script, until);
-            return replay::runOnBackend(watcher, factory).status;
-        },
-        settings);
+// Where a session going on from a script is recorded: FILE of --record, or
+// the first free PROGRAM-001.keys, PROGRAM-002.keys, ... here. Claimed before
+// the program runs; false (with a message) when it cannot be.
+bool claimContinuation(const std::string& program, std::map<std::string, std::string>& options, RecordingFile& file,
+                       int& status) {
+    std::string path = options.count("--record") ? options["--record"] : "";
+    for (int n = 1; path.empty() && n <= 999; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s-%03d.keys", program.c_str(), n);
+        std::error_code ec;
+        if (std::filesystem::symlink_status(name, ec).type() == std::filesystem::file_type::not_found) path = name;
+    }
+    if (path.empty()) {
+        std::cerr << gName << ": " << program << "-001.keys to " << program
+                  << "-999.keys all exist; name one with --record\n";
+        status = kOutputLost;
+        return false;
+    }
+    switch (file.claim(path)) {
+        case RecordingFile::Claim::Taken:
+            return true;
+        case RecordingFile::Claim::Exists:
+            status = kBadCommandLine;
+            return false;
+        case RecordingFile::Claim::Unwritable:
+            status = kOutputLost;
+            return false;
+    }
+    return false;
+}
+
+// A session that begins with `start`'s keys, caught up (--resume) or watched
+// (--watch), and is recorded from there on. A watched run is written only
+// when the viewer took it over.
+int continueSession(const std::string& program, const replay::ProgramFactory& factory,
+                    std::map<std::string, std::string>& options, const plat::KeyScript& start,
+                    plat::SessionBackend::Phase how, std::optional<std::uint64_t> until, const std::string& origin) {
+    const bool watching = how == plat::SessionBackend::Phase::Watching;
+    RecordingFile file;
+    int refused = 0;
+    if (!claimContinuation(program, options, file, refused)) return refused;
+    Outputs outputs;
+    if (!watching) outputs.open(options);
+    std::string error, fileError, note;
+    std::vector<std::string> outputErrors;
+    bool recorded = false, takenOver = false;
+    // A watch in a terminal only for someone at one; else the window or nothing.
+    const auto choice = !watching || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+                            ? plat::HostChoice::WindowOrTerminal
+                            : plat::HostChoice::WindowOnly;
+    const auto status = plat::runOnHost(program, choice, [&](plat::Backend& host) {
+        plat::SessionBackend session(host, start, how, until);
+        session.setViewerKeysEnd(true);
+        session.setSoundLog(&outputs.sound());
+        replay::Run run;
+        try {
+            run = replay::runOnBackend(session, factory);
+        } catch (const std::exception& e) {
+            error = e.what();  // the session so far is still recorded
+            run.status = 1;
+        }
+        takenOver = session.phase() == plat::SessionBackend::Phase::Live;
+        if (!watching || takenOver) {
+            std::ostringstream text;
+            text << "# " << program << ", " << origin << " and recorded live; the exit code was " << run.status << ".\n"
+                 << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
+                 << session.script();
+            recorded = file.finish(text.str(), fileError);
+        }
+        if (session.graphicsRefused())
+            note = "the program had no graphics here; a replay has them, so it will not show the same";
+        if (!watching) outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
+        return run.status;
+    }, gSettings);
+    // Messages only now, with the terminal back in order.
+    if (!error.empty()) std::cerr << gName << ": " << program << ": " << error << '\n';
+    if (!note.empty()) std::cerr << gName << ": note: " << note << '\n';
+    if (recorded) {
+        std::cerr << gName << ": session recorded in " << file.path() << '\n';
+    } else if (!fileError.empty()) {
+        std::cerr << gName << ": " << fileError << '\n';
+    }
+    for (const auto& message : outputErrors) std::cerr << gName << ": " << message << '\n';
     if (!status) {
         std::cerr << gName << ": --watch needs a display, and there is none\n";
         return 1;
     }
+    if (!fileError.empty() || !outputErrors.empty()) return kOutputLost;
     return *status;
+}
+
+int watch(const std::string& program, const replay::ProgramFactory& factory,
+          std::map<std::string, std::string>& options, const plat::KeyScript& script,
+          std::optional<std::uint64_t> until) {
+    // The watch ends where a replay of the script stops.
+    const std::uint64_t limit = plat::HeadlessBackend(script.keys, until).limit();
+    return continueSession(program, factory, options, script, plat::SessionBackend::Phase::Watching, limit, "watched");
+}
+
+// Fast-forwards through the recording FILE and goes on live from where it
+// ended; the extended recording goes to a new file, never over FILE.
+int resume(const std::string& program, const replay::ProgramFactory& factory,
+           std::map<std::string, std::string>& options, const plat::KeyScript& recording) {
+    const std::string& from = options["--resume"];
+    std::error_code ec;
+    if (options.count("--record") && std::filesystem::equivalent(from, options["--record"], ec)) {
+        return usage("--record names the recording being resumed; the rest goes to a new file");
+    }
+    const plat::KeyScript script = plat::withoutEnding(recording);
+    return continueSession(program, factory, options, script, plat::SessionBackend::Phase::CatchingUp, {},
+                           "resumed from " + from);
 }
 
 }  // namespace
@@ -539,7 +638,8 @@ int main(int argc, char** argv) {
     if (first.rfind("--", 0) == 0) return usage("the program comes first, before " + first);
     const std::string& program = first;
     std::map<std::string, std::string> options;
-    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record", "--speed"};
+    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record", "--resume",
+                                                     "--speed"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "--version") return usage(option + " goes alone, with no program");
@@ -557,13 +657,22 @@ int main(int argc, char** argv) {
     if (!factory) return usage("unknown program " + program);
     if (options.count("--keys") && options.count("--keys-file"))
         return usage("--keys and --keys-file go one at a time");
-    const bool recording = options.count("--record") > 0;
     const bool watching = options.count("--watch") > 0;
-    if (recording && watching) return usage("--record and --watch go one at a time");
+    const bool resuming = options.count("--resume") > 0;
+    // With --watch and --resume, --record names where the rest of the session goes.
+    const bool recording = options.count("--record") > 0 && !watching && !resuming;
+    if (watching && resuming) return usage("--watch and --resume go one at a time");
+    if (resuming) {
+        for (const char* scripted : {"--keys", "--keys-file", "--until"}) {
+            if (options.count(scripted))
+                return usage(std::string(scripted) + " does not go with --resume: its keys are the recording's");
+        }
+        options["--keys-file"] = options["--resume"];
+    }
     if (options.count("--calm") && !options.count("--flash-report"))
         return usage("--calm goes with --flash-report: it changes only what a window would present");
-    if (recording && options.count("--flash-report"))
-        return usage("--flash-report does not go with --record; replay the recording for it");
+    if ((recording || resuming) && options.count("--flash-report"))
+        return usage("--flash-report does not go with a live session; replay its recording for it");
     if (recording) {
         for (const char* scripted : {"--keys", "--keys-file", "--until"}) {
             if (options.count(scripted))
@@ -587,13 +696,13 @@ int main(int argc, char** argv) {
 
     // The pace of a live run: the recording's stamps are in delay units, so
     // it replays the same whatever the pace it was made at.
-    plat::PlayerSettings settings;
     if (options.count("--speed")) {
-        if (!recording && !watching) return usage("--speed goes with --record or --watch; a replay takes no time");
+        if (!recording && !watching && !resuming)
+            return usage("--speed goes with --record, --watch or --resume; a replay takes no time");
         const std::array<std::string_view, 2> speed = {"--speed", options["--speed"]};
         const plat::CommandLine line = plat::parseCommandLine(speed);
         if (line.action == plat::CommandLine::Action::Bad) return usage(line.error);
-        settings = line.settings;
+        gSettings = line.settings;
     }
 
     plat::KeyScript script;
@@ -606,10 +715,11 @@ int main(int argc, char** argv) {
         if (ec != std::errc() || end != text.data() + text.size()) return usage("--until takes a whole number");
         until = value;
     }
-    if (watching) return watch(program, *factory, script, until, settings);
+    if (watching) return watch(program, *factory, options, script, until);
+    if (resuming) return resume(program, *factory, options, script);
 
     Outputs outputs;
-    if (recording) return record(program, *factory, options, outputs, settings);
+    if (recording) return record(program, *factory, options, outputs);
     outputs.open(options);
     FramesMeasured frames(options.count("--calm") > 0);
     const bool measuring = options.count("--flash-report") > 0;

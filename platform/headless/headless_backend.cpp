@@ -31,6 +31,13 @@ void HeadlessBackend::add(const ScriptedKey& k) {
     (k.kind == ScriptedKey::Kind::Key ? script_ : breaks_).push_back(k);
 }
 
+void HeadlessBackend::dropAfter(std::uint64_t time) {
+    for (auto* queue : {&script_, &breaks_}) {
+        while (!queue->empty() && queue->back().arrival > time) queue->pop_back();
+    }
+    lastArrival_ = std::min(lastArrival_, std::max(time, clock_));
+}
+
 std::optional<std::uint64_t> HeadlessBackend::nextArrival() const {
     std::optional<std::uint64_t> next;
     if (!script_.empty()) next = script_.front().arrival;

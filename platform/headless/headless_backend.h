@@ -30,6 +30,8 @@ public:
     void addKey(Key key, std::uint64_t arrival);
     // Adds a key, break or close at its arrival (not before the last one added).
     void add(const ScriptedKey& event);
+    // Forgets the keys, breaks and closes that would arrive after `time`.
+    void dropAfter(std::uint64_t time);
     void setLimit(std::optional<std::uint64_t> limit) { limit_ = limit; }
     // Whether graphics may open (false models a host without a display).
     void setGraphicsAvailable(bool available) { graphicsAvailable_ = available; }

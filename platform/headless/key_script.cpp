@@ -78,6 +78,14 @@ void ScriptedKeys::pop_front() {
     while (arrivals_.size() > 1 && arrivals_[1].first <= removed_) arrivals_.pop_front();
 }
 
+void ScriptedKeys::pop_back() {
+    if (codes_.empty()) return;
+    codes_.pop_back();
+    // No run may start past the keys left.
+    const std::uint64_t end = removed_ + codes_.size();
+    while (!arrivals_.empty() && arrivals_.back().first >= end) arrivals_.pop_back();
+}
+
 ScriptedKey ScriptedKeys::operator[](std::size_t index) const {
     const std::uint64_t absolute = removed_ + index;
     const std::uint16_t packed = codes_.at(index);
@@ -141,6 +149,7 @@ KeyScript parseKeyScript(const std::string& script) {
             throw KeyScriptError("key script: unknown key {" + body + "}");
         }
     }
+    parsed.end = time;
     return parsed;
 }
 

@@ -64,7 +64,10 @@ public:
     // Adds a key at the end; an arrival before the last one's is taken as the last one's.
     void push_back(const ScriptedKey& key);
     void pop_front();
+    // Takes the last key away (a script cut short).
+    void pop_back();
     ScriptedKey front() const { return (*this)[0]; }
+    ScriptedKey back() const { return (*this)[size() - 1]; }
     ScriptedKey operator[](std::size_t index) const;
     std::size_t size() const { return codes_.size(); }
     bool empty() const { return codes_.empty(); }
@@ -86,6 +89,9 @@ struct KeyScript {
     // {seed N}: the seed the first Randomize takes; each later one takes N
     // plus the delay units since the first. Without it Randomize takes the clock.
     std::optional<std::uint64_t> seed;
+    // Where the script ends: the sum of all its waits, those after its last
+    // key too (a session saved while it ran ends at the clock it had then).
+    std::uint64_t end = 0;
 };
 
 class KeyScriptError : public std::invalid_argument {

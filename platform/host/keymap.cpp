@@ -137,6 +137,7 @@ KeyAction translateKey(HostKey key, char32_t symbol, Modifiers mods) {
         case HostKey::Pause:
             return mods.ctrl ? KeyAction::of(Kind::Break) : KeyAction::none();
         case HostKey::F11:
+            return KeyAction::of(Kind::TakeOver);
         case HostKey::KeypadCentre:
         case HostKey::Other:
             return KeyAction::none();

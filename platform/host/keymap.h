@@ -65,6 +65,7 @@ struct KeyAction {
         Break,             // Ctrl-Break (Ctrl+Pause, and Ctrl+C)
         Screenshot,        // F12: save the screen as a PNG
         ToggleFullscreen,  // Alt+Enter
+        TakeOver,          // F11: a watched run goes on with the viewer's keys
     };
     Kind kind = Kind::None;
     Key key{};

@@ -184,7 +184,7 @@ void SdlBackend::pumpInput(Present present) {
 void SdlBackend::waitForInput() {
     pumpEvents();
     presenter_->presentIfDue(Clock::now(), true);
-    while (input_->keys.empty() && !input_->breakRequested) {
+    while (input_->keys.empty() && !input_->breakRequested && !input_->takeOverRequested) {
         const auto t = Clock::now();
         presenter_->presentIfDue(t, true);
         sleepUntil(nextWake(t));
@@ -288,6 +288,9 @@ void SdlBackend::handleKeyDown(const SDL_KeyboardEvent& key) {
             break;
         case Kind::ToggleFullscreen:
             if (!key.repeat) toggleFullscreen();
+            break;
+        case Kind::TakeOver:
+            if (!key.repeat) input_->takeOverRequested = true;
             break;
         case Kind::FromText:
         case Kind::None:

@@ -102,7 +102,8 @@ HostKey tildeKey(int number) {
 
 // Only codes reach a program from a terminal; window actions do not apply.
 void emit(KeyAction action, std::vector<KeyAction>& out) {
-    if (action.kind == Kind::Deliver || action.kind == Kind::Break) out.push_back(action);
+    if (action.kind == Kind::Deliver || action.kind == Kind::Break || action.kind == Kind::TakeOver)
+        out.push_back(action);
 }
 
 void emitCode(std::uint8_t code, std::vector<KeyAction>& out) {

@@ -165,7 +165,7 @@ void TerminalBackend::readInput(Clock::time_point until, ReturnOn returnOn) {
         // that found room, an input that has ended).
         admitKeys();
         noteEndOfInput(returnOnKey);
-        if (returnOnKey && (!input_->keys.empty() || input_->breakRequested)) return;
+        if (returnOnKey && (!input_->keys.empty() || input_->breakRequested || input_->takeOverRequested)) return;
         if (returnOn == ReturnOn::Break && input_->breakRequested) return;
         const auto t = Clock::now();
         auto wake = until;
@@ -197,7 +197,7 @@ void TerminalBackend::readInput(Clock::time_point until, ReturnOn returnOn) {
         decoded_.insert(decoded_.end(), actions.begin(), actions.end());
         admitKeys();
         noteEndOfInput(returnOnKey);
-        if (returnOnKey && (!input_->keys.empty() || input_->breakRequested)) return;
+        if (returnOnKey && (!input_->keys.empty() || input_->breakRequested || input_->takeOverRequested)) return;
         if (returnOn == ReturnOn::Break && input_->breakRequested) return;
         if (Clock::now() >= until) return;
     }
@@ -213,6 +213,11 @@ void TerminalBackend::admitKeys() {
             // PC; from a file it comes after the keys before it were read.
             if (!typed && !input_->keys.empty()) break;
             input_->breakRequested = true;
+            decoded_.pop_front();
+            continue;
+        }
+        if (action.kind == keymap::KeyAction::Kind::TakeOver) {
+            input_->takeOverRequested = true;
             decoded_.pop_front();
             continue;
         }
@@ -267,7 +272,7 @@ void TerminalBackend::waitForInput() {
     present(true);
     for (;;) {
         readInput(Clock::now() + kLongestSleep, ReturnOn::Key);
-        if (!input_->keys.empty() || input_->breakRequested) return;
+        if (!input_->keys.empty() || input_->breakRequested || input_->takeOverRequested) return;
         present(true);
     }
 }

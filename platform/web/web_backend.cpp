@@ -7,6 +7,7 @@
 #include "platform/console/screen_text.h"
 #include "platform/output/render.h"
 #include "platform/platform.h"
+#include "platform/present/rgba_kernels.h"
 #include "platform/screen/palette.h"
 #include "platform/screen/screen.h"
 #include "platform/time/timing.h"
@@ -28,8 +29,8 @@ constexpr auto kYieldWhileWriting = 50ms;
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
 
 // clang-format off
-EM_JS(void, page_present, (const void* rgba, int width, int height, int x, int y, int w, int h), {
-    Module.webHost.present(rgba, width, height, x, y, w, h);
+EM_JS(void, page_present, (const void* rgba, int width, int height, const int* rects, int count), {
+    Module.webHost.present(rgba, width, height, rects, count);
 });
 EM_JS(void, page_cursor, (int shown, int column, int row, int rgb), {
     Module.webHost.cursor(shown, column, row, rgb);
@@ -44,12 +45,6 @@ EM_JS(int, page_speed, (), {
 });
 EM_JS(void, page_screen_text, (const char* lines, int graphics, int column, int row), {
     Module.webHost.screenText(UTF8ToString(lines), graphics, column, row);
-});
-EM_JS(void, page_test_key, (double clock, int code, int extended, int stored), {
-    Module.webHost.testKey(clock, code, extended, stored);
-});
-EM_JS(void, page_test_break, (double clock), {
-    Module.webHost.testBreak(clock);
 });
 // clang-format on
 
@@ -80,11 +75,16 @@ void WebBackend::attach(const Screen& screen, InputSink& input) {
 
 // ---- Time ----
 
-std::uint64_t WebBackend::randomSeed() { return options_.testClock ? delayedUnits_ : timeOfDaySeed(); }
+std::uint64_t WebBackend::randomSeed() { return timeOfDaySeed(); }
+
+void WebBackend::requestTakeOver() {
+    if (input_) input_->takeOverRequested = true;
+}
+
+void WebBackend::requestStop() { stopRequested_ = true; }
 
 void WebBackend::delay(std::uint32_t units) {
-    programClock_ = delayedUnits_;
-    delayedUnits_ += units;
+    if (stopRequested_) throw ProgramEnd{kBreakExitCode};
     deadlines_.setSpeed(page_speed());
     auto deadline = deadlines_.deadlineFor(Clock::now(), units);
     for (;;) {
@@ -94,25 +94,30 @@ void WebBackend::delay(std::uint32_t units) {
         const auto wake = std::min(deadline, nextWake(t));
         deadline += suspend(wake - t, false, wake < deadline && needsPresent(t));  // time held does not count
     }
-    programClock_ = delayedUnits_;
     yieldIfLong(kYieldWhilePolling);  // a run of delays too short to have waited
+    admitTyped();
 }
 
 void WebBackend::pumpInput(Present present) {
+    if (stopRequested_) throw ProgramEnd{kBreakExitCode};
     if (present == Present::IfDue) {
         presentIfDue(Clock::now(), false);
         yieldIfLong(kYieldWhilePolling);
     } else {
         yieldIfLong(kYieldWhileWriting);
     }
+    admitTyped();
 }
 
 void WebBackend::waitForInput() {
+    if (stopRequested_) throw ProgramEnd{kBreakExitCode};
     presentIfDue(Clock::now(), true);
-    while (input_->keys.empty() && !input_->breakRequested) {
+    admitTyped();
+    while (input_->keys.empty() && !input_->breakRequested && !input_->takeOverRequested) {
         const auto t = Clock::now();
         presentIfDue(t, true);
         suspend(nextWake(t, kLongestKeyWait) - t, true, false);
+        admitTyped();
     }
 }
 
@@ -122,8 +127,10 @@ void WebBackend::yieldIfLong(Clock::duration sinceLastYield) {
 
 WebBackend::Clock::duration WebBackend::suspend(Clock::duration wait, bool wakeOnKey, bool wantFrame) {
     const double ms = std::max(0.0, std::chrono::duration<double, std::milli>(wait).count());
-    const double heldMs = page_suspend(ms, wakeOnKey, wantFrame, pictureCurrent(), static_cast<double>(programClock_));
+    const double heldMs =
+        page_suspend(ms, wakeOnKey, wantFrame, pictureCurrent(), clock_ ? static_cast<double>(clock_()) : 0.0);
     lastYield_ = Clock::now();
+    if (stopRequested_) throw ProgramEnd{kBreakExitCode};
     const auto held = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(heldMs));
     deadlines_.postpone(held);
     return held;
@@ -143,12 +150,12 @@ int WebBackend::keyDown(const KeyPress& press, bool repeat) {
             break;
         case Kind::Break:
             if (input_) input_->breakRequested = true;
-            if (options_.testClock) page_test_break(static_cast<double>(delayedUnits_));
             break;
         case Kind::ToggleFullscreen:
             if (!repeat) result |= kKeyToggleFullscreen;
             break;
         case Kind::Screenshot:
+        case Kind::TakeOver:
         case Kind::None:
             break;
     }
@@ -157,9 +164,18 @@ int WebBackend::keyDown(const KeyPress& press, bool repeat) {
 
 void WebBackend::pushKey(Key key) {
     if (!input_) return;
-    const bool stored = input_->keys.push(key);
-    if (!stored) beep();  // a full buffer drops the key, as a PC does
-    if (options_.testClock) page_test_key(static_cast<double>(delayedUnits_), key.code, key.extended, stored);
+    // Past a few buffers' worth a key is lost at once (the program is stuck).
+    constexpr std::size_t kMostTyped = 64;
+    if (typed_.size() >= kMostTyped) {
+        beep();
+        return;
+    }
+    typed_.push_back(key);
+    admitTyped();
+}
+
+void WebBackend::admitTyped() {
+    while (!typed_.empty() && input_->keys.push(typed_.front())) typed_.pop_front();
 }
 
 // ---- Sound ----
@@ -217,68 +233,26 @@ WebBackend::Clock::time_point WebBackend::nextWake(Clock::time_point t, Clock::d
     return wake;
 }
 
-namespace {
-
-// 0x00RRGGBB as the canvas's bytes R, G, B, A (little-endian).
-constexpr std::uint32_t canvasPixel(std::uint32_t rgb) {
-    return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
-}
-
-}  // namespace
-
-// The smallest rectangle holding every pixel in which two pictures of the
-// same size differ; empty (w == 0) when they are the same.
-WebBackend::Rect WebBackend::changedRect(const std::vector<std::uint32_t>& before,
-                                         const std::vector<std::uint32_t>& after, int width, int height) {
-    Rect r;
-    int top = -1, bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* a = before.data() + static_cast<std::size_t>(y) * width;
-        const auto* b = after.data() + static_cast<std::size_t>(y) * width;
-        if (!std::equal(a, a + width, b)) {
-            if (top < 0) top = y;
-            bottom = y;
-        }
-    }
-    if (top < 0) return r;
-    int left = width, right = -1;
-    for (int y = top; y <= bottom; ++y) {
-        const auto* a = before.data() + static_cast<std::size_t>(y) * width;
-        const auto* b = after.data() + static_cast<std::size_t>(y) * width;
-        int x = 0;
-        while (x < left && a[x] == b[x]) ++x;
-        left = std::min(left, x);
-        x = width - 1;
-        while (x > right && a[x] == b[x]) --x;
-        right = std::max(right, x);
-    }
-    return Rect{left, top, right - left + 1, bottom - top + 1};
-}
-
 void WebBackend::presentNow() {
     const auto t = Clock::now();
     const bool blink = blinkVisible(t);
-    const bool text = screen_->mode == DisplayMode::Text;
     const bool held = calm_ && calm_->holding();
     if (!pictureCurrent() || blink != presentedBlink_ || held) {
+        // Only what changed on the screen is converted, straight into the
+        // canvas's byte order, and only that goes to the page.
         const Screen& shown = screenToShow(t);
-        const int width = text ? kTextPixelWidth : kScreenWidth;
+        tracker_.track(present::FrameInput{&shown, blink, false}, changed_);
+        const bool text = screen_->mode == DisplayMode::Text;
         const int height = text ? kTextPixelHeight : kScreenHeight;
-        pixels_.resize(static_cast<std::size_t>(width * height));
-        if (text) {
-            renderText(shown.text, blink, pixels_.data());
-        } else {
-            renderGraphics(shown.graphics, pixels_.data());
+        picture_.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+        rects_.clear();
+        for (const present::Rect& r : changed_) {
+            convert(shown, r, blink);
+            rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
         }
-        for (auto& p : pixels_) p = canvasPixel(p);
-
-        // Only what changed goes to the page, for it to copy and the browser to draw.
-        const bool sameSize = shownWidth_ == width && shownHeight_ == height;
-        const Rect changed = sameSize ? changedRect(shown_, pixels_, width, height) : Rect{0, 0, width, height};
-        std::swap(shown_, pixels_);
-        shownWidth_ = width;
-        shownHeight_ = height;
-        if (changed.w > 0) page_present(shown_.data(), width, height, changed.x, changed.y, changed.w, changed.h);
+        if (!changed_.empty()) {
+            page_present(picture_.data(), kScreenWidth, height, rects_.data(), static_cast<int>(changed_.size()));
+        }
     }
     const CursorState cursor = cursorState();
     if (cursor != presentedCursor_) {
@@ -308,6 +282,23 @@ void WebBackend::describeIfChanged() {
     describedColumn_ = column;
     describedRow_ = row;
     page_screen_text(describedText_.c_str(), graphics, column, row);
+}
+
+void WebBackend::convert(const Screen& screen, const present::Rect& r, bool blinkVisible) {
+    std::uint32_t* rows = picture_.data() + r.x;
+    if (screen.mode == DisplayMode::Graphics) {
+        const std::uint8_t* src = screen.graphics.pixels.data() + r.x;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const auto offset = static_cast<std::size_t>(y) * kScreenWidth;
+            kernels_.indexRow(src + offset, r.w, rows + offset);
+        }
+        return;
+    }
+    // Text rectangles cover whole cells.
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const TextCell* cells = screen.text.cells.data() + (y / 16) * kTextColumns + r.x / 8;
+        kernels_.textRow(cells, r.w / 8, y % 16, blinkVisible, rows + static_cast<std::size_t>(y) * kScreenWidth);
+    }
 }
 
 }  // namespace plat::web

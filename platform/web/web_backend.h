@@ -7,6 +7,8 @@
 // animation frame or a key.
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +17,8 @@
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
 #include "platform/present/calm_filter.h"
+#include "platform/present/change_tracker.h"
+#include "platform/present/rgba_kernels.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_sound.h"
 
@@ -29,10 +33,6 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct Options {
-        // For the browser tests: Randomize takes the sum of the delays so far,
-        // as the headless backend's clock would be, and every key taken in is
-        // reported to the page with that clock.
-        bool testClock = false;
         // For the browser tests: blinking text always shown, no cursor, as
         // the replay tool's pictures are.
         bool steadyDisplay = false;
@@ -54,6 +54,15 @@ public:
     void beep() override;
     void endProgram(int exitCode) override;
 
+    // Where the program stands on its virtual clock (the session's, which the
+    // page is told at each suspension); without it, 0.
+    void setClock(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
+    // The page's take-over button: a watched run goes on live.
+    void requestTakeOver();
+    // Ends the program at its next wait (exit code 255), for the page to
+    // start another run in its place.
+    void requestStop();
+
     // A key press on the page, while the program is suspended: its codes go
     // into the keyboard buffer. Returns kKey* bits for the page.
     int keyDown(const KeyPress& press, bool repeat);
@@ -67,6 +76,8 @@ private:
     // calm presenting lets through of it.
     const Screen& screenToShow(Clock::time_point t);
     void pushKey(Key key);
+    // Moves typed keys into the input buffer while it has room.
+    void admitTyped();
     // Gives the browser its event loop for up to `wait`; returns early on a
     // key when `wakeOnKey`, and on the next animation frame when `wantFrame`.
     // While the page holds the program (its player away) it returns only
@@ -90,21 +101,21 @@ private:
     // When the picture next needs the program: a present held back by the
     // frame rate, blinking text; at the latest after `longest`.
     Clock::time_point nextWake(Clock::time_point t, Clock::duration longest = kLongestSleep) const;
-    struct Rect {
-        int x = 0, y = 0, w = 0, h = 0;
-    };
-    static Rect changedRect(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after,
-                            int width, int height);
     void presentNow();
+    // One changed rectangle of the screen into picture_.
+    void convert(const Screen& screen, const present::Rect& r, bool blinkVisible);
 
     SoundOutput& sound_;
     Options options_;
     const Screen* screen_ = nullptr;
     InputSink* input_ = nullptr;
-    std::vector<std::uint32_t> pixels_;  // the picture being made
-    std::vector<std::uint32_t> shown_;   // the picture the page shows (RGBA bytes)
-    int shownWidth_ = 0;
-    int shownHeight_ = 0;
+    const present::RgbaKernels& kernels_ = present::bestRgbaKernels();
+    present::ChangeTracker tracker_;
+    std::vector<present::Rect> changed_;
+    std::vector<int> rects_;  // changed_ for the page: x, y, w, h each
+    // The picture the page shows, 640 pixels a row (RGBA bytes); text uses
+    // the first 400 rows.
+    std::vector<std::uint32_t> picture_;
 
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastPresent_{};
@@ -120,10 +131,11 @@ private:
     std::uint64_t blinkScannedGeneration_ = ~std::uint64_t{0};
 
     DelayDeadlines deadlines_;
-    // The headless clock's reading for the same run: the delays so far.
-    std::uint64_t delayedUnits_ = 0;
-    // Where the program stands on that clock: before the delay it is in.
-    std::uint64_t programClock_ = 0;
+    std::function<std::uint64_t()> clock_;
+    bool stopRequested_ = false;
+    // Keys typed and not yet taken: the session behind this backend decides,
+    // by the program's own buffer, which of them a full keyboard loses.
+    std::deque<Key> typed_;
 };
 
 }  // namespace plat::web

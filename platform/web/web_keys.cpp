@@ -157,8 +157,10 @@ KeyPress translateKeyPress(std::string_view code, std::string_view key, KeyModif
         if (singleCharacter(key) != 0) press.text = keymap::textToCodes(key);
         if (press.text.empty()) press.action = keymap::KeyAction::none();
     }
-    // F12 stays the browser's (its tools); the page has a screenshot button.
-    if (press.action.kind == Kind::Screenshot) press.action = keymap::KeyAction::none();
+    // F12 stays the browser's (its tools) and F11 too (its full screen); the
+    // page has buttons for a screenshot and for taking over a watched run.
+    if (press.action.kind == Kind::Screenshot || press.action.kind == Kind::TakeOver)
+        press.action = keymap::KeyAction::none();
 
     press.keepFromBrowser = press.action.kind != Kind::None;
     // Ctrl with a character or with the page keys stays a browser shortcut

@@ -13,14 +13,17 @@ using plat::TerminalKeyDecoder;
 using plat::keymap::KeyAction;
 
 constexpr int kBreak = -1;
+constexpr int kTakeOver = -2;
 
 // The codes a program would read (0 and the scan code for an extended key),
-// with kBreak for a Ctrl-Break.
+// with kBreak for a Ctrl-Break and kTakeOver for the watcher's F11.
 std::vector<int> codesOf(const std::vector<DecodedKey>& keys) {
     std::vector<int> codes;
     for (const auto& [a, pasted] : keys) {
         if (a.kind == KeyAction::Kind::Break) {
             codes.push_back(kBreak);
+        } else if (a.kind == KeyAction::Kind::TakeOver) {
+            codes.push_back(kTakeOver);
         } else {
             if (a.key.extended) codes.push_back(0);
             codes.push_back(a.key.code);
@@ -86,7 +89,7 @@ TEST(TerminalKeyDecoder, DecodesWhatTerminalsSend) {
         {"Shift+F1", "\x1b[1;2P", {0, 84}},
         {"Ctrl+F5", "\x1b[15;5~", {0, 98}},
         {"Alt+F9", "\x1b[20;3~", {0, 112}},
-        {"F11 and F12 are not read", "\x1b[23~\x1b[24~", {}},
+        {"F11 takes over, F12 is not read", "\x1b[23~\x1b[24~", {kTakeOver}},
         {"Shift+Tab", "\x1b[Z", {0, 15}},
         {"Alt+letter", "\x1bx", {0, 45}},
         {"Alt+Shift+letter", "\x1bX", {0, 45}},

@@ -104,7 +104,7 @@ const std::vector<Case> kCases = {
     {"Alt+F9", HostKey::F9, 0, kAlt, scan(112)},
     {"Alt+F10", HostKey::F10, 0, kAlt, scan(113)},
     {"Ctrl+Alt+F5 counts as Alt", HostKey::F5, 0, kCtrlAlt, scan(108)},
-    {"F11 is not read", HostKey::F11, 0, kPlain, nothing()},
+    {"F11 takes over a watched run", HostKey::F11, 0, kPlain, action(Kind::TakeOver)},
     {"F12 saves the screen", HostKey::F12, 0, kPlain, action(Kind::Screenshot)},
     {"keypad 5 without Num Lock", HostKey::KeypadCentre, 0, kPlain, nothing()},
     {"a key of no meaning", HostKey::Other, 0, kPlain, nothing()},

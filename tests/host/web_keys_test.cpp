@@ -88,6 +88,7 @@ const std::vector<Case> kCases = {
     {"Ctrl+Pause", "Pause", "Pause", kCtrl, only(Kind::Break, true)},
     {"Alt+Enter", "Enter", "Enter", kAlt, only(Kind::ToggleFullscreen, true)},
     {"F12 stays the browser's", "F12", "F12", kPlain, {Kind::None, {}, false}},
+    {"F11 stays the browser's", "F11", "F11", kPlain, {Kind::None, {}, false}},
     {"Meta combinations are the system's", "KeyL", "l", kMeta, {Kind::None, {}, false}},
     {"a modifier on its own", "ShiftLeft", "Shift", kShift, {Kind::None, {}, false}},
 };

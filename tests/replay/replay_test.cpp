@@ -211,7 +211,9 @@ TEST_F(ReplayCommand, RefusesBadCommandLinesWithStatus2) {
     EXPECT_EQ(status("demo --keys-file /nonexistent/keys"), 2);
     EXPECT_EQ(status("demo --record x.keys --keys 1"), 2);
     EXPECT_EQ(status("demo --watch --text-out x.txt"), 2);
-    EXPECT_EQ(status("demo --watch --record x.keys"), 2);
+    EXPECT_EQ(status("demo --watch --resume x.keys"), 2);
+    EXPECT_EQ(status("demo --resume /nonexistent/keys"), 2);
+    EXPECT_EQ(status("demo --resume x.keys --keys 1"), 2);
     // A replay takes no real time, so it has no speed; a live one checks its value.
     EXPECT_EQ(status("demo --speed 50"), 2);
     EXPECT_EQ(status("demo --watch --speed 5"), 2);
@@ -344,6 +346,40 @@ TEST_F(ReplayCommand, ARecordingNeverWritesOverAFileAndRefusesBeforeStarting) {
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 2);  // taken.keys and out.txt
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ReplayCommand, AResumedRecordingCatchesUpAndGoesOnLiveIntoANewFile) {
+    const std::string dir = ::testing::TempDir() + "resume-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    const std::string first =
+        "# diagnose, recorded live; the exit code was 255.\n{wait 1000}Ann\n{wait 30000}{close}\n";
+    {
+        std::ofstream keys(dir + "first.keys");
+        keys << first;
+    }
+    // In the terminal (no display): piped keys go on with the name, and the
+    // input's end is a Ctrl-Break.
+    const std::string resume = "cd " + dir + " && printf 'e\\r' | env -u DISPLAY -u WAYLAND_DISPLAY " + tool() +
+                               " diagnose --resume first.keys --text-out live.txt > out.txt 2>&1";
+    int raw = std::system(resume.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << slurp(dir + "out.txt");
+    EXPECT_EQ(slurp(dir + "first.keys"), first);
+    const std::string extended = slurp(dir + "diagnose-001.keys");
+    EXPECT_NE(extended.find("resumed from first.keys"), std::string::npos) << extended;
+    const std::string keys = plat::scriptFromFileText(extended);
+    EXPECT_EQ(keys.find("{wait 1000}Ann"), 0u) << keys;
+    EXPECT_EQ(keys.find("{close}"), std::string::npos) << "the old ending is not replayed: " << keys;
+    const replay::Run again = replay::runInMemory("diagnose", keys);
+    EXPECT_EQ(again.status, 255);
+    EXPECT_EQ(again.text, slurp(dir + "live.txt"));
+    EXPECT_NE(again.text.find("\ne 5"), std::string::npos) << "the live e follows the caught-up Ann: " << again.text;
+
+    // Never over the recording itself; a second resume takes the next free name.
+    EXPECT_EQ(status("diagnose --resume " + dir + "first.keys --record " + dir + "first.keys"), 2);
+    EXPECT_EQ(slurp(dir + "first.keys"), first);
+    raw = std::system(resume.c_str());
+    EXPECT_TRUE(std::filesystem::exists(dir + "diagnose-002.keys")) << slurp(dir + "out.txt");
     std::filesystem::remove_all(dir);
 }
 
@@ -506,7 +542,7 @@ TEST_F(ReplayCommand, TheManualPageHasEveryOptionOfTheHelp) {
             << flag;
         ++options;
     }
-    EXPECT_EQ(options, 15);
+    EXPECT_EQ(options, 16);
     EXPECT_NE(page.find("{seed N}"), std::string::npos);
     EXPECT_EQ(page.find("@REPLAY"), std::string::npos);
 }
@@ -540,7 +576,8 @@ TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {
 }  // namespace
 
 TEST_F(ReplayCommand, StringsOutReadsAGraphicsScreenAsText) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ::testing::TempDir() + "strings-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
     // skylaro's menu, then its colour page (graphics), then the options page (text).
     ASSERT_EQ(status("skylaro --keys '{wait 3000000}' --until 3000000 --strings-out " + dir + "menu.txt"), 124);
     EXPECT_EQ(slurp(dir + "menu.txt"),
@@ -565,9 +602,14 @@ TEST_F(ReplayCommand, StringsOutReadsAGraphicsScreenAsText) {
 // none of the replay's outputs.
 class FlashTool : public ReplayCommand {
 protected:
+    // A folder of this test process's own: the temporary folder is shared.
+    static std::string ownDir() {
+        const std::string dir = ::testing::TempDir() + "flash-" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
     static std::string report(const std::string& args) {
-        const std::string dir = ::testing::TempDir();
-        const std::string out = dir + "flash.txt";
+        const std::string out = ownDir() + "flash.txt";
         const std::string command = "SUITE_BUILD_DIR=" + test_support::buildDir().string() + " bash " +
                                     (test_support::sourceDir() / "tools/flash_rate.sh").string() + " " + args + " >" +
                                     out;
@@ -597,7 +639,7 @@ TEST_F(FlashTool, CalmPresentingKeepsSkylarosPaceAndTheReplaysOutputs) {
     // minigun bring explosions until the plane crashes.
     std::string keys = "{wait 500000}oj{esc}{wait 500000}s";
     for (int i = 0; i < 30; ++i) keys += "{wait 150000} {wait 100000}{enter}{wait 100000}{up}";
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ownDir();
     const std::string today = report("skylaro --keys '" + keys + "' --png-out " + dir + "plain.png");
     const std::string calm = report("skylaro --calm --keys '" + keys + "' --png-out " + dir + "calm.png");
     EXPECT_GT(figure(today, "frames"), 300) << today;

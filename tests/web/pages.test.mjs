@@ -223,6 +223,8 @@ describe('the keyboard buffer', () => {
       await page.evaluate(() => {
         for (let i = 0; i < 20; i += 1) window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyX', key: 'x' }));
       });
+      // The program's session takes them in (and loses those past the buffer) at its next call.
+      await page.waitForFunction((n) => window.webTest.keys().length >= n + 20, { timeout: 5000 }, keysBefore);
       const burst = (await page.evaluate(() => window.webTest.keys())).slice(keysBefore);
       assert.equal(burst.length, 20);
       const stored = burst.filter((k) => k.stored).length;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/headless/key_script.h"
 #include "support/e2e_support.h"
 
 namespace {
@@ -136,6 +137,31 @@ TEST_F(Record, WatchingShowsTheScriptedRunUntilTheWatcherPressesAKey) {
     const std::string shown = dir.read("babble-001.png");
     ASSERT_FALSE(shown.empty()) << log();
     EXPECT_EQ(shown, dir.read("replay.png"));
+}
+
+TEST_F(Record, F11TakesOverAWatchedRunAndTheRestIsRecorded) {
+    // Two phrases scripted; F11 comes before the second, then the viewer
+    // goes back to the menu, asks for a phrase of their own and leaves.
+    const std::string keys = "'{seed 7}o4{enter}{wait 20000}g{wait 1500000}g'";
+    const std::string script = "export SDL_AUDIODRIVER=dummy\n" +
+                               e2e::startWindowed("'" + replay + "' babble --watch --keys " + keys, "babble") +
+                               "sleep 1\nxdotool key F11\nsleep 0.3\nxdotool key x\nsleep 0.3\nxdotool key g\n"
+                               "sleep 0.3\nxdotool key x\nsleep 0.3\nxdotool key Escape\nwait $PID\n"
+                               "echo $? > watch.status\n'" +
+                               replay +
+                               "' babble --keys-file babble-001.keys --text-out replay.txt > replay.log 2>&1\n"
+                               "echo $? > replay.status\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("watch.status"), "0\n") << log();
+    const std::string recorded = plat::scriptFromFileText(dir.read("babble-001.keys"));
+    // The watched keys up to the take-over, not the second scripted phrase; then the viewer's.
+    EXPECT_EQ(recorded.rfind("{seed 7}o4{enter}{wait 20000}g{wait ", 0), 0u) << recorded;
+    const std::string viewer = recorded.substr(recorded.find('g') + 1);
+    std::string typed;
+    for (char c : viewer) typed += c == 'x' || c == 'g' ? std::string(1, c) : "";
+    EXPECT_EQ(typed, "xgx") << recorded;
+    EXPECT_NE(recorded.find("{esc}"), std::string::npos) << recorded;
+    EXPECT_EQ(dir.read("replay.status"), "0\n") << log() << recorded;
 }
 
 }  // namespace

@@ -21,16 +21,15 @@ export function setCursorBlink(halfPeriod) {
 
 function place() {
   if (!cursor.shown || !view) return;
-  // From the layout's own fractional boxes: offsetTop and clientWidth are
-  // whole pixels, which puts the underline off its line wherever the
-  // picture's place on the page is not a whole pixel (a header of its own
-  // height above it).
-  const picture = view.screen.getBoundingClientRect();
-  const stage = box.parentElement.getBoundingClientRect();
-  const scaleX = picture.width / 640;
-  const scaleY = picture.height / 400;
-  box.style.left = `${picture.left - stage.left + (cursor.column - 1) * 8 * scaleX}px`;
-  box.style.top = `${picture.top - stage.top + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
+  const { screen } = view;
+  const scaleX = screen.clientWidth / 640;
+  const scaleY = screen.clientHeight / 400;
+  // Where the picture is in the stage, to the fraction of a pixel (offsetLeft
+  // and offsetTop round it: a centred picture may sit half a pixel in).
+  const at = screen.getBoundingClientRect();
+  const stage = box.offsetParent?.getBoundingClientRect() ?? { left: 0, top: 0 };
+  box.style.left = `${at.left - stage.left + (cursor.column - 1) * 8 * scaleX}px`;
+  box.style.top = `${at.top - stage.top + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
   box.style.width = `${8 * scaleX}px`;
   box.style.height = `${2 * scaleY}px`;
 }
@@ -40,7 +39,9 @@ function draw(on) {
     context.fillStyle = cursor.colour;
     context.fillRect(0, 0, 8, 2);
   } else if (view) {
-    context.drawImage(view.picture, (cursor.column - 1) * 8, (cursor.row - 1) * 16 + 14, 8, 2, 0, 0, 8, 2);
+    // A visible canvas at 1:1 is the newest picture.
+    const picture = view.direct ? view.screen : view.picture;
+    context.drawImage(picture, (cursor.column - 1) * 8, (cursor.row - 1) * 16 + 14, 8, 2, 0, 0, 8, 2);
   }
   cursor.on = on;
 }

@@ -9,7 +9,15 @@
 //   keyDown   (KeyboardEvent)        a key press went to the program
 //   keyTaken  ({ clock, code, extended, stored } | { clock, ctrlBreak })
 //                                    with the option testClock only: a key the
-//                                    program took in, on its delay clock
+//                                    program took in, on its session's clock
+//   phase     ('live' | 'catching up' | 'watching' | 'over')
+//                                    how the run goes (session.js)
+//   watchResult ({ exact, difference, clock })
+//                                    a watched run is over: its screen against
+//                                    the one it was shared with
+//   shared    ({ link, file })       a run shared (link null when too long)
+//   refused   (message)              a link or file that will not play
+//   resumingOff (reason)             the page cannot keep runs
 //   presented ()                     a new picture is on the canvas
 //   waiting   ({ pictureCurrent, programClock, waitingForKey })
 //                                    the program suspends itself

@@ -9,7 +9,8 @@ import { loadProgram } from './loading.js';
 import { present, setUpPresenting } from './presenting.js';
 import { screenText, setUpReader } from './reader.js';
 import { calmWanted, setUpCalm } from './calm.js';
-import { connect, restartRequested, speedPercent, suspend } from './program.js';
+import { connect, newString, restartRequested, speedPercent, suspend } from './program.js';
+import { phase, progress, recorded, setUpSession, takeStart, watchResult } from './session.js';
 import { setUpSettings } from './settings.js';
 import { speakerBeep, speakerTone, speakerWake } from './sound.js';
 
@@ -28,8 +29,8 @@ const webHost = {
     announce('started');
   },
 
-  present(pointer, width, height, x, y, w, h) {
-    if (!present(wasm.HEAPU8, pointer, width, height, x, y, w, h)) return;
+  present(pointer, width, height, rects, count) {
+    if (!present(wasm.HEAPU8, pointer, width, height, new Int32Array(wasm.HEAPU8.buffer, rects, 4 * count))) return;
     if (!performance.getEntriesByName('first-picture').length) performance.mark('first-picture');
     announce('presented');
   },
@@ -57,19 +58,23 @@ const webHost = {
 
   restartRequested,
 
-  // With the option testClock: what the program took in, on its delay clock.
-  testKey(clock, code, extended, stored) {
-    announce('keyTaken', { clock, code, extended: extended !== 0, stored: stored !== 0 });
+  // The run's session: how it starts (a string the program frees, or 0 for
+  // a live run), what it records, how it goes.
+  async takeStart() {
+    const start = await takeStart();
+    return start ? newString(start) : 0;
   },
-  testBreak(clock) {
-    announce('keyTaken', { clock, ctrlBreak: true });
-  },
+  recorded,
+  phase,
+  progress,
+  watchResult,
 };
 
 setUpPresenting();
 setUpReader();
 setUpCalm();
 setUpControls(program);
+setUpSession(program);
 setUpKeys();
 setUpSettings(program);
 wasm = loadProgram(program, webHost, (message) => {

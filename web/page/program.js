@@ -59,6 +59,59 @@ export function holdProgram(hold) {
 }
 export const programHeld = () => held;
 
+// ---- The run's session (platform/session/): its recording and its screen ----
+const text = (pointer) => wasm.UTF8ToString(pointer);
+
+// The recording so far, as a key script that ends at the program's clock
+// now (or the recording of the run that ended); '' before a run.
+export const sessionScript = () => (wasm ? text(wasm._web_session_script(runner)) : '');
+// A short digest of the screen now (or of the last run's final screen).
+export const screenDigest = () => (wasm ? text(wasm._web_screen_digest(runner)) : '');
+
+// Copies `text` into the program's memory as UTF-8 with a NUL at its end;
+// the pointer is for the program (or the caller) to free.
+export function newString(text) {
+  const bytes = new TextEncoder().encode(text);
+  const pointer = wasm._malloc(bytes.length + 1);
+  wasm.HEAPU8.set(bytes, pointer);  // after the allocation, which may have grown the memory
+  wasm.HEAPU8[pointer + bytes.length] = 0;
+  return pointer;
+}
+
+// Why a key script (a .keys file's text) cannot run; '' when it can.
+export function checkScript(script) {
+  const pointer = newString(script);
+  try {
+    return text(wasm._web_check_script(runner, pointer));
+  } finally {
+    wasm._free(pointer);
+  }
+}
+
+export function isDigest(digest) {
+  const pointer = newString(digest);
+  try {
+    return wasm._web_is_digest(pointer) !== 0;
+  } finally {
+    wasm._free(pointer);
+  }
+}
+
+// A watched run goes on live with the viewer's keys (from its next call,
+// which a program waiting for a key makes at once).
+export function takeOver() {
+  wasm?._web_take_over(runner);
+  keyWaiter?.();
+}
+
+// Ends the run going on so that the start the page has ready runs instead;
+// false when no run is going on (restart() starts one then).
+export function switchRun() {
+  if (!wasm || wasm._web_switch(runner) === 0) return false;
+  keyWaiter?.();
+  return true;
+}
+
 // ---- Waits: the program is suspended, the browser runs ----
 let keyWaiter = null;  // ends the current wait on a key, when it waits for one
 const channel = new MessageChannel();

@@ -37,7 +37,23 @@ export function keyScript(keys) {
   return script;
 }
 
-// Runs the replay tool; returns { status, picture: { width, height, rgb },
+// A key script kept as a file's text as the replay tool reads it: '#' starts
+// a comment to the end of its line, line breaks are dropped.
+export const scriptFromFileText = (text) => text.split(/\r?\n/).map((line) => line.replace(/#.*$/, '')).join('');
+
+// The events of a key script with their arrivals ({ at, token }), and where it ends (the sum of its waits).
+export function parseScript(script) {
+  const events = [];
+  let at = 0;
+  for (const [token] of script.matchAll(/\{\{|\{[^}]*\}|[^{]/g)) {
+    const wait = /^\{wait (\d+)\}$/.exec(token);
+    if (wait) at += Number(wait[1]);
+    else if (!token.startsWith('{seed')) events.push({ at, token });
+  }
+  return { events, end: at };
+}
+
+// Runs the replay tool on a key log, or on a key script given as a string; returns { status, picture: { width, height, rgb },
 // sound: [[time, hz]], text: [25 lines] }.
 export function replay(program, keys, until) {
   const dir = mkdtempSync(join(tmpdir(), 'web-replay-'));
@@ -45,7 +61,8 @@ export function replay(program, keys, until) {
     const png = join(dir, 'screen.png');
     const sound = join(dir, 'sound.txt');
     const text = join(dir, 'text.txt');
-    const args = [program, '--keys', keyScript(keys), '--png-out', png, '--sound-out', sound, '--text-out', text];
+    const script = typeof keys === 'string' ? scriptFromFileText(keys) : keyScript(keys);
+    const args = [program, '--keys', script, '--png-out', png, '--sound-out', sound, '--text-out', text];
     if (until !== undefined) args.push('--until', String(until));
     let status = 0;
     try {

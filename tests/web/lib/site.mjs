@@ -35,9 +35,10 @@ const kHooks = readFileSync(new URL('./test-hooks.js', import.meta.url));
 // tests' hooks, put before the page's own module so that they are in place
 // when the program starts. `respond(path)` may answer a request in the
 // site's place ({ status, contentType, body }); null leaves it to the site.
-// `before(page)` runs before the page loads.
-export async function openPage(site, path, { hooks = false, respond = null, before = null } = {}) {
-  const page = await site.browser.newPage();
+// `before(page)` runs before the page loads; `context` is a browser context
+// of its own (its own storage) to open it in.
+export async function openPage(site, path, { hooks = false, respond = null, before = null, context = null } = {}) {
+  const page = await (context ?? site.browser).newPage();
   if (before) await before(page);
   await page.setViewport({ width: 1300, height: 1040 });
   const problems = [];
@@ -79,8 +80,9 @@ export const firstPictureShown = () => performance.getEntriesByName('first-pictu
 
 // Opens PROGRAM.html (with the tests' hooks unless `plain`) and waits for
 // its first picture; `before(page)` runs before the page loads.
-export async function openProgram(site, program, { plain = false, before = null } = {}) {
-  const page = await openPage(site, `${program}.html`, { hooks: !plain, before });
+// `path` opens another address of the program's page (a link, `PROGRAM.html#run=…`).
+export async function openProgram(site, program, { plain = false, before = null, context = null, path = null } = {}) {
+  const page = await openPage(site, path ?? `${program}.html`, { hooks: !plain, before, context });
   await page.waitForFunction(firstPictureShown, { timeout: 10000 });
   return page;
 }
@@ -121,8 +123,9 @@ export async function capture(page, { waitingForKey = false } = {}) {
 // How the page's picture differs from the replay of the same keys up to the
 // same point: null when pixel for pixel the same (or, with `tolerance`, when
 // at most that many pixels differ), else a description.
-export function differenceFromReplay(program, shot, { tolerance = 0 } = {}) {
-  const run = replay(program, shot.keys, shot.ended ? undefined : shot.clock);
+// With `script`, the replay is of that key script rather than of the keys the page took in.
+export function differenceFromReplay(program, shot, { tolerance = 0, script = null } = {}) {
+  const run = replay(program, script ?? shot.keys, shot.ended ? undefined : shot.clock);
   const want = run.picture;
   if (want.width !== shot.width || want.height !== shot.height) {
     return `page shows ${shot.width}x${shot.height}, replay ${want.width}x${want.height}`;

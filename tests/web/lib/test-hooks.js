@@ -18,6 +18,10 @@ const latencies = [];
 const exitCodes = [];
 let captures = [];
 let running = true;
+const phases = [];
+const watchResults = [];
+const shares = [];
+const refusals = [];
 
 function shoot(clock, ended) {
   const { screen, screenContext } = shownView();
@@ -35,6 +39,10 @@ onPage('started', () => {
   running = true;
 });
 onPage('keyTaken', (key) => keys.push(key));
+onPage('phase', (phase) => phases.push(phase));
+onPage('watchResult', (result) => watchResults.push(result));
+onPage('shared', (shared) => shares.push(shared));
+onPage('refused', (message) => refusals.push(message));
 onPage('keyDown', (event) => keyEvents.push(event.timeStamp));
 onPage('presented', () => {
   // How long after a key event its picture was drawn.
@@ -74,6 +82,13 @@ window.webTest = {
     wakeProgram();
   }),
   keys: () => keys.slice(),
+  // The session's phases so far ('live', 'catching up', 'watching', 'over'),
+  // the watched runs' results ({ exact, difference, clock }), the runs
+  // shared ({ link, file }) and the links or files refused (their messages).
+  phases: () => phases.slice(),
+  watchResults: () => watchResults.slice(),
+  shares: () => shares.slice(),
+  refusals: () => refusals.slice(),
   exitCodes: () => exitCodes.slice(),
   latencies: () => latencies.slice(),
   // 'none' before the first key or click; 'starting' while the audio runs
