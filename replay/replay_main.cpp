@@ -475,26 +475,29 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
     std::string error, fileError, note;
     std::vector<std::string> outputErrors;
     bool recorded = false;
-    const auto status = plat::runOnHost(program, plat::HostChoice::WindowOrTerminal, [&](plat::Backend& host) {
-        plat::SessionBackend recorder(host);
-        recorder.setSoundLog(&outputs.sound());
-        replay::Run run;
-        try {
-            run = replay::runOnBackend(recorder, factory);
-        } catch (const std::exception& e) {
-            error = e.what();  // the session so far is still recorded
-            run.status = 1;
-        }
-        std::ostringstream text;
-        text << "# " << program << ", recorded live; the exit code was " << run.status << ".\n"
-             << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
-             << recorder.script();
-        recorded = file.finish(text.str(), fileError);
-        if (recorder.graphicsRefused())
-            note = "the program had no graphics here; a replay has them, so it will not show the same";
-        outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
-        return run.status;
-    }, gSettings);
+    const auto status = plat::runOnHost(
+        program, plat::HostChoice::WindowOrTerminal,
+        [&](plat::Backend& host) {
+            plat::SessionBackend recorder(host);
+            recorder.setSoundLog(&outputs.sound());
+            replay::Run run;
+            try {
+                run = replay::runOnBackend(recorder, factory);
+            } catch (const std::exception& e) {
+                error = e.what();  // the session so far is still recorded
+                run.status = 1;
+            }
+            std::ostringstream text;
+            text << "# " << program << ", recorded live; the exit code was " << run.status << ".\n"
+                 << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
+                 << recorder.script();
+            recorded = file.finish(text.str(), fileError);
+            if (recorder.graphicsRefused())
+                note = "the program had no graphics here; a replay has them, so it will not show the same";
+            outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
+            return run.status;
+        },
+        gSettings);
     // Messages only now, with the terminal back in order.
     if (!error.empty()) std::cerr << gName << ": " << program << ": " << error << '\n';
     if (!note.empty()) std::cerr << gName << ": note: " << note << '\n';
@@ -558,30 +561,34 @@ int continueSession(const std::string& program, const replay::ProgramFactory& fa
     const auto choice = !watching || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
                             ? plat::HostChoice::WindowOrTerminal
                             : plat::HostChoice::WindowOnly;
-    const auto status = plat::runOnHost(program, choice, [&](plat::Backend& host) {
-        plat::SessionBackend session(host, start, how, until);
-        session.setViewerKeysEnd(true);
-        session.setSoundLog(&outputs.sound());
-        replay::Run run;
-        try {
-            run = replay::runOnBackend(session, factory);
-        } catch (const std::exception& e) {
-            error = e.what();  // the session so far is still recorded
-            run.status = 1;
-        }
-        takenOver = session.phase() == plat::SessionBackend::Phase::Live;
-        if (!watching || takenOver) {
-            std::ostringstream text;
-            text << "# " << program << ", " << origin << " and recorded live; the exit code was " << run.status << ".\n"
-                 << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
-                 << session.script();
-            recorded = file.finish(text.str(), fileError);
-        }
-        if (session.graphicsRefused())
-            note = "the program had no graphics here; a replay has them, so it will not show the same";
-        if (!watching) outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
-        return run.status;
-    }, gSettings);
+    const auto status = plat::runOnHost(
+        program, choice,
+        [&](plat::Backend& host) {
+            plat::SessionBackend session(host, start, how, until);
+            session.setViewerKeysEnd(true);
+            session.setSoundLog(&outputs.sound());
+            replay::Run run;
+            try {
+                run = replay::runOnBackend(session, factory);
+            } catch (const std::exception& e) {
+                error = e.what();  // the session so far is still recorded
+                run.status = 1;
+            }
+            takenOver = session.phase() == plat::SessionBackend::Phase::Live;
+            if (!watching || takenOver) {
+                std::ostringstream text;
+                text << "# " << program << ", " << origin << " and recorded live; the exit code was " << run.status
+                     << ".\n"
+                     << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
+                     << session.script();
+                recorded = file.finish(text.str(), fileError);
+            }
+            if (session.graphicsRefused())
+                note = "the program had no graphics here; a replay has them, so it will not show the same";
+            if (!watching) outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
+            return run.status;
+        },
+        gSettings);
     // Messages only now, with the terminal back in order.
     if (!error.empty()) std::cerr << gName << ": " << program << ": " << error << '\n';
     if (!note.empty()) std::cerr << gName << ": note: " << note << '\n';
@@ -638,8 +645,8 @@ int main(int argc, char** argv) {
     if (first.rfind("--", 0) == 0) return usage("the program comes first, before " + first);
     const std::string& program = first;
     std::map<std::string, std::string> options;
-    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record", "--resume",
-                                                     "--speed"};
+    static const std::set<std::string> kWithValue = {"--keys",   "--keys-file", "--until",
+                                                     "--record", "--resume",    "--speed"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "--version") return usage(option + " goes alone, with no program");
