@@ -1,7 +1,7 @@
 // build/replay PROGRAM [--keys SCRIPT | --keys-file FILE] [--until UNITS] [OUTPUTS]
-// build/replay PROGRAM --record FILE [OUTPUTS]
-// build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS] [--record NEW]
-// build/replay PROGRAM --resume FILE [--record NEW] [OUTPUTS]
+// build/replay PROGRAM --record FILE [--speed PERCENT] [OUTPUTS]
+// build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS] [--record NEW] [--speed PERCENT]
+// build/replay PROGRAM --resume FILE [--record NEW] [--speed PERCENT] [OUTPUTS]
 // build/replay --help | --version
 //   OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]
 //            [--strings-out FILE] [--flash-report FILE [--calm]]
@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -58,6 +59,9 @@ constexpr std::size_t kLargestKeyFile = 16 * 1024 * 1024;
 
 // The tool's name as it was invoked (build/replay: "replay"; installed: "skylaro-replay").
 std::string gName = "replay";
+
+// The pace of a live run (--speed); a replay takes no real time.
+plat::PlayerSettings gSettings;
 
 // The --help text with the tool's own name in it.
 std::string helpText() {
@@ -471,26 +475,29 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
     std::string error, fileError, note;
     std::vector<std::string> outputErrors;
     bool recorded = false;
-    const auto status = plat::runOnHost(program, plat::HostChoice::WindowOrTerminal, [&](plat::Backend& host) {
-        plat::SessionBackend recorder(host);
-        recorder.setSoundLog(&outputs.sound());
-        replay::Run run;
-        try {
-            run = replay::runOnBackend(recorder, factory);
-        } catch (const std::exception& e) {
-            error = e.what();  // the session so far is still recorded
-            run.status = 1;
-        }
-        std::ostringstream text;
-        text << "# " << program << ", recorded live; the exit code was " << run.status << ".\n"
-             << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
-             << recorder.script();
-        recorded = file.finish(text.str(), fileError);
-        if (recorder.graphicsRefused())
-            note = "the program had no graphics here; a replay has them, so it will not show the same";
-        outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
-        return run.status;
-    });
+    const auto status = plat::runOnHost(
+        program, plat::HostChoice::WindowOrTerminal,
+        [&](plat::Backend& host) {
+            plat::SessionBackend recorder(host);
+            recorder.setSoundLog(&outputs.sound());
+            replay::Run run;
+            try {
+                run = replay::runOnBackend(recorder, factory);
+            } catch (const std::exception& e) {
+                error = e.what();  // the session so far is still recorded
+                run.status = 1;
+            }
+            std::ostringstream text;
+            text << "# " << program << ", recorded live; the exit code was " << run.status << ".\n"
+                 << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
+                 << recorder.script();
+            recorded = file.finish(text.str(), fileError);
+            if (recorder.graphicsRefused())
+                note = "the program had no graphics here; a replay has them, so it will not show the same";
+            outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
+            return run.status;
+        },
+        gSettings);
     // Messages only now, with the terminal back in order.
     if (!error.empty()) std::cerr << gName << ": " << program << ": " << error << '\n';
     if (!note.empty()) std::cerr << gName << ": note: " << note << '\n';
@@ -554,30 +561,34 @@ int continueSession(const std::string& program, const replay::ProgramFactory& fa
     const auto choice = !watching || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
                             ? plat::HostChoice::WindowOrTerminal
                             : plat::HostChoice::WindowOnly;
-    const auto status = plat::runOnHost(program, choice, [&](plat::Backend& host) {
-        plat::SessionBackend session(host, start, how, until);
-        session.setViewerKeysEnd(true);
-        session.setSoundLog(&outputs.sound());
-        replay::Run run;
-        try {
-            run = replay::runOnBackend(session, factory);
-        } catch (const std::exception& e) {
-            error = e.what();  // the session so far is still recorded
-            run.status = 1;
-        }
-        takenOver = session.phase() == plat::SessionBackend::Phase::Live;
-        if (!watching || takenOver) {
-            std::ostringstream text;
-            text << "# " << program << ", " << origin << " and recorded live; the exit code was " << run.status << ".\n"
-                 << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
-                 << session.script();
-            recorded = file.finish(text.str(), fileError);
-        }
-        if (session.graphicsRefused())
-            note = "the program had no graphics here; a replay has them, so it will not show the same";
-        if (!watching) outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
-        return run.status;
-    });
+    const auto status = plat::runOnHost(
+        program, choice,
+        [&](plat::Backend& host) {
+            plat::SessionBackend session(host, start, how, until);
+            session.setViewerKeysEnd(true);
+            session.setSoundLog(&outputs.sound());
+            replay::Run run;
+            try {
+                run = replay::runOnBackend(session, factory);
+            } catch (const std::exception& e) {
+                error = e.what();  // the session so far is still recorded
+                run.status = 1;
+            }
+            takenOver = session.phase() == plat::SessionBackend::Phase::Live;
+            if (!watching || takenOver) {
+                std::ostringstream text;
+                text << "# " << program << ", " << origin << " and recorded live; the exit code was " << run.status
+                     << ".\n"
+                     << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
+                     << session.script();
+                recorded = file.finish(text.str(), fileError);
+            }
+            if (session.graphicsRefused())
+                note = "the program had no graphics here; a replay has them, so it will not show the same";
+            if (!watching) outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
+            return run.status;
+        },
+        gSettings);
     // Messages only now, with the terminal back in order.
     if (!error.empty()) std::cerr << gName << ": " << program << ": " << error << '\n';
     if (!note.empty()) std::cerr << gName << ": note: " << note << '\n';
@@ -634,7 +645,8 @@ int main(int argc, char** argv) {
     if (first.rfind("--", 0) == 0) return usage("the program comes first, before " + first);
     const std::string& program = first;
     std::map<std::string, std::string> options;
-    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record", "--resume"};
+    static const std::set<std::string> kWithValue = {"--keys",   "--keys-file", "--until",
+                                                     "--record", "--resume",    "--speed"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "--version") return usage(option + " goes alone, with no program");
@@ -688,6 +700,17 @@ int main(int argc, char** argv) {
         if (kOutputs.count(option) && path.empty()) return usage(option + " needs the name of a file");
     }
     if (std::string message; sameFileTwice(options, message)) return usage(message);
+
+    // The pace of a live run: the recording's stamps are in delay units, so
+    // it replays the same whatever the pace it was made at.
+    if (options.count("--speed")) {
+        if (!recording && !watching && !resuming)
+            return usage("--speed goes with --record, --watch or --resume; a replay takes no time");
+        const std::array<std::string_view, 2> speed = {"--speed", options["--speed"]};
+        const plat::CommandLine line = plat::parseCommandLine(speed);
+        if (line.action == plat::CommandLine::Action::Bad) return usage(line.error);
+        gSettings = line.settings;
+    }
 
     plat::KeyScript script;
     if (!recording && !readScript(options, script)) return kBadCommandLine;

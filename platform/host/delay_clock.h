@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 #include "platform/time/timing.h"
 
@@ -38,23 +37,40 @@ public:
     // continues from that deadline, so chained short delays do not drift.
     static constexpr Duration kChainWindow = std::chrono::milliseconds(1);
 
-    // Real time of `units` delay units.
-    static Duration length(std::uint32_t units) {
-        return Duration(std::llround(static_cast<double>(units) * kDelayUnitMicroseconds * 1000.0));
+    DelayDeadlines() = default;
+    // At `speedPercent` of the normal pace: at 50 a unit lasts twice as long.
+    explicit DelayDeadlines(int speedPercent) : speedPercent_(speedPercent) {}
+
+    // Real time of `units` delay units at `speedPercent` of the normal pace.
+    static Duration length(std::uint32_t units, int speedPercent = 100) {
+        return Duration(std::llround(static_cast<double>(units) * kDelayUnitMicroseconds * 1000.0 * 100.0 /
+                                     static_cast<double>(speedPercent)));
     }
+
+    void setSpeed(int speedPercent) { speedPercent_ = speedPercent; }
+    int speed() const { return speedPercent_; }
 
     // The deadline of a delay of `units` asked for at `now`: counted from the
     // previous deadline when that passed less than kChainWindow ago, else from
     // now, so after a key wait or a long drawing nothing runs fast to catch up.
     Clock::time_point deadlineFor(Clock::time_point now, std::uint32_t units) {
         Clock::time_point start = now;
-        if (previous_ && now - *previous_ < kChainWindow) start = *previous_;
-        previous_ = start + length(units);
-        return *previous_;
+        if (hasPrevious_ && now - previous_ < kChainWindow) start = previous_;
+        previous_ = start + length(units, speedPercent_);
+        hasPrevious_ = true;
+        return previous_;
+    }
+
+    // The clock stood still for `away` (the player was away): the delay
+    // running ends that much later, and the next one chains on from there.
+    void postpone(Duration away) {
+        if (hasPrevious_) previous_ += away;
     }
 
 private:
-    std::optional<Clock::time_point> previous_;
+    Clock::time_point previous_{};
+    bool hasPrevious_ = false;
+    int speedPercent_ = 100;
 };
 
 }  // namespace plat

@@ -226,7 +226,7 @@ double SpeakerSynth::step(std::uint64_t t) {
 void SpeakerSynth::render(float* out, std::size_t frames) {
     for (std::size_t i = 0; i < frames; ++i) {
         // The first kSteps samples of the stream come before anything could sound.
-        const double raw = step(position_ + kSteps);
+        const double raw = gain_ * step(position_ + kSteps);
         ++position_;
         const double y = lowPass_.process(highPass_.process(raw));
         out[i] = static_cast<float>(std::clamp(y, -1.0, 1.0));

@@ -67,6 +67,11 @@ public:
     // tone, which carries on afterwards.
     void beep(std::uint64_t at, std::uint64_t lengthSamples, double frequencyHz);
 
+    // Scales the speaker's level from the next sample on: 1 is full level, 0
+    // silence. It acts on the line before the filters, so at any gain up to 1
+    // the filtered cone never clips.
+    void setGain(double gain) { gain_ = gain; }
+
     // Renders the next `frames` samples in [-1, 1].
     void render(float* out, std::size_t frames);
 
@@ -105,6 +110,7 @@ private:
     double nextEdge_ = 0;        // time of the next edge, in samples
     bool startPending_ = false;  // nextEdge_ is a tone's first rise, not yet made
     double lowSince_ = -1e18;    // when the line last fell
+    double gain_ = 1.0;
 
     std::array<double, kRingSize> ring_{};
     Biquad highPass_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/posix/host_signals.h"
 #include "platform/sdl/sdl_backend.h"
@@ -70,7 +72,7 @@ std::optional<BackendWish> backendWish(const char* value) {
 }
 
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
-                             const std::function<int(Backend& host)>& run) {
+                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings) {
     const std::string name = messageName().empty() ? std::string(programName) : messageName();
     const char* asked = std::getenv(kBackendVariable);
     const std::optional<BackendWish> wish = backendWish(asked);
@@ -92,7 +94,7 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         HostSignals signals;
         // A tool that needs the window (watching) takes it whatever was asked.
         if (*wish != BackendWish::Terminal || choice == HostChoice::WindowOnly) {
-            if (auto window = SdlBackend::open(programName, signals, windowIcon())) return run(*window);
+            if (auto window = SdlBackend::open(programName, signals, windowIcon(), settings)) return run(*window);
             if (choice == HostChoice::WindowOnly) return std::nullopt;
             if (*wish == BackendWish::Window) {
                 std::fprintf(stderr, "%s: %s=window, but no window can be opened (is DISPLAY set?)\n", name.c_str(),
@@ -102,7 +104,10 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         }
         // No display: text in the terminal; InitGraph fails, so a graphics
         // program ends with the graphics error, shown there.
-        TerminalBackend terminal(signals, [] { return std::make_unique<SpeakerAudio>(); });
+        TerminalBackend terminal(signals, [gain = settings.gain()] {
+            return std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::Now, gain);
+        });
+        terminal.setSpeed(settings.speedPercent);
         terminal.setNoGraphicsNote(*wish == BackendWish::Terminal
                                        ? name + " needs a graphical display, and " + kBackendVariable +
                                              "=terminal asks for the terminal"
@@ -130,28 +135,30 @@ int runMain(int argc, char** argv, std::string_view programName, const std::func
         if (name.empty()) name = std::string(programName);
     }
     messageName() = name;
-    if (argc > 1) {
-        const std::string option = argv[1];
-        if (argc == 2 && option == "--help") {
+    const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + std::max(argc, 0));
+    const CommandLine line = parseCommandLine(args);
+    switch (line.action) {
+        case CommandLine::Action::Help:
             std::printf(
-                "usage: %s [--help | --version]\n"
+                "usage: %s [OPTION]...\n"
                 "Runs %.*s in a window of its own, or, without a display, in the terminal\n"
-                "(a graphics program needs a display). Its keys and exit codes: man 6 %.*s\n"
-                "  --help     show this text\n"
-                "  --version  show the version\n",
+                "(a graphics program needs a display). Its keys and exit codes: man 6 %.*s\n",
                 name.c_str(), static_cast<int>(programName.size()), programName.data(),
                 static_cast<int>(programName.size()), programName.data());
+            std::fputs(commandLineHelp().c_str(), stdout);
             return 0;
-        }
-        if (argc == 2 && option == "--version") {
+        case CommandLine::Action::Version:
             std::printf("%s %s\n", name.c_str(), SUITE_VERSION);
             return 0;
-        }
-        std::fprintf(stderr, "%s: unknown argument %s\n%s --help tells how to use it\n", name.c_str(), option.c_str(),
-                     name.c_str());
-        return 2;
+        case CommandLine::Action::Bad:
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), line.error.c_str());
+            return kUsageError;
+        case CommandLine::Action::Run:
+            break;
     }
-    return runMain(programName, body);
+    return *runOnHost(
+        programName, HostChoice::WindowOrTerminal, [&](Backend& host) { return runProgram(host, body); },
+        line.settings);
 }
 
 }  // namespace plat

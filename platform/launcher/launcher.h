@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/host/player_settings.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -22,13 +23,17 @@ enum class BackendWish { Any, Window, Terminal };
 // value that is not one of the names.
 std::optional<BackendWish> backendWish(const char* value);
 
-// Runs `body` on the best backend for this host; returns the exit code for main().
-// programName titles the window and names its screenshots.
+// Runs `body` on the best backend for this host with the default settings;
+// returns the exit code for main(). programName titles the window and names
+// its screenshots.
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body);
 
-// The same from a program's main(), with its command line: --help and
-// --version are answered (status 0) and anything else is refused (status 2),
-// the program named in messages as it was invoked (argv[0]'s base name).
+// The same from a program's main(), with its command line: the player's
+// settings (--speed, --volume, …; see platform/host/player_settings.h) go
+// to the backend; --help and --version are answered (status 0); an unknown
+// option or a bad value is said in one line on standard error and refused
+// (kUsageError) before anything starts. Messages name the program as it
+// was invoked (argv[0]'s base name).
 int runMain(int argc, char** argv, std::string_view programName, const std::function<void(Platform&)>& body);
 
 // Which real backends runOnHost may use.
@@ -43,6 +48,6 @@ enum class HostChoice {
 // message on standard error), or nothing when `choice` wants a window and
 // there is no display. For tools that wrap the real backend in one of their own.
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
-                             const std::function<int(Backend& host)>& run);
+                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings = {});
 
 }  // namespace plat

@@ -41,8 +41,8 @@ bool explicitlyRequested(const char* driver) {
 
 // ---- Opening ----
 
-std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals& signals,
-                                             const std::uint32_t* icon48) {
+std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals& signals, const std::uint32_t* icon48,
+                                             const PlayerSettings& settings) {
     const bool displayNamed = named("DISPLAY") || named("WAYLAND_DISPLAY");
     const bool headlessAsked = explicitlyRequested("offscreen") || explicitlyRequested("dummy");
     if (!displayNamed && !headlessAsked) return nullptr;
@@ -91,22 +91,23 @@ std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals
         }
         SDL_Delay(250);
     }
-    std::unique_ptr<SdlBackend> backend(new SdlBackend(std::string(title), signals));
+    std::unique_ptr<SdlBackend> backend(new SdlBackend(std::string(title), signals, settings));
     backend->icon48_ = icon48;
     if (!backend->createWindow()) return nullptr;
     return backend;
 }
 
-SdlBackend::SdlBackend(std::string title, HostSignals& signals) : title_(std::move(title)), signals_(signals) {
+SdlBackend::SdlBackend(std::string title, HostSignals& signals, const PlayerSettings& settings)
+    : title_(std::move(title)), settings_(settings), deadlines_(settings.speedPercent), signals_(signals) {
     if (const auto* buttons = pad::buttonsFor(title_)) pad_.emplace(*buttons);
 }
 
 bool SdlBackend::createWindow() {
     // The window's natural size is the largest whole multiple of 640x480
-    // that leaves some room on the desktop.
-    int scale = 1;
+    // that leaves some room on the desktop, unless the player asked for one.
+    int scale = std::max(1, settings_.scale);
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    if (settings_.scale == 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
         scale = std::max(1, std::min(usable.w * 9 / 10 / kScreenWidth, usable.h * 9 / 10 / kScreenHeight));
     }
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
@@ -131,6 +132,7 @@ bool SdlBackend::createWindow() {
     SDL_StartTextInput();
     // Without controller support the window still runs: the keyboard is enough.
     if (pad_ && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) pad_.reset();
+    if (settings_.fullscreen) toggleFullscreen();
     return true;
 }
 
@@ -151,7 +153,7 @@ void SdlBackend::attach(const Screen& screen, InputSink& input) {
     // Opening the audio device (or finding out there is none) can take longer
     // than everything before the first picture together: it goes on while
     // the program runs.
-    audio_ = std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::InBackground);
+    audio_ = std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::InBackground, settings_.gain());
 }
 
 void SdlBackend::presentNow() { presenter_->presentNow(); }
@@ -163,9 +165,14 @@ std::string SdlBackend::rendererName() const { return presenter_->rendererName()
 std::uint64_t SdlBackend::randomSeed() { return timeOfDaySeed(); }
 
 void SdlBackend::delay(std::uint32_t units) {
-    const auto deadline = deadlines_.deadlineFor(Clock::now(), units);
+    auto deadline = deadlines_.deadlineFor(Clock::now(), units);
     for (;;) {
         pumpEvents();
+        if (away()) {
+            const auto heldBefore = heldFor_;
+            standStillWhileAway();
+            deadline += heldFor_ - heldBefore;  // the time away does not count
+        }
         const auto t = Clock::now();
         presenter_->presentIfDue(t, false);
         if (t >= deadline) return;
@@ -175,7 +182,9 @@ void SdlBackend::delay(std::uint32_t units) {
 
 void SdlBackend::pumpInput(Present present) {
     pumpEvents();
-    if (present == Present::IfDue) presenter_->presentIfDue(Clock::now(), false);
+    if (present == Present::Never) return;  // mid-write: neither shown nor held
+    if (away()) standStillWhileAway();
+    presenter_->presentIfDue(Clock::now(), false);
 }
 
 void SdlBackend::waitForInput() {
@@ -186,6 +195,7 @@ void SdlBackend::waitForInput() {
         presenter_->presentIfDue(t, true);
         sleepUntil(nextWake(t));
         pumpEvents();
+        if (away()) standStillWhileAway();  // a wait for a key is silent while away too
     }
 }
 
@@ -208,6 +218,23 @@ void SdlBackend::pumpEvents() {
     }
 }
 
+void SdlBackend::standStillWhileAway() {
+    const auto since = Clock::now();
+    if (audio_) audio_->setTone(0);
+    // The window is still drawn (blinking, exposures) and can still be
+    // closed or broken into; nothing else happens until it is back.
+    while (away() && !input_->breakRequested) {
+        const auto t = Clock::now();
+        presenter_->presentIfDue(t, true);
+        sleepUntil(nextWake(t));
+        pumpEvents();
+    }
+    const auto held = Clock::now() - since;
+    heldFor_ += held;
+    deadlines_.postpone(held);
+    if (audio_) audio_->setTone(toneHz_);
+}
+
 void SdlBackend::handleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
@@ -216,10 +243,23 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     throw ProgramEnd{kBreakExitCode};
-                case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    focused_ = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focused_ = true;
+                    break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    hidden_ = true;
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
+                    hidden_ = false;
+                    presenter_->invalidate();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
                     presenter_->invalidate();
                     break;
                 default:
@@ -367,7 +407,8 @@ void SdlBackend::pushKey(Key key) {
 // ---- Sound ----
 
 void SdlBackend::setSpeakerTone(std::uint16_t hz) {
-    if (audio_) audio_->setTone(hz == 0 ? 0.0 : speakerFrequencyHz(hz));
+    toneHz_ = hz == 0 ? 0.0 : speakerFrequencyHz(hz);
+    if (audio_) audio_->setTone(toneHz_);
 }
 
 void SdlBackend::beep() {
@@ -375,6 +416,7 @@ void SdlBackend::beep() {
 }
 
 void SdlBackend::endProgram(int /*exitCode*/) {
+    toneHz_ = 0;
     if (audio_) audio_->setTone(0);
     if (screen_) presenter_->presentIfDue(Clock::now(), true);
 }

@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
 #include "platform/host/pad_keys.h"
+#include "platform/host/player_settings.h"
 #include "platform/posix/host_signals.h"
 #include "platform/sdl/sdl_event_wait.h"
 #include "platform/sdl/sdl_presenter.h"
@@ -35,9 +36,11 @@ public:
     // SDL_VIDEODRIVER asks for them. `signals` are the host's, owned by the
     // caller and outliving the backend. `title` is the window's class too
     // (what window managers and task bars group it by), and `icon48`, when
-    // given, its icon: 48x48 pixels 0x00RRGGBB, top row first.
+    // given, its icon: 48x48 pixels 0x00RRGGBB, top row first. `settings`
+    // give the window's first size and state, the pace of delays, the
+    // speaker's level and whether the program stands still while away.
     static std::unique_ptr<SdlBackend> open(std::string_view title, HostSignals& signals,
-                                            const std::uint32_t* icon48 = nullptr);
+                                            const std::uint32_t* icon48 = nullptr, const PlayerSettings& settings = {});
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
@@ -59,7 +62,7 @@ public:
     std::string rendererName() const;
 
 private:
-    SdlBackend(std::string title, HostSignals& signals);
+    SdlBackend(std::string title, HostSignals& signals, const PlayerSettings& settings);
     bool createWindow();
 
     void pumpEvents();  // takes in all pending events; may throw ProgramEnd
@@ -71,6 +74,12 @@ private:
     // Game controllers: opened as they come, their buttons and stick as keys.
     void handleController(const SDL_Event& event);
     void sendPadKeys();
+    // Whether the window counts as away: it lost the focus or is hidden.
+    bool away() const { return settings_.pauseWhenAway && (!focused_ || hidden_); }
+    // Holds the program (its clock, its sound) until the window is back;
+    // called where the program may wait: delays, key waits, polls that
+    // present, never in the middle of console output.
+    void standStillWhileAway();
 
     Clock::time_point nextWake(Clock::time_point t) const;
     void sleepUntil(Clock::time_point wake);
@@ -92,7 +101,14 @@ private:
     int stickX_ = 0;
     int stickY_ = 0;
 
+    PlayerSettings settings_;
     DelayDeadlines deadlines_;
+    // A window counts as there until the desktop says otherwise, so a
+    // program never starts held just because nothing gave it the focus.
+    bool focused_ = true;
+    bool hidden_ = false;
+    Clock::duration heldFor_{};            // how long the program stood still while away, in all
+    double toneHz_ = 0;                    // what the program has the speaker sound
     std::unique_ptr<SpeakerAudio> audio_;  // opened once the first picture shows
     HostSignals& signals_;
 };

@@ -56,7 +56,7 @@ struct SpeakerAudio::Device {
     explicit Device(int sampleRate) : synth(sampleRate), timeline(sampleRate) {}
 
     // The default device, paused; nullptr when there is none.
-    static std::unique_ptr<Device> open() {
+    static std::unique_ptr<Device> open(double gain) {
         SDL_AudioSpec want{};
         want.freq = kSampleRate;
         want.format = AUDIO_S16SYS;
@@ -74,6 +74,7 @@ struct SpeakerAudio::Device {
             device->synth = SpeakerSynth(have.freq);
             device->timeline = AudioTimeline(have.freq);
         }
+        device->synth.setGain(gain);
         device->id = id;
         return device;
     }
@@ -144,9 +145,11 @@ struct SpeakerAudio::State {
     SoundBacklog::Clock::time_point quietFrom = SoundBacklog::Clock::now();
     bool asleep = false;  // the device is closed for silence; what sounds goes to `backlog`
     bool wake = false;    // something to hear while asleep: open the device again
+    double gain = 1.0;    // what every device opened scales its samples by
 };
 
-SpeakerAudio::SpeakerAudio(Opening opening) : state_(std::make_shared<State>()) {
+SpeakerAudio::SpeakerAudio(Opening opening, double gain) : state_(std::make_shared<State>()) {
+    state_->gain = gain;
     // The thread opens the device (unless that is done here and now), then
     // pauses it in silences until the output goes.
     const bool openNow = opening == Opening::Now;
@@ -181,7 +184,7 @@ bool SpeakerAudio::open(State& state) {
         // count shared with the video part, which the window backend's thread
         // uses meanwhile.
         initialised = SDL_AudioInit(nullptr) == 0;
-        if (initialised) device = Device::open();
+        if (initialised) device = Device::open(state.gain);
     }
     bool kept = false;
     std::unique_ptr<Device> unwanted;  // opened after the output was given up
@@ -249,7 +252,7 @@ void SpeakerAudio::wakeUp(State& state, std::unique_lock<std::mutex>& lock) {
     {
         std::lock_guard sdl(sdlAudioLock);
         QuietStderr quiet;
-        device = Device::open();
+        device = Device::open(state.gain);
     }
     lock.lock();
     if (device) {

@@ -22,8 +22,9 @@ public:
     enum class Opening { Now, InBackground };
 
     // Opens the default audio device (48 kHz, small buffers for a quick start
-    // of each tone). Whether it succeeded shows in available().
-    explicit SpeakerAudio(Opening opening = Opening::Now);
+    // of each tone), its samples scaled by `gain` (1 full level, 0 silence).
+    // Whether it succeeded shows in available().
+    explicit SpeakerAudio(Opening opening = Opening::Now, double gain = 1.0);
     // Waits at most kLongestWaitAtEnd for a device still being opened;
     // after that its thread is left to close what it opens.
     ~SpeakerAudio() override;

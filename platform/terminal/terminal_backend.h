@@ -67,6 +67,9 @@ public:
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
+    // Delays at `speedPercent` of the normal pace (50: every unit twice as long).
+    void setSpeed(int speedPercent) { deadlines_.setSpeed(speedPercent); }
+
     void attach(const Screen& screen, InputSink& input) override;
     // Says `note` (one line) on standard error when the program asks for
     // graphics, which it cannot have here: at once, or, when standard error

@@ -35,8 +35,13 @@ EM_JS(void, page_present, (const void* rgba, int width, int height, const int* r
 EM_JS(void, page_cursor, (int shown, int column, int row, int rgb), {
     Module.webHost.cursor(shown, column, row, rgb);
 });
-EM_ASYNC_JS(void, page_suspend, (double ms, int wakeOnKey, int wantFrame, int pictureCurrent, double programClock), {
-    await Module.webHost.suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock);
+// Returns the milliseconds the page held the program (its player away).
+EM_ASYNC_JS(double, page_suspend, (double ms, int wakeOnKey, int wantFrame, int pictureCurrent, double programClock), {
+    return await Module.webHost.suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock);
+});
+// The pace the player set on the page, in percent of the normal one.
+EM_JS(int, page_speed, (), {
+    return Module.webHost.speedPercent();
 });
 EM_JS(void, page_screen_text, (const char* lines, int graphics, int column, int row), {
     Module.webHost.screenText(UTF8ToString(lines), graphics, column, row);
@@ -80,13 +85,14 @@ void WebBackend::requestStop() { stopRequested_ = true; }
 
 void WebBackend::delay(std::uint32_t units) {
     if (stopRequested_) throw ProgramEnd{kBreakExitCode};
-    const auto deadline = deadlines_.deadlineFor(Clock::now(), units);
+    deadlines_.setSpeed(page_speed());
+    auto deadline = deadlines_.deadlineFor(Clock::now(), units);
     for (;;) {
         const auto t = Clock::now();
         presentIfDue(t, false);
         if (t >= deadline) break;
         const auto wake = std::min(deadline, nextWake(t));
-        suspend(wake - t, false, wake < deadline && needsPresent(t));
+        deadline += suspend(wake - t, false, wake < deadline && needsPresent(t));  // time held does not count
     }
     yieldIfLong(kYieldWhilePolling);  // a run of delays too short to have waited
     admitTyped();
@@ -119,11 +125,15 @@ void WebBackend::yieldIfLong(Clock::duration sinceLastYield) {
     if (Clock::now() - lastYield_ >= sinceLastYield) suspend(0ms, false, false);
 }
 
-void WebBackend::suspend(Clock::duration wait, bool wakeOnKey, bool wantFrame) {
+WebBackend::Clock::duration WebBackend::suspend(Clock::duration wait, bool wakeOnKey, bool wantFrame) {
     const double ms = std::max(0.0, std::chrono::duration<double, std::milli>(wait).count());
-    page_suspend(ms, wakeOnKey, wantFrame, pictureCurrent(), clock_ ? static_cast<double>(clock_()) : 0.0);
+    const double heldMs =
+        page_suspend(ms, wakeOnKey, wantFrame, pictureCurrent(), clock_ ? static_cast<double>(clock_()) : 0.0);
     lastYield_ = Clock::now();
     if (stopRequested_) throw ProgramEnd{kBreakExitCode};
+    const auto held = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(heldMs));
+    deadlines_.postpone(held);
+    return held;
 }
 
 // ---- Input ----

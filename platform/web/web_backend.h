@@ -80,7 +80,10 @@ private:
     void admitTyped();
     // Gives the browser its event loop for up to `wait`; returns early on a
     // key when `wakeOnKey`, and on the next animation frame when `wantFrame`.
-    void suspend(Clock::duration wait, bool wakeOnKey, bool wantFrame);
+    // While the page holds the program (its player away) it returns only
+    // when the hold ends, with how long that was: the delay clock moves on
+    // by that much, so the time away does not count.
+    Clock::duration suspend(Clock::duration wait, bool wakeOnKey, bool wantFrame);
     void yieldIfLong(Clock::duration sinceLastYield);
 
     // The cursor as the page is to show it (it blinks it itself).

@@ -312,3 +312,32 @@ TEST(SpeakerSynth, TheLineIsTheTimerWaveGatedByTheSpeakerEnable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpeakerSynth, TheGainScalesEverySampleBeforeTheFilters) {
+    // A low tone (the high-pass's overshoot is largest there), a burst of
+    // 2 ms tones and a beep over a tone: at half gain every sample is half
+    // of full gain's, at 0 all is silence, and nothing reaches full scale.
+    auto play = [](double gain) {
+        SpeakerSynth synth(kRate);
+        synth.setGain(gain);
+        synth.setTone(0, plat::speakerFrequencyHz(40));
+        for (std::uint64_t i = 0; i < 40; ++i)
+            synth.setTone(kRate + i * 96, i % 2 ? 0.0 : 300.0 + 20.0 * static_cast<double>(i));
+        synth.setTone(2 * kRate, 440);
+        synth.beep(2 * kRate + kRate / 4, kRate / 8, 1000);
+        return render(synth, 3 * kRate);
+    };
+    const auto full = play(1.0);
+    const auto half = play(0.5);
+    const auto none = play(0.0);
+    ASSERT_GT(peak(full), 0.1f);
+    EXPECT_LT(peak(full), 1.0f);
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        ASSERT_NEAR(half[i], full[i] / 2, 1e-6) << "sample " << i;
+        ASSERT_EQ(none[i], 0.0f) << "sample " << i;
+    }
+}
+
+}  // namespace

@@ -73,13 +73,13 @@ TEST(Programs, AnswerHelpAndVersionAndRefuseOtherArgumentsByTheNameTheyWereRunAs
             "  echo $? > status$a\ndone\n";
         ASSERT_EQ(e2e::runScript(dir, script, false), 0) << dir.read("script.log");
         EXPECT_EQ(dir.read("status--help"), "0\n");
-        EXPECT_EQ(dir.read("out--help").rfind("usage: renamed [--help | --version]\n", 0), 0u) << dir.read("out--help");
+        EXPECT_EQ(dir.read("out--help").rfind("usage: renamed [OPTION]...\n", 0), 0u) << dir.read("out--help");
         EXPECT_NE(dir.read("out--help").find(std::string("man 6 ") + program), std::string::npos);
         EXPECT_EQ(dir.read("status--version"), "0\n");
         EXPECT_EQ(dir.read("out--version"), std::string("renamed ") + SUITE_VERSION + "\n");
         EXPECT_EQ(dir.read("status--bogus"), "2\n");
         EXPECT_EQ(dir.read("out--bogus"), "");  // it did not start
-        EXPECT_EQ(dir.read("err--bogus").rfind("renamed: unknown argument --bogus\n", 0), 0u) << dir.read("err--bogus");
+        EXPECT_EQ(dir.read("err--bogus"), "renamed: unknown argument --bogus (--help lists the options)\n");
     }
 }
 

@@ -214,6 +214,10 @@ TEST_F(ReplayCommand, RefusesBadCommandLinesWithStatus2) {
     EXPECT_EQ(status("demo --watch --resume x.keys"), 2);
     EXPECT_EQ(status("demo --resume /nonexistent/keys"), 2);
     EXPECT_EQ(status("demo --resume x.keys --keys 1"), 2);
+    // A replay takes no real time, so it has no speed; a live one checks its value.
+    EXPECT_EQ(status("demo --speed 50"), 2);
+    EXPECT_EQ(status("demo --watch --speed 5"), 2);
+    EXPECT_EQ(status("demo --record x.keys --speed abc"), 2);
     EXPECT_EQ(status("--until 5 demo"), 2);
 }
 
@@ -538,7 +542,7 @@ TEST_F(ReplayCommand, TheManualPageHasEveryOptionOfTheHelp) {
             << flag;
         ++options;
     }
-    EXPECT_EQ(options, 15);
+    EXPECT_EQ(options, 16);
     EXPECT_NE(page.find("{seed N}"), std::string::npos);
     EXPECT_EQ(page.find("@REPLAY"), std::string::npos);
 }

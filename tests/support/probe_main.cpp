@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,18 @@ int measurePresent() {
     return 0;
 }
 
-int runProbe(const std::string& name) {
+// Runs a probe as a program named `programName` with the options of this
+// binary's command line (argv[0] stands for the program, so messages name it).
+int runAsProgram(const std::string& programName, int argc, char** argv,
+                 const std::function<void(plat::Platform&)>& body) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string self = programName;
+    if (args.empty()) args.push_back(nullptr);
+    args[0] = self.data();
+    return plat::runMain(static_cast<int>(args.size()), args.data(), programName, body);
+}
+
+int runProbe(const std::string& name, int argc, char** argv) {
     const char* title = std::getenv("SUITE_HOST_PROBE_TITLE");
     const std::string programName = title ? title : "hostprobe";
     if (name == "present-cost") return measurePresent();
@@ -102,14 +114,20 @@ int runProbe(const std::string& name) {
     if (name == "picture") {
         // Each stage reached is noted as a file, so a script knows when to look.
         const char* out = std::getenv("SUITE_HOST_PROBE_OUT");
-        return plat::runMain(programName, [out](plat::Platform& p) {
+        return runAsProgram(programName, argc, argv, [out](plat::Platform& p) {
             probes::picture(p, [out](const char* stage) {
                 if (out) std::ofstream(std::string(out) + "." + stage) << stage;
             });
         });
     }
-    if (name == "tone") return plat::runMain(programName, probes::tone);
-    if (name == "no-graphics") return plat::runMain(programName, probes::drawWithoutGraphics);
+    if (name == "tone") {
+        const char* tenths = std::getenv("SUITE_HOST_PROBE_TENTHS");
+        const int length = tenths ? std::atoi(tenths) : 10;
+        const bool keyFirst = std::getenv("SUITE_HOST_PROBE_KEY_FIRST") != nullptr;
+        return runAsProgram(programName, argc, argv,
+                            [length, keyFirst](plat::Platform& p) { probes::tone(p, length, keyFirst); });
+    }
+    if (name == "no-graphics") return runAsProgram(programName, argc, argv, probes::drawWithoutGraphics);
     if (name == "send-close") {
         const char* window = std::getenv("SUITE_HOST_PROBE_WINDOW");
         return window ? sendCloseRequest(std::strtoul(window, nullptr, 10)) : 2;
@@ -118,7 +136,8 @@ int runProbe(const std::string& name) {
         const char* delay = std::getenv("SUITE_HOST_PROBE_DELAY");
         const auto delayUnits = static_cast<std::uint32_t>(delay ? std::strtoul(delay, nullptr, 10) : 0);
         std::vector<int> codes;
-        const int status = plat::runMain(programName, [&](plat::Platform& p) { probes::keys(p, codes, delayUnits); });
+        const int status =
+            runAsProgram(programName, argc, argv, [&](plat::Platform& p) { probes::keys(p, codes, delayUnits); });
         if (const char* out = std::getenv("SUITE_HOST_PROBE_OUT")) {
             std::ofstream file(out);
             for (int c : codes) file << c << ' ';
@@ -132,7 +151,7 @@ int runProbe(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const char* probe = std::getenv("SUITE_HOST_PROBE")) return runProbe(probe);
+    if (const char* probe = std::getenv("SUITE_HOST_PROBE")) return runProbe(probe, argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -67,10 +67,12 @@ inline void keys(plat::Platform& p, std::vector<int>& codes, std::uint32_t delay
     }
 }
 
-// Sound(440) for a second, silence for 0.3 s, exit 0.
-inline void tone(plat::Platform& p) {
+// Sound(440) for `tenths` tenths of a second, silence for 0.3 s, exit 0;
+// with `keyFirst`, only once a key has been read.
+inline void tone(plat::Platform& p, int tenths = 10, bool keyFirst = false) {
+    if (keyFirst) p.ReadKey();
     p.Sound(440);
-    for (int i = 0; i < 10; ++i) p.Delay(50000);
+    for (int i = 0; i < tenths; ++i) p.Delay(50000);
     p.NoSound();
     for (int i = 0; i < 3; ++i) p.Delay(50000);
     p.Halt(0);

@@ -25,9 +25,10 @@ protected:
         return dir.read("script.log") + dir.read("program.log") + dir.read("replay.log") + dir.read("tools.log");
     }
 
-    // Records PROGRAM while `typing` runs (bash with $PID and $WID), then
-    // replays the recording; checks that both runs end alike.
-    void recordAndReplay(const std::string& program, const std::string& typing) {
+    // Records PROGRAM (with the tool's `options`) while `typing` runs (bash
+    // with $PID and $WID), then replays the recording; checks that both runs
+    // end alike.
+    void recordAndReplay(const std::string& program, const std::string& typing, const std::string& options = "") {
         const std::string outputs = " --text-out %.txt --attr-out %.attr --pixels-out %.pix --sound-out %.snd";
         auto named = [&](std::string s, const std::string& base) {
             for (std::size_t at; (at = s.find('%')) != std::string::npos;) s.replace(at, 1, base);
@@ -35,8 +36,8 @@ protected:
         };
         const std::string script =
             "export SDL_AUDIODRIVER=dummy\n" +
-            e2e::startWindowed("'" + replay + "' " + program + " --record session.keys" + named(outputs, "live"),
-                               program) +
+            e2e::startWindowed(
+                "'" + replay + "' " + program + " --record session.keys" + options + named(outputs, "live"), program) +
             "sleep 0.3\n" + typing + "wait $PID\necho $? > live.status\n'" + replay + "' " + program +
             " --keys-file session.keys" + named(outputs, "replay") + " > replay.log 2>&1\necho $? > replay.status\n";
         ASSERT_EQ(e2e::runScript(dir, script, true, 90), 0) << log();
@@ -65,6 +66,30 @@ TEST_F(Record, ASkylaroGameEndedByATermSignalReplaysAsPlayed) {
     for (const char* token : {"{seed ", "{up}", "{down}", "{space}", "{enter}", "p\n", "{close}"})
         EXPECT_NE(keys.find(token), std::string::npos) << token << " not in\n" << keys;
     EXPECT_FALSE(dir.read("live.snd").empty());  // the rockets' sound
+}
+
+TEST_F(Record, ASkylaroGamePlayedAtHalfSpeedReplaysAsPlayed) {
+    // The recording is stamped in delay units, which last twice as long
+    // here: the replay, which takes no real time, shows the same game.
+    recordAndReplay("skylaro",
+                    "xdotool key s\nsleep 0.5\nxdotool key Up\nsleep 0.3\nxdotool key space\nsleep 0.6\n"
+                    "xdotool key Return\nsleep 0.4\nxdotool key Down\nsleep 1.5\nkill -TERM $PID\n",
+                    " --speed 50");
+    EXPECT_EQ(dir.read("live.status"), "255\n");
+    const std::string keys = dir.read("session.keys");
+    for (const char* token : {"{up}", "{space}", "{enter}", "{down}"})
+        EXPECT_NE(keys.find(token), std::string::npos) << token << " not in\n" << keys;
+}
+
+TEST_F(Record, WatchingAtHalfSpeedTakesTwiceTheRealTimeOfItsDelays) {
+    // A second of skylaro's clock (its menu, then a game started) shown at
+    // 50%: no sooner than two seconds after it began.
+    const std::string script = "export SDL_AUDIODRIVER=dummy\nSTART=$(date +%s%N)\n'" + replay +
+                               "' skylaro --watch --speed 50 --keys 's{wait 500000}{ctrl-break}' > program.log 2>&1\n"
+                               "echo $? > watch.status\necho $(( ($(date +%s%N) - START) / 1000000 )) > elapsed\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("watch.status"), "255\n") << log();
+    EXPECT_GE(std::stoi("0" + dir.read("elapsed")), 2000) << log();
 }
 
 TEST_F(Record, BabblePhrasesEndedByCtrlBreakReplayWithTheirSeed) {

@@ -9,8 +9,9 @@ import { loadProgram } from './loading.js';
 import { present, setUpPresenting } from './presenting.js';
 import { screenText, setUpReader } from './reader.js';
 import { calmWanted, setUpCalm } from './calm.js';
-import { connect, newString, restartRequested, suspend } from './program.js';
+import { connect, newString, restartRequested, speedPercent, suspend } from './program.js';
 import { phase, progress, recorded, setUpSession, takeStart, watchResult } from './session.js';
+import { setUpSettings } from './settings.js';
 import { speakerBeep, speakerTone, speakerWake } from './sound.js';
 
 const program = document.body.dataset.program;
@@ -38,6 +39,7 @@ const webHost = {
     setCursor(shown !== 0, column, row, rgb);
   },
 
+  speedPercent,
   screenText,
 
   suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock) {
@@ -74,6 +76,7 @@ setUpCalm();
 setUpControls(program);
 setUpSession(program);
 setUpKeys();
+setUpSettings(program);
 wasm = loadProgram(program, webHost, (message) => {
   if (failed) return;  // what follows a failure only repeats it
   failed = true;

@@ -39,6 +39,26 @@ export const audioStarted = (sampleRate) => wasm?._web_audio_started(runner, sam
 export const audioPausing = () => wasm?._web_audio_pausing(runner);
 export const audioProgress = (first, frames) => wasm?._web_audio_progress(runner, first, frames);
 
+// ---- Pace and holding ----
+// How fast the program's clock runs, in percent of the normal pace; the
+// program asks at every delay.
+let speed = 100;
+export const setSpeed = (percent) => {
+  speed = percent;
+};
+export const speedPercent = () => speed;
+
+// While held (the player is away), a wait that is over does not return to
+// the program until the hold ends; the program is told how long it stood
+// still, so its clock does not count that time.
+let held = false;
+const heldWaits = [];
+export function holdProgram(hold) {
+  held = hold;
+  if (!hold) for (const resume of heldWaits.splice(0)) resume();
+}
+export const programHeld = () => held;
+
 // ---- The run's session (platform/session/): its recording and its screen ----
 const text = (pointer) => wasm.UTF8ToString(pointer);
 
@@ -99,8 +119,17 @@ const yielded = [];
 channel.port1.onmessage = () => yielded.shift()?.();
 
 // Resolves after `ms`, or on the next animation frame when `wantFrame`, or
-// on a key (wakeProgram) when `wakeOnKey`.
-export function suspend(ms, wakeOnKey, wantFrame) {
+// on a key (wakeProgram) when `wakeOnKey`; and, when the program is held,
+// only once the hold ends. Resolves with the milliseconds it was held.
+export async function suspend(ms, wakeOnKey, wantFrame) {
+  await wait(ms, wakeOnKey, wantFrame);
+  if (!held) return 0;
+  const since = performance.now();
+  await new Promise((resume) => heldWaits.push(resume));
+  return performance.now() - since;
+}
+
+function wait(ms, wakeOnKey, wantFrame) {
   return new Promise((resolve) => {
     let timer = 0;
     let frame = 0;

@@ -11,6 +11,24 @@ import { audioPausing, audioProgress, audioStarted, whenConnected } from './prog
 const kSilenceBeforePauseMs = 2000;
 let audio = null;
 
+// The player's level (0 to 1) and whether the page silences the speaker
+// (the player away): a gain after the worklet, which makes the same sound
+// at any level.
+let level = 1;
+let silenced = false;
+const gainNow = () => (silenced ? 0 : level);
+function applyGain() {
+  if (audio?.gain) audio.gain.gain.value = gainNow();
+}
+export function setVolume(gain) {
+  level = gain;
+  applyGain();
+}
+export function silenceSpeaker(silence) {
+  silenced = silence;
+  applyGain();
+}
+
 // Where the speaker stands, for modules that look at it: null before the
 // first key or click, else { context, node (once the worklet runs), placed
 // (the program side knows where the audio stands), failed }.
@@ -46,7 +64,8 @@ async function startAudio() {
         audio.placed = true;
       }
     };
-    node.connect(context.destination);
+    audio.gain = new GainNode(context, { gain: gainNow() });
+    node.connect(audio.gain).connect(context.destination);
     if (context.state !== 'running') await context.resume();
     audio.node = node;
     audioStarted(context.sampleRate);
