@@ -23,11 +23,14 @@ void renderText(const TextScreen& text, bool blinkVisible, std::uint32_t* out) {
             const std::uint32_t bg = kPalette[backgroundOf(cell.attribute)];
             const bool hidden = blinks(cell.attribute) && !blinkVisible;
             const std::uint8_t* glyph = glyph8x16(cell.code);
-            std::uint32_t* cellOut = out + static_cast<std::size_t>(row * 16) * kTextPixelWidth + column * 8;
-            for (int r = 0; r < 16; ++r) {
+            const bool ninth = repeatsEighthDot(cell.code);
+            std::uint32_t* cellOut =
+                out + static_cast<std::size_t>(row * kTextCellHeight) * kTextPixelWidth + column * kTextCellWidth;
+            for (int r = 0; r < kTextCellHeight; ++r) {
                 const unsigned bits = hidden ? 0u : glyph[r];
                 std::uint32_t* p = cellOut + static_cast<std::size_t>(r) * kTextPixelWidth;
                 for (int c = 0; c < 8; ++c) p[c] = (bits & (0x80u >> c)) ? fg : bg;
+                p[8] = ninth ? p[7] : bg;
             }
         }
     }
@@ -40,9 +43,9 @@ void renderCursor(const Screen& screen, std::uint32_t* out) {
     }
     const TextCell& cell = screen.text.at(screen.cursorColumn, screen.cursorRow);
     const std::uint32_t colour = kPalette[cell.attribute & 0x0F];
-    const int x0 = (screen.cursorColumn - 1) * 8, y0 = (screen.cursorRow - 1) * 16;
-    for (int y = y0 + 14; y < y0 + 16; ++y) {
-        for (int x = x0; x < x0 + 8; ++x) out[static_cast<std::size_t>(y) * kTextPixelWidth + x] = colour;
+    const int x0 = (screen.cursorColumn - 1) * kTextCellWidth, y0 = (screen.cursorRow - 1) * kTextCellHeight;
+    for (int y = y0 + 14; y < y0 + kTextCellHeight; ++y) {
+        for (int x = x0; x < x0 + kTextCellWidth; ++x) out[static_cast<std::size_t>(y) * kTextPixelWidth + x] = colour;
     }
 }
 

@@ -3,24 +3,28 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/present/nine_dots.h"
+
 namespace plat::present {
 namespace {
 
-int sourceHeightOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextRows * 16 : kScreenHeight; }
+int sourceWidthOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextColumns * kTextCellWidth : kScreenWidth; }
+int sourceHeightOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextRows * kTextCellHeight : kScreenHeight; }
 
 }  // namespace
 
 const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const Surface& surface) {
     changed_.clear();
     const Screen& screen = *frame.screen;
+    const int sourceWidth = sourceWidthOf(screen.mode);
     const int sourceHeight = sourceHeightOf(screen.mode);
     if (!valid_ || surface.pixels != last_.pixels || surface.width != last_.width || surface.height != last_.height ||
         surface.pitch != last_.pitch || screen.mode != mode_) {
         valid_ = false;
         tracker_.reset();
     }
-    if (!valid_ || plan_.sourceHeight != sourceHeight) {
-        plan_ = planScale(kScreenWidth, sourceHeight, surface.width, surface.height);
+    if (!valid_ || plan_.sourceWidth != sourceWidth || plan_.sourceHeight != sourceHeight) {
+        plan_ = planScale(sourceWidth, sourceHeight, surface.width, surface.height);
     }
     tracker_.track(frame, sourceChanges_);
     if (!valid_) {
@@ -55,12 +59,15 @@ void FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1
         kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0, x1 - x0,
                            k, dst);
     } else {
-        const int textRow = row / 16;
-        const int c0 = x0 / 8, c1 = x1 / 8;
+        const int textRow = row / kTextCellHeight, line = row % kTextCellHeight;
+        const int c0 = x0 / kTextCellWidth, c1 = x1 / kTextCellWidth;
         int cursor = -1;
         if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
-        kernels_->textRow(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0, row % 16, frame.blinkVisible,
-                          cursor, k, dst);
+        const TextCell* cells = screen.text.cells.data() + textRow * kTextColumns + c0;
+        // The font's eight dots, then the ninth.
+        eightDots_.resize(static_cast<std::size_t>(c1 - c0) * 8 * static_cast<std::size_t>(k));
+        kernels_->textRow(cells, c1 - c0, line, frame.blinkVisible, cursor, k, eightDots_.data());
+        widenToNineDots(eightDots_.data(), cells, c1 - c0, line, cursor, k, dst);
     }
     if (plan_.x.exact) return;
     // The fractional step: each output column between its two neighbours.
@@ -104,8 +111,8 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     // The source columns those output columns read; whole cells in text mode.
     int sx0 = ax.firstSource(ox0), sx1 = ax.secondSource(ox1 - 1) + 1;
     if (frame.screen->mode == DisplayMode::Text) {
-        sx0 &= ~7;
-        sx1 = (sx1 + 7) & ~7;
+        sx0 -= sx0 % kTextCellWidth;
+        sx1 += (kTextCellWidth - sx1 % kTextCellWidth) % kTextCellWidth;
     }
     if (ax.exact) {
         hx0_ = sx0 * ax.factor;

@@ -48,6 +48,7 @@ private:
     int hx0_ = 0, hx1_ = 0;  // output columns of the rectangle being drawn
     std::vector<Rect> sourceChanges_;
     std::vector<Rect> changed_;
+    std::vector<std::uint32_t> eightDots_;   // a text row as the font draws it, before its ninth dots
     std::vector<std::uint32_t> wide_;        // one enlarged source row before a fractional horizontal step
     std::vector<std::uint32_t> scratch_[2];  // source rows kept for blending
 };

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/present/change_tracker.h"
 #include "platform/output/render.h"
+#include "platform/present/change_tracker.h"
 
 namespace {
 
@@ -89,6 +89,7 @@ TEST_P(PresenterSize, FullPictureMatchesTheScaledReference) {
     screen->cursorRow = 25;
     for (auto mode : {plat::DisplayMode::Graphics, plat::DisplayMode::Text}) {
         screen->mode = mode;
+        const int sourceWidth = mode == plat::DisplayMode::Text ? 720 : 640;
         const int sourceHeight = mode == plat::DisplayMode::Text ? 400 : 480;
         for (bool blink : {true, false}) {
             TestSurface surface(c.width, c.height);
@@ -100,7 +101,7 @@ TEST_P(PresenterSize, FullPictureMatchesTheScaledReference) {
             ASSERT_TRUE(surface.paddingIntact());
 
             const auto native = nativePicture(*screen, blink, !blink);
-            const bool exact = c.target.w % 640 == 0 && c.target.h % sourceHeight == 0;
+            const bool exact = c.target.w % sourceWidth == 0 && c.target.h % sourceHeight == 0;
             int wrong = 0, outside = 0;
             for (int y = 0; y < c.height; ++y) {
                 for (int x = 0; x < c.width; ++x) {
@@ -111,9 +112,9 @@ TEST_P(PresenterSize, FullPictureMatchesTheScaledReference) {
                         outside += got != 0;
                         continue;
                     }
-                    const Tap tx = modelTap(640, c.target.w, x - c.target.x);
+                    const Tap tx = modelTap(sourceWidth, c.target.w, x - c.target.x);
                     const Tap ty = modelTap(sourceHeight, c.target.h, y - c.target.y);
-                    auto src = [&](int sx, int sy) { return native[static_cast<std::size_t>(sy * 640 + sx)]; };
+                    auto src = [&](int sx, int sy) { return native[static_cast<std::size_t>(sy * sourceWidth + sx)]; };
                     for (int shift : {0, 8, 16}) {
                         const double top =
                             channel(src(tx.a, ty.a), shift) * (1 - tx.f) + channel(src(tx.b, ty.a), shift) * tx.f;
@@ -261,26 +262,26 @@ protected:
 TEST_F(Tracker, TextChangesAreTheirCellsAndTheCursorBlinkIsOneCell) {
     screen->cursorColumn = 10;
     screen->cursorRow = 3;
-    EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 640, 400}})) << "the first picture is all new";
+    EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 720, 400}})) << "the first picture is all new";
     EXPECT_TRUE(track().empty());
     screen->touch();
     EXPECT_TRUE(track().empty()) << "touched but the same";
-    EXPECT_EQ(track(true, false), (std::vector<Rect>{{72, 32, 8, 16}})) << "the cursor's cell";
+    EXPECT_EQ(track(true, false), (std::vector<Rect>{{81, 32, 9, 16}})) << "the cursor's cell";
     EXPECT_TRUE(track(false, false).empty()) << "no cell blinks";
     screen->text.at(30, 5) = {'x', 0x8E};
     screen->touch();
-    EXPECT_EQ(track(false, false), (std::vector<Rect>{{232, 64, 8, 16}}));
-    EXPECT_EQ(track(true, false), (std::vector<Rect>{{232, 64, 8, 16}})) << "the blinking cell";
+    EXPECT_EQ(track(false, false), (std::vector<Rect>{{261, 64, 9, 16}}));
+    EXPECT_EQ(track(true, false), (std::vector<Rect>{{261, 64, 9, 16}})) << "the blinking cell";
     // Two cells of one row make one span; the cursor moving touches its old and new cell.
     screen->text.at(2, 7) = {'a', 0x07};
     screen->text.at(5, 7) = {'b', 0x07};
     screen->touch();
-    EXPECT_EQ(track(true, false), (std::vector<Rect>{{8, 96, 32, 16}}));
+    EXPECT_EQ(track(true, false), (std::vector<Rect>{{9, 96, 36, 16}}));
     screen->cursorColumn = 1;
     screen->cursorRow = 25;
     screen->touch();
     EXPECT_TRUE(track(true, false).empty()) << "a hidden cursor moving changes nothing";
-    EXPECT_EQ(track(true, true), (std::vector<Rect>{{0, 384, 8, 16}}));
+    EXPECT_EQ(track(true, true), (std::vector<Rect>{{0, 384, 9, 16}}));
 }
 
 // Graphics changes are found in tiles 32 pixels wide: a rectangle covers the
@@ -311,7 +312,7 @@ TEST_F(Tracker, GraphicsChangesAreTheirTiles) {
     EXPECT_EQ(track(), (std::vector<Rect>{{0, 16, 32, 16}, {608, 32, 32, 16}}));
     screen->mode = plat::DisplayMode::Text;
     screen->touch();
-    EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 640, 400}}));
+    EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 720, 400}}));
 }
 
 }  // namespace

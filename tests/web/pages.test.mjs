@@ -382,7 +382,7 @@ describe('page extras', () => {
       for (const item of items) {
         assert.equal(`${item.name}.html`, item.href);
         assert.ok(item.about.length > 10, `${item.name}: ${item.about}`);
-        assert.ok(item.picture[0] === 640 && [400, 480].includes(item.picture[1]), `${item.name}'s picture ${item.picture}`);
+        assert.ok([[640, 480], [720, 400]].some(([w, h]) => item.picture[0] === w && item.picture[1] === h), `${item.name}'s picture ${item.picture}`);
       }
       await page.click('a[href="diagnose.html"]');
       await page.waitForFunction(firstPictureShown, { timeout: 10000 });
@@ -438,7 +438,7 @@ describe('page extras', () => {
       for (let i = 0; i < 50 && readdirSync(dir).filter((f) => f.endsWith('.png')).length < 2; i += 1) await pause(100);
       assert.deepEqual(readdirSync(dir).sort(), ['babble-001.png', 'babble-002.png']);
       const saved = readPng(join(dir, 'babble-001.png'));
-      assert.deepEqual([saved.width, saved.height], [640, 400]);
+      assert.deepEqual([saved.width, saved.height], [720, 400]);
       assert.ok(saved.rgb.equals(shot.rgb), 'the file holds the picture at 1:1');
     } finally {
       await page.close();

@@ -4,8 +4,10 @@
 // its own pixels, the underline's or the picture's beneath, which costs the
 // browser less than showing and hiding an element.
 
+// Text cells are 9 dots wide and 16 lines high; the cursor is a cell's lowest two lines.
+const cellWidth = 9;
 const box = document.createElement('canvas');
-box.width = 8;
+box.width = cellWidth;
 box.height = 2;
 box.id = 'cursor';
 box.hidden = true;
@@ -22,20 +24,21 @@ export function setCursorBlink(halfPeriod) {
 function place() {
   if (!cursor.shown || !view) return;
   const { screen } = view;
-  const scaleX = screen.clientWidth / 640;
-  const scaleY = screen.clientHeight / 400;
-  box.style.left = `${screen.offsetLeft + (cursor.column - 1) * 8 * scaleX}px`;
+  const scaleX = screen.clientWidth / view.picture.width;
+  const scaleY = screen.clientHeight / view.picture.height;
+  box.style.left = `${screen.offsetLeft + (cursor.column - 1) * cellWidth * scaleX}px`;
   box.style.top = `${screen.offsetTop + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
-  box.style.width = `${8 * scaleX}px`;
+  box.style.width = `${cellWidth * scaleX}px`;
   box.style.height = `${2 * scaleY}px`;
 }
 
 function draw(on) {
   if (on) {
     context.fillStyle = cursor.colour;
-    context.fillRect(0, 0, 8, 2);
+    context.fillRect(0, 0, cellWidth, 2);
   } else if (view) {
-    context.drawImage(view.picture, (cursor.column - 1) * 8, (cursor.row - 1) * 16 + 14, 8, 2, 0, 0, 8, 2);
+    context.drawImage(view.picture, (cursor.column - 1) * cellWidth, (cursor.row - 1) * 16 + 14, cellWidth, 2,
+      0, 0, cellWidth, 2);
   }
   cursor.on = on;
 }

@@ -1,5 +1,5 @@
-// The program's picture on the page. At 1:1 (640x480 graphics, 640x400
-// text) it lives in a `picture` canvas; the visible canvas holds it enlarged
+// The program's picture on the page. At 1:1 (640x480 graphics, 720x400
+// text in 9-dot cells) it lives in a `picture` canvas; the visible canvas holds it enlarged
 // by whole numbers with sharp pixels, and the browser takes only the last,
 // fractional step to the 4:3 box smoothly: the look of the window.
 // Each picture size has its own pair of canvases, and a mode switch shows
@@ -10,20 +10,20 @@ import { cursorOver, pictureChangedUnderCursor } from './cursor.js';
 
 const stage = document.getElementById('stage');
 
-function makeView(height, screen) {
+function makeView(width, height, screen) {
   const picture = document.createElement('canvas');
-  picture.width = 640;
+  picture.width = width;
   picture.height = height;
   // desynchronized: updates reach the screen without a full pass through
   // the page's compositing, which costs less for a blinking cursor.
   const screenContext = screen.getContext('2d', { alpha: false, desynchronized: true });
   return { screen, screenContext, picture, pictureContext: picture.getContext('2d') };
 }
-const graphicsView = makeView(480, document.getElementById('screen'));
+const graphicsView = makeView(640, 480, document.getElementById('screen'));
 const textScreen = document.createElement('canvas');
 textScreen.hidden = true;
 graphicsView.screen.after(textScreen);
-const views = new Map([[480, graphicsView], [400, makeView(400, textScreen)]]);
+const views = new Map([[480, graphicsView], [400, makeView(720, 400, textScreen)]]);
 // What shows: its screen canvas has the id "screen".
 let view = graphicsView;
 let pictureShown = false;
@@ -113,7 +113,7 @@ function drawScreen(part = null) {
 // size the page shows.
 export function present(heap, pointer, width, height, x, y, w, h) {
   let part = { x, y, w, h };
-  if (!views.has(height) || width !== 640) return false;
+  if (!views.has(height) || width !== views.get(height).picture.width) return false;
   if (views.get(height) !== view) {
     showView(height);
     part = null;
