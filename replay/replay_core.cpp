@@ -34,12 +34,18 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream) {
+    return runWithMedia(factory, keys, until, soundStream, {}, nullptr);
+}
+
+Run runWithMedia(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+                 std::ostream* soundStream, const std::vector<SoundTrack*>& sounds, FrameRecorder* frames) {
     const plat::KeyScript script = plat::parseKeyScript(keys);
     plat::HeadlessBackend backend(script.keys, until);
     backend.setSeed(script.seed);
     std::ostringstream soundLog;
     backend.setSoundLog(soundStream ? soundStream : &soundLog);
-    Run run = runOnBackend(backend, factory);
+    MediaBackend media(backend, sounds, frames);
+    Run run = sounds.empty() && !frames ? runOnBackend(backend, factory) : runOnBackend(media, factory);
     if (!soundStream) run.sound = soundLog.str();
     run.clock = backend.now();
     return run;

@@ -12,6 +12,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/program.h"
+#include "replay/media.h"
 
 namespace replay {
 
@@ -44,6 +45,12 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 // returned sound is then empty).
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream);
+
+// Same, with the run's tones handed to `sounds` and its moments to `frames`
+// (may be null) as it goes; their last samples and frame are the caller's,
+// at the returned clock.
+Run runWithMedia(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+                 std::ostream* soundStream, const std::vector<SoundTrack*>& sounds, FrameRecorder* frames);
 
 // Runs a program object made by `factory` on any backend (a live or watched
 // run) and collects its final state; `clock` is left 0.

@@ -2,6 +2,7 @@
 // build/replay PROGRAM --record FILE [OUTPUTS]
 // build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]
 //   OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]
+//            [--wav-out FILE] [--video-out FILE.webm|FILE.mp4] [--look sharp|crt]
 //
 // Runs a program from its start on the headless backend with a key script and
 // writes what a user would have seen; or runs it live and records the session
@@ -9,7 +10,8 @@
 // exit status is the program's exit code, 124 when a replay stopped waiting
 // for keys or at the time limit, 2 for a bad command line (nothing is run
 // then), 3 when an output (or the recording) could not be written, whatever
-// the program's exit code, and 1 for --watch without a display.
+// the program's exit code (also when --video-out finds no ffmpeg: nothing is
+// run then), and 1 for --watch without a display.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,8 +35,10 @@
 #include "platform/launcher/launcher.h"
 #include "platform/output/png_writer.h"
 #include "platform/output/render.h"
+#include "replay/media.h"
 #include "replay/recording_backend.h"
 #include "replay/replay_core.h"
+#include "replay/video_encoder.h"
 #include "replay/watching_backend.h"
 
 namespace {
@@ -49,13 +54,18 @@ int usage(const std::string& message) {
         << "       replay PROGRAM --record FILE [OUTPUTS]\n"
         << "       replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]\n"
         << "OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]\n"
+        << "         [--wav-out FILE] [--video-out FILE.webm|FILE.mp4] [--look sharp|crt]\n"
         << "programs:";
     for (const auto& name : replay::programNames()) std::cerr << ' ' << name;
     std::cerr << '\n';
     return kBadCommandLine;
 }
 
-const std::set<std::string> kOutputs = {"--text-out", "--attr-out", "--pixels-out", "--png-out", "--sound-out"};
+const std::set<std::string> kOutputs = {"--text-out", "--attr-out",  "--pixels-out", "--png-out",
+                                        "--sound-out", "--wav-out"};
+// Outputs of a replay only: a recording or a watched run has no virtual
+// clock to make sound and pictures by.
+const std::set<std::string> kMediaOutputs = {"--wav-out", "--video-out"};
 
 // An output file of the tool: opened before the program runs and written as
 // the run goes (the sound log) or at its end. The first failure, from the
@@ -79,6 +89,14 @@ public:
 
     void write(const void* data, std::size_t size) {
         if (file_ && error_.empty() && std::fwrite(data, 1, size, file_) != size) fail();
+    }
+
+    // Writes `data` over the start of the file, where it can be sought back
+    // to (not on a pipe, which keeps what went first).
+    void rewriteStart(const std::vector<std::uint8_t>& data) {
+        if (!file_ || !error_.empty() || std::fseek(file_, 0, SEEK_SET) != 0) return;
+        write(data.data(), data.size());
+        if (std::fseek(file_, 0, SEEK_END) != 0) fail();
     }
 
     // Writes `pixels` as a PNG image.
@@ -168,6 +186,11 @@ public:
         return close();
     }
 
+    OutputFile* find(const std::string& option) {
+        const auto it = files_.find(option);
+        return it == files_.end() ? nullptr : it->second.get();
+    }
+
     // Closes the outputs as they are (after a run that did not finish).
     std::vector<std::string> close() {
         sound_.flush();
@@ -179,11 +202,6 @@ public:
     }
 
 private:
-    OutputFile* find(const std::string& option) {
-        const auto it = files_.find(option);
-        return it == files_.end() ? nullptr : it->second.get();
-    }
-
     std::map<std::string, std::unique_ptr<OutputFile>> files_;
     std::ostream sound_{nullptr};
 };
@@ -353,13 +371,107 @@ int watch(const std::string& program, const replay::ProgramFactory& factory, con
     return *status;
 }
 
+// A WAV header for `samples` mono 16-bit samples at the sound track's rate.
+std::vector<std::uint8_t> wavHeader(std::uint64_t samples) {
+    const std::uint64_t bytes = samples * 2;
+    const auto data = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu - 36));
+    std::vector<std::uint8_t> h;
+    auto text = [&](const char* s) { h.insert(h.end(), s, s + 4); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) h.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        h.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        h.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    text("RIFF");
+    u32(36 + data);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(replay::kAudioRate);
+    u32(replay::kAudioRate * 2);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(data);
+    return h;
+}
+
+// Samples as little-endian 16-bit bytes.
+void writeSamples(OutputFile& file, const std::int16_t* samples, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto v = static_cast<std::uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    file.write(bytes.data(), bytes.size());
+}
+
+// A replay with its outputs, the sound track and the video among them.
+int replayWithMedia(const replay::ProgramFactory& factory, const std::string& keys,
+                    std::optional<std::uint64_t> until, std::map<std::string, std::string>& options,
+                    plat::present::Look look, Outputs& outputs) {
+    std::vector<replay::SoundTrack*> tracks;
+    OutputFile* wav = outputs.find("--wav-out");
+    std::unique_ptr<replay::SoundTrack> wavTrack;
+    std::uint64_t wavSamples = 0;
+    if (wav) {
+        // Sizes as unknown until the end, which a pipe never gets to change.
+        wav->write(wavHeader(0xFFFFFFFFu).data(), 44);
+        wavTrack = std::make_unique<replay::SoundTrack>([&](const std::int16_t* samples, std::size_t count) {
+            writeSamples(*wav, samples, count);
+            wavSamples += count;
+        });
+        tracks.push_back(wavTrack.get());
+    }
+    replay::VideoEncoder video;
+    std::unique_ptr<replay::SoundTrack> videoTrack;
+    std::unique_ptr<replay::FrameRecorder> frames;
+    std::vector<std::string> errors;
+    if (options.count("--video-out")) {
+        std::string message;
+        if (video.start(options["--video-out"], replay::kVideoWidth, replay::kVideoHeight,
+                        replay::kVideoFramesPerSecond, replay::kAudioRate, message)) {
+            videoTrack = std::make_unique<replay::SoundTrack>(
+                [&](const std::int16_t* samples, std::size_t count) { video.sound(samples, count); });
+            frames = std::make_unique<replay::FrameRecorder>(
+                replay::kVideoWidth, replay::kVideoHeight, look,
+                [&](const plat::present::Surface& picture) { video.frame(picture.pixels); });
+            tracks.push_back(videoTrack.get());
+        } else {
+            errors.push_back(message);
+        }
+    }
+
+    const replay::Run run = replay::runWithMedia(factory, keys, until, &outputs.sound(), tracks, frames.get());
+    if (wavTrack) {
+        wavTrack->finish(replay::sampleAt(run.clock));
+        wav->rewriteStart(wavHeader(wavSamples));
+    }
+    if (frames) {
+        frames->finish(run.screen, run.clock);
+        videoTrack->finish(frames->frames() * replay::kAudioPerFrame);
+        std::string message;
+        if (!video.finish(message)) errors.push_back("cannot make the video " + options["--video-out"] + ": " + message);
+    }
+    for (const auto& message : outputs.finish(run)) errors.push_back(message);
+    for (const auto& message : errors) std::cerr << "replay: " << message << '\n';
+    if (!errors.empty()) return kOutputLost;
+    return run.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage("no program named");
     const std::string program = argv[1];
     std::map<std::string, std::string> options;
-    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record"};
+    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record", "--video-out",
+                                                     "--look"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--watch") {
@@ -383,8 +495,13 @@ int main(int argc, char** argv) {
             if (options.count(scripted))
                 return usage(std::string(scripted) + " does not go with --record: its keys are typed");
         }
+        for (const auto& output : kMediaOutputs) {
+            if (options.count(output))
+                return usage(output + " does not go with --record; replay the recording for it");
+        }
     }
     if (watching) {
+        if (options.count("--video-out")) return usage("--video-out does not go with --watch");
         for (const auto& output : kOutputs) {
             if (options.count(output))
                 return usage(output + " does not go with --watch; replay the script for outputs");
@@ -403,12 +520,21 @@ int main(int argc, char** argv) {
     }
     if (watching) return watch(program, *factory, keys, until);
 
+    plat::present::Look look = plat::present::Look::Sharp;
+    if (options.count("--look") && !plat::present::parseLook(options["--look"], look))
+        return usage("--look takes sharp or crt");
+    if (options.count("--video-out")) {
+        const std::string problem = replay::VideoEncoder::nameProblem(options["--video-out"]);
+        if (!problem.empty()) return usage(problem);
+        if (!replay::VideoEncoder::ffmpegFound()) {
+            std::cerr << "replay: --video-out needs ffmpeg, which is not on the PATH (Debian: apt-get install "
+                         "ffmpeg); nothing was run\n";
+            return kOutputLost;
+        }
+    }
+
     Outputs outputs;
     if (recording) return record(program, *factory, options, outputs);
     outputs.open(options);
-    const replay::Run run = replay::runWithSoundStream(*factory, keys, until, &outputs.sound());
-    const auto errors = outputs.finish(run);
-    for (const auto& message : errors) std::cerr << "replay: " << message << '\n';
-    if (!errors.empty()) return kOutputLost;
-    return run.status;
+    return replayWithMedia(*factory, keys, until, options, look, outputs);
 }

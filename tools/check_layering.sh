@@ -44,7 +44,7 @@ declare -A ALLOW=(
     [platform/terminal]="$CORE platform/host platform/posix"
     [platform/web]="$CORE platform/host platform/present platform/output platform/launcher/launcher.h"
     [platform/launcher]="$CORE platform/host platform/posix platform/sdl platform/terminal"
-    [replay]="$CORE platform/headless platform/host platform/posix platform/output platform/launcher ${programs[*]}"
+    [replay]="$CORE platform/headless platform/host platform/posix platform/output platform/present platform/launcher ${programs[*]}"
     [tests]="*"
     [bench]="*"
 )

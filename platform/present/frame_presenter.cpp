@@ -24,7 +24,7 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
         tracker_.reset();
     }
     if (!valid_ || plan_.sourceWidth != sourceWidth || plan_.sourceHeight != sourceHeight) {
-        plan_ = planScale(sourceWidth, sourceHeight, surface.width, surface.height);
+        makePlan(sourceWidth, sourceHeight, surface);
     }
     tracker_.track(frame, sourceChanges_);
     if (!valid_) {
@@ -48,6 +48,41 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
         mode_ = screen.mode;
     }
     return changed_;
+}
+
+void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& surface) {
+    plan_ = planScale(sourceWidth, sourceHeight, surface.width, surface.height);
+    plannedLook_ = look_;
+    darkRow_.assign(static_cast<std::size_t>(plan_.y.output), false);
+    // Below twice the height there is no room for a line between lines.
+    if (look_ != Look::Crt || plan_.y.output < 2 * sourceHeight) return;
+    // Each picture line's last output row is the darker one between it and the next.
+    const auto lineOf = [&](int oy) {
+        return static_cast<int>((2 * static_cast<std::int64_t>(oy) + 1) * sourceHeight / (2 * plan_.y.output));
+    };
+    for (int oy = 0; oy < plan_.y.output; ++oy) {
+        darkRow_[static_cast<std::size_t>(oy)] = oy + 1 == plan_.y.output || lineOf(oy + 1) != lineOf(oy);
+    }
+    // Softening along the line: an output pixel taken from one enlarged
+    // pixel alone at the edge of its picture pixel takes a little of the
+    // neighbour across that edge. first <= second stays, so the positions
+    // still grow with the output column.
+    AxisPlan& x = plan_.x;
+    const int k = x.factor;
+    const int last = x.source * k - 1;
+    for (std::size_t i = 0; i < x.first.size(); ++i) {
+        if (x.weight[i] != 0 || k < 2) continue;
+        const int at = x.first[i];
+        if (at % k == 0 && at > 0) {
+            x.first[i] = at - 1;
+            x.second[i] = at;
+            x.weight[i] = static_cast<std::uint16_t>(256 - kEdgeSoftening);
+        } else if (at % k == k - 1 && at < last) {
+            x.second[i] = at + 1;
+            x.weight[i] = static_cast<std::uint16_t>(kEdgeSoftening);
+        }
+    }
+    x.exact = false;
 }
 
 void FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {
@@ -141,6 +176,17 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     };
     auto slotOf = [&](int row) { return keptRow[0] == row ? 0 : keptRow[1] == row ? 1 : -1; };
 
+    const bool scanLines = plannedLook_ == Look::Crt && !darkRow_.empty() && plan_.y.output >= 2 * ay.source;
+    if (scanLines) black_.assign(static_cast<std::size_t>(width), 0u);
+    // The darker line between picture lines: its row, made as any other, dimmed in place.
+    auto dim = [&](int oy, std::uint32_t* out) {
+        if (!scanLines || !darkRow_[static_cast<std::size_t>(oy)]) return;
+        for (int s = 0; s < 2; ++s) {
+            if (kept[s] == out) keptRow[s] = -1;  // no longer the row as produced
+        }
+        kernels_->blendRow(out, black_.data(), width, 256 - kScanLineBrightness, out);
+    };
+
     const Rect& t = plan_.target;
     for (int oy = oy0; oy < oy1; ++oy) {
         std::uint32_t* out = surface.pixels + static_cast<std::ptrdiff_t>(t.y + oy) * surface.pitch + t.x + hx0_;
@@ -158,11 +204,13 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
                 keptRow[slot] = ra;
                 kept[slot] = out;
             }
+            dim(oy, out);
             continue;
         }
         const std::uint32_t* a = rowOf(ra, -1);
         const std::uint32_t* b = rowOf(rb, slotOf(ra));
         kernels_->blendRow(a, b, width, w, out);
+        dim(oy, out);
     }
     changed_.push_back(Rect{t.x + hx0_, t.y + oy0, width, oy1 - oy0});
 }

@@ -9,6 +9,7 @@
 
 #include "platform/present/change_tracker.h"
 #include "platform/present/kernels.h"
+#include "platform/present/look.h"
 #include "platform/present/scale_plan.h"
 
 namespace plat::present {
@@ -33,15 +34,30 @@ public:
     // The next update redraws everything (the window lost its contents).
     void invalidate() { valid_ = false; }
 
+    // The look of what follows; a change redraws everything.
+    void setLook(Look look) {
+        if (look != look_) valid_ = false;
+        look_ = look;
+    }
+    Look look() const { return look_; }
+
 private:
     void renderRect(const FrameInput& frame, const Rect& source, const Surface& surface);
     // Source row `row`, columns [x0, x1), enlarged and converted: output
     // columns [hx0_, hx1_) of the target.
     void produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out);
 
+    // Planned for the surface and the look: with scan lines, which output
+    // rows are the darker ones.
+    void makePlan(int sourceWidth, int sourceHeight, const Surface& surface);
+
     const Kernels* kernels_;
+    Look look_ = Look::Sharp;
     ChangeTracker tracker_;
     ScalePlan plan_;
+    Look plannedLook_ = Look::Sharp;
+    std::vector<bool> darkRow_;            // per output row of the target
+    std::vector<std::uint32_t> black_;     // what a dark row is blended towards
     bool valid_ = false;
     Surface last_{};
     DisplayMode mode_ = DisplayMode::Text;
