@@ -3,8 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/headless/headless_backend.h"
 #include "platform/console/screen_text.h"
+#include "platform/headless/headless_backend.h"
 
 namespace replay {
 
@@ -34,18 +34,34 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream) {
-    return runWithMedia(factory, keys, until, soundStream, {}, nullptr);
+    return runWithFrames(factory, keys, until, soundStream, nullptr, 0);
 }
 
-Run runWithMedia(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
-                 std::ostream* soundStream, const std::vector<SoundTrack*>& sounds, FrameRecorder* frames) {
+Run runWithFrames(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+                  std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits) {
     const plat::KeyScript script = plat::parseKeyScript(keys);
     plat::HeadlessBackend backend(script.keys, until);
     backend.setSeed(script.seed);
+    if (onFrame) backend.setFrameHook(std::move(onFrame), intervalUnits);
+    std::ostringstream soundLog;
+    backend.setSoundLog(soundStream ? soundStream : &soundLog);
+    Run run = runOnBackend(backend, factory);
+    if (!soundStream) run.sound = soundLog.str();
+    run.clock = backend.now();
+    return run;
+}
+
+Run runWithMedia(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+                 std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits,
+                 const std::vector<SoundTrack*>& sounds, FrameRecorder* frames) {
+    const plat::KeyScript script = plat::parseKeyScript(keys);
+    plat::HeadlessBackend backend(script.keys, until);
+    backend.setSeed(script.seed);
+    if (onFrame) backend.setFrameHook(std::move(onFrame), intervalUnits);
     std::ostringstream soundLog;
     backend.setSoundLog(soundStream ? soundStream : &soundLog);
     MediaBackend media(backend, sounds, frames);
-    Run run = sounds.empty() && !frames ? runOnBackend(backend, factory) : runOnBackend(media, factory);
+    Run run = runOnBackend(media, factory);
     if (!soundStream) run.sound = soundLog.str();
     run.clock = backend.now();
     return run;

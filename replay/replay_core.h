@@ -46,11 +46,17 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream);
 
+// Same, calling `onFrame` with each picture a window would present of the
+// run (at most one every `intervalUnits`), with its time in delay units.
+Run runWithFrames(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+                  std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits);
+
 // Same, with the run's tones handed to `sounds` and its moments to `frames`
 // (may be null) as it goes; their last samples and frame are the caller's,
 // at the returned clock.
 Run runWithMedia(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
-                 std::ostream* soundStream, const std::vector<SoundTrack*>& sounds, FrameRecorder* frames);
+                 std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits,
+                 const std::vector<SoundTrack*>& sounds, FrameRecorder* frames);
 
 // Runs a program object made by `factory` on any backend (a live or watched
 // run) and collects its final state; `clock` is left 0.

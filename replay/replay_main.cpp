@@ -2,6 +2,7 @@
 // build/replay PROGRAM --record FILE [OUTPUTS]
 // build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]
 //   OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]
+//            [--strings-out FILE] [--flash-report FILE [--calm]]
 //            [--wav-out FILE] [--video-out FILE.webm|FILE.mp4] [--look sharp|crt]
 //
 // Runs a program from its start on the headless backend with a key script and
@@ -35,6 +36,10 @@
 #include "platform/launcher/launcher.h"
 #include "platform/output/png_writer.h"
 #include "platform/output/render.h"
+#include "platform/present/calm_filter.h"
+#include "platform/present/flash_meter.h"
+#include "platform/screen/drawn_strings.h"
+#include "platform/time/timing.h"
 #include "replay/media.h"
 #include "replay/recording_backend.h"
 #include "replay/replay_core.h"
@@ -54,6 +59,7 @@ int usage(const std::string& message) {
         << "       replay PROGRAM --record FILE [OUTPUTS]\n"
         << "       replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]\n"
         << "OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]\n"
+        << "         [--strings-out FILE] [--flash-report FILE [--calm]]\n"
         << "         [--wav-out FILE] [--video-out FILE.webm|FILE.mp4] [--look sharp|crt]\n"
         << "programs:";
     for (const auto& name : replay::programNames()) std::cerr << ' ' << name;
@@ -61,8 +67,8 @@ int usage(const std::string& message) {
     return kBadCommandLine;
 }
 
-const std::set<std::string> kOutputs = {"--text-out", "--attr-out",  "--pixels-out", "--png-out",
-                                        "--sound-out", "--wav-out"};
+const std::set<std::string> kOutputs = {"--text-out",    "--attr-out",     "--pixels-out", "--png-out",
+                                        "--sound-out",   "--strings-out",  "--flash-report", "--wav-out"};
 // Outputs of a replay only: a recording or a watched run has no virtual
 // clock to make sound and pictures by.
 const std::set<std::string> kMediaOutputs = {"--wav-out", "--video-out"};
@@ -164,6 +170,11 @@ public:
         if (auto* file = find("--sound-out")) sound_.rdbuf(file);
     }
 
+    // Writes `text` to the output of `option`, if asked for.
+    void write(const std::string& option, const std::string& text) {
+        if (auto* file = find(option)) file->write(text.data(), text.size());
+    }
+
     // Where the sound log goes as the run goes: its file, or nowhere rather
     // than piling up in memory.
     std::ostream& sound() { return sound_; }
@@ -177,6 +188,7 @@ public:
         write("--text-out", run.text);
         write("--attr-out", run.attributes);
         write("--pixels-out", run.pixels);
+        write("--strings-out", plat::visibleStringsDump(run.screen));
         if (auto* file = find("--png-out")) {
             std::vector<std::uint32_t> rgb;
             int width = 0, height = 0;
@@ -204,6 +216,43 @@ public:
 private:
     std::map<std::string, std::unique_ptr<OutputFile>> files_;
     std::ostream sound_{nullptr};
+};
+
+// A window presents at most once a display refresh, 60 times a second.
+constexpr std::uint64_t kFrameIntervalUnits =
+    static_cast<std::uint64_t>(1'000'000.0 / 60 / plat::kDelayUnitMicroseconds);
+
+// The pictures a window would present of a run, measured for flashes and
+// recolourings; with `calm`, as calm presenting would show them.
+class FramesMeasured {
+public:
+    explicit FramesMeasured(bool calm) : calm_(calm) {}
+
+    void frame(std::uint64_t time, const plat::Screen& screen) {
+        const auto micros = static_cast<std::uint64_t>(static_cast<double>(time) * plat::kDelayUnitMicroseconds);
+        const plat::Screen& shown = calm_ ? filter_.filter(screen, micros) : screen;
+        int width = 0, height = 0;
+        plat::renderScreen(shown, true, pixels_, width, height);
+        meter_.frame(micros, pixels_, width, height);
+    }
+
+    std::string report() const {
+        const plat::present::FlashReport r = meter_.report();
+        std::ostringstream out;
+        out << "frames " << r.frames << '\n'
+            << "seconds " << r.seconds << '\n'
+            << "most flashes in a second " << r.mostFlashesInASecond << '\n'
+            << "most recolourings in a second " << r.mostRecoloursInASecond << '\n'
+            << "flash transitions " << r.transitions << '\n'
+            << "recolourings " << r.recolourings << '\n';
+        return out.str();
+    }
+
+private:
+    bool calm_;
+    plat::present::CalmFilter filter_;
+    plat::present::FlashMeter meter_;
+    std::vector<std::uint32_t> pixels_;
 };
 
 // The key script of the command line: --keys, or the file of --keys-file.
@@ -414,7 +463,7 @@ void writeSamples(OutputFile& file, const std::int16_t* samples, std::size_t cou
 // A replay with its outputs, the sound track and the video among them.
 int replayWithMedia(const replay::ProgramFactory& factory, const std::string& keys,
                     std::optional<std::uint64_t> until, std::map<std::string, std::string>& options,
-                    plat::present::Look look, Outputs& outputs) {
+                    plat::present::Look look, Outputs& outputs, FramesMeasured* measured) {
     std::vector<replay::SoundTrack*> tracks;
     OutputFile* wav = outputs.find("--wav-out");
     std::unique_ptr<replay::SoundTrack> wavTrack;
@@ -447,7 +496,12 @@ int replayWithMedia(const replay::ProgramFactory& factory, const std::string& ke
         }
     }
 
-    const replay::Run run = replay::runWithMedia(factory, keys, until, &outputs.sound(), tracks, frames.get());
+    const replay::Run run = replay::runWithMedia(
+        factory, keys, until, &outputs.sound(),
+        measured ? [&](std::uint64_t time, const plat::Screen& screen) { measured->frame(time, screen); }
+                 : plat::HeadlessBackend::FrameHook{},
+        kFrameIntervalUnits, tracks, frames.get());
+    if (measured) outputs.write("--flash-report", measured->report());
     if (wavTrack) {
         wavTrack->finish(replay::sampleAt(run.clock));
         wav->rewriteStart(wavHeader(wavSamples));
@@ -474,7 +528,7 @@ int main(int argc, char** argv) {
                                                      "--look"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--watch") {
+        if (option == "--watch" || option == "--calm") {
             options[option] = "";
             continue;
         }
@@ -490,6 +544,10 @@ int main(int argc, char** argv) {
     const bool recording = options.count("--record") > 0;
     const bool watching = options.count("--watch") > 0;
     if (recording && watching) return usage("--record and --watch go one at a time");
+    if (options.count("--calm") && !options.count("--flash-report"))
+        return usage("--calm goes with --flash-report: it changes only what a window would present");
+    if (recording && options.count("--flash-report"))
+        return usage("--flash-report does not go with --record; replay the recording for it");
     if (recording) {
         for (const char* scripted : {"--keys", "--keys-file", "--until"}) {
             if (options.count(scripted))
@@ -536,5 +594,7 @@ int main(int argc, char** argv) {
     Outputs outputs;
     if (recording) return record(program, *factory, options, outputs);
     outputs.open(options);
-    return replayWithMedia(*factory, keys, until, options, look, outputs);
+    FramesMeasured frames(options.count("--calm") > 0);
+    const bool measuring = options.count("--flash-report") > 0;
+    return replayWithMedia(*factory, keys, until, options, look, outputs, measuring ? &frames : nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/console/cp437.h"
 #include "platform/console/utf8.h"
+#include "platform/screen/drawn_strings.h"
 
 namespace plat {
 
@@ -20,6 +21,16 @@ std::string textRowUtf8(const TextScreen& text, int row) {
     }
     line.resize(kept);
     return line;
+}
+
+std::vector<std::string> readableLines(const Screen& screen) {
+    std::vector<std::string> lines;
+    if (screen.mode == DisplayMode::Text) {
+        for (int row = 1; row <= kTextRows; ++row) lines.push_back(textRowUtf8(screen.text, row));
+    } else {
+        for (auto& s : visibleStrings(screen)) lines.push_back(std::move(s.text));
+    }
+    return lines;
 }
 
 }  // namespace plat

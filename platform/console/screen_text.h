@@ -2,6 +2,7 @@
 // The text console as UTF-8 text, for hosts and tools that show or save it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/screen/screen.h"
 
@@ -13,5 +14,10 @@ std::string glyphUtf8(std::uint8_t code);
 // One row (1-25) of the text console as UTF-8, trailing blanks (spaces and
 // code 0) left out.
 std::string textRowUtf8(const TextScreen& text, int row);
+
+// What a person reading the screen aloud is given: the text console's 25
+// rows (trailing blanks left out), or on the graphics screen the strings
+// still in view, one a line in reading order.
+std::vector<std::string> readableLines(const Screen& screen);
 
 }  // namespace plat

@@ -49,7 +49,20 @@ std::uint64_t HeadlessBackend::limit() const {
     return limit_ ? *limit_ : saturatingAdd(lastArrival_, kDefaultRunAfterLastKey);
 }
 
-void HeadlessBackend::attach(const Screen& /*screen*/, InputSink& input) { input_ = &input; }
+void HeadlessBackend::attach(const Screen& screen, InputSink& input) {
+    screen_ = &screen;
+    input_ = &input;
+}
+
+void HeadlessBackend::presentBy(std::uint64_t until) {
+    if (!onFrame_ || !screen_) return;
+    if (lastFrame_ && screen_->generation == framedGeneration_) return;
+    const std::uint64_t due = lastFrame_ ? std::max(clock_, saturatingAdd(*lastFrame_, frameInterval_)) : clock_;
+    if (due > until) return;
+    lastFrame_ = due;
+    framedGeneration_ = screen_->generation;
+    onFrame_(due, *screen_);
+}
 
 void HeadlessBackend::admitArrived() {
     if (!input_) return;
@@ -86,6 +99,7 @@ void HeadlessBackend::delay(std::uint32_t units) {
         admitArrived();
         throw ProgramEnd{kStopped};
     }
+    presentBy(clock_ + units);
     advanceTo(clock_ + units);
 }
 
@@ -97,6 +111,7 @@ void HeadlessBackend::waitForInput() {
         if (!input_ || !input_->keys.empty() || input_->breakRequested) return;
         const std::optional<std::uint64_t> next = nextArrival();
         if (!next) throw ProgramEnd{kStopped};  // nothing left to type
+        presentBy(std::max(*next, clock_));
         advanceTo(std::max(*next, clock_));
     }
 }

@@ -4,6 +4,7 @@
 // so a scripted run is fast and repeats exactly.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -37,6 +38,15 @@ public:
     // Where speaker changes go as "TIME HZ" lines; nullptr for none.
     void setSoundLog(std::ostream* log) { soundLog_ = log; }
 
+    // Calls `onFrame(time)` where a window would present the screen: when it
+    // has changed since the last call and `intervalUnits` have passed since
+    // then, at each delay and wait (`time` may lie inside the delay).
+    using FrameHook = std::function<void(std::uint64_t time, const Screen& screen)>;
+    void setFrameHook(FrameHook onFrame, std::uint64_t intervalUnits) {
+        onFrame_ = std::move(onFrame);
+        frameInterval_ = intervalUnits;
+    }
+
     // The virtual clock, in delay units since the program's start.
     std::uint64_t now() const { return clock_; }
 
@@ -57,15 +67,17 @@ public:
     void setSpeakerTone(std::uint16_t hz) override;
     void beep() override { ++beeps_; }
     // Nothing sounds here; the log holds only the program's own speaker calls.
-    void endProgram(int /*exitCode*/) override {}
+    // The frame hook gets the final screen.
+    void endProgram(int /*exitCode*/) override { presentBy(UINT64_MAX); }
 
     // The time limit in force: the one set, or the last key's arrival plus
     // 10,000,000 units.
     std::uint64_t limit() const;
 
 private:
-    void admitArrived();                 // moves arrived keys into the buffer while it has room
-    void advanceTo(std::uint64_t time);  // ends the run past the limit
+    void presentBy(std::uint64_t until);  // a frame for the hook, if one is due by `until`
+    void admitArrived();                  // moves arrived keys into the buffer while it has room
+    void advanceTo(std::uint64_t time);   // ends the run past the limit
 
     std::deque<ScriptedKey> script_;
     std::deque<ScriptedKey> breaks_;  // and closes: they take no place in the buffer
@@ -73,6 +85,11 @@ private:
     std::optional<std::uint64_t> limit_;
     std::uint64_t clock_ = 0;
     InputSink* input_ = nullptr;
+    const Screen* screen_ = nullptr;
+    FrameHook onFrame_;
+    std::uint64_t frameInterval_ = 0;
+    std::optional<std::uint64_t> lastFrame_;  // when the hook was last called
+    std::uint64_t framedGeneration_ = 0;      // the screen's generation then
     std::ostream* soundLog_ = nullptr;
     std::optional<std::uint64_t> seed_;
     std::optional<std::uint64_t> firstSeedAt_;  // the clock at the first Randomize with a seed

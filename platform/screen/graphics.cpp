@@ -1,6 +1,7 @@
 // The graphics calls: InitGraph and CloseGraph switch the display, the
 // drawing calls check that graphics is open and hand on to the rasterizer.
 #include "platform/platform.h"
+#include "platform/screen/drawn_strings.h"
 #include "platform/screen/palette.h"
 
 namespace plat {
@@ -28,6 +29,7 @@ void Platform::InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_v
     graphicsOpen_ = true;
     draw_ = DrawState{};
     screen_.graphics.fill(0);
+    forgetDrawnStrings(screen_);
     screen_.mode = DisplayMode::Graphics;
     screen_.touch();
 }
@@ -36,6 +38,7 @@ void Platform::CloseGraph() {
     if (!graphicsOpen_) return;
     graphicsOpen_ = false;
     screen_.graphics.fill(0);
+    forgetDrawnStrings(screen_);
     screen_.mode = DisplayMode::Text;
     // The change of mode leaves an empty text screen.
     for (auto& cell : screen_.text.cells) cell = TextCell{' ', kDefaultAttribute};
@@ -47,6 +50,7 @@ void Platform::CloseGraph() {
 void Platform::ClearDevice() {
     requireGraphics();
     screen_.graphics.fill(0);
+    forgetDrawnStrings(screen_);
     graphicsChanged();
 }
 
@@ -101,6 +105,7 @@ void Platform::PutPixel(std::int16_t x, std::int16_t y, std::uint16_t color) {
 void Platform::OutTextXY(std::int16_t x, std::int16_t y, std::string_view text) {
     requireGraphics();
     rasterText(screen_.graphics, draw_, x, y, text);
+    noteDrawnString(screen_, x, y, text, draw_.color);
     graphicsChanged();
 }
 

@@ -4,6 +4,8 @@
 // read it to present a picture.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace plat {
 
@@ -60,12 +62,30 @@ struct TextScreen {
 
 enum class DisplayMode { Text, Graphics };
 
+// A string drawn on the graphics screen with OutTextXY, kept so that the
+// screen can be read as text (platform/screen/drawn_strings.h). Its box is
+// the part of its 8-pixel-high run of cells that lies on the screen, and
+// `boxPixels` what the box showed right after the drawing: while the box
+// still shows that, the string is in view.
+struct DrawnString {
+    int x = 0;
+    int y = 0;
+    std::string text;  // as drawn, in the program's code page
+    std::uint8_t colour = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;  // the box, right and bottom excluded
+    std::vector<std::uint8_t> boxPixels;
+    bool readable = false;  // some glyph pixel stands out from the rest of the box
+};
+
 struct Screen {
     DisplayMode mode = DisplayMode::Text;
     Framebuffer graphics;
     TextScreen text;
     int cursorColumn = 1;  // 1-80
     int cursorRow = 1;     // 1-25
+    // The strings drawn on the graphics screen since it was last cleared,
+    // oldest first.
+    std::vector<DrawnString> strings;
     // Bumped on every change of the picture, so a backend can skip presenting
     // an unchanged screen.
     std::uint64_t generation = 0;

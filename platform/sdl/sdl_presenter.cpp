@@ -109,6 +109,7 @@ bool SdlPresenter::cursorVisible(Clock::time_point t) const { return (t - start_
 
 bool SdlPresenter::needsPresent(Clock::time_point t) const {
     if (redrawNeeded_ || screen_->generation != presentedGeneration_ || screen_->mode != presentedMode_) return true;
+    if (calm_ && calm_->holding()) return true;  // a held change may show by now
     if (screen_->mode != DisplayMode::Text) return false;
     return cursorVisible(t) != presentedCursor_ || (screenHasBlink_ && blinkVisible(t) != presentedBlink_);
 }
@@ -148,7 +149,12 @@ void SdlPresenter::drawableSize(int& width, int& height) const {
 void SdlPresenter::presentNow() {
     if (!screen_) return;
     const auto t = Clock::now();
-    present::FrameInput frame{screen_, blinkVisible(t), cursorVisible(t)};
+    const Screen* shown = screen_;
+    if (calm_) {
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(t - start_).count();
+        shown = &calm_->filter(*screen_, static_cast<std::uint64_t>(micros));
+    }
+    present::FrameInput frame{shown, blinkVisible(t), cursorVisible(t)};
     // Besides after every size or state event, the size is looked at now
     // and then: a window manager may resize a window after SDL has already
     // announced the size it asked for, and then no event follows.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/present/calm_filter.h"
 #include "platform/present/frame_presenter.h"
 #include "platform/screen/screen.h"
 
@@ -40,6 +41,9 @@ public:
 
     // The screen to show from now on; it outlives the presenter's use of it.
     void attach(const Screen& screen) { screen_ = &screen; }
+
+    // Calm presenting: flashes and recolourings at most 3 a second.
+    void setCalm(bool calm) { calm_ = calm ? std::make_unique<present::CalmFilter>() : nullptr; }
 
     // The window must be drawn again at its next present, at the size it
     // really has then (exposed, resized, made full-screen or back, its
@@ -98,6 +102,7 @@ private:
     bool screenHasBlink_ = false;
     std::uint64_t blinkScannedGeneration_ = ~std::uint64_t{0};
     bool redrawNeeded_ = true;
+    std::unique_ptr<present::CalmFilter> calm_;  // with calm presenting
 };
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/console/screen_text.h"
 #include "platform/output/render.h"
 #include "platform/platform.h"
 #include "platform/screen/palette.h"
@@ -35,6 +36,9 @@ EM_JS(void, page_cursor, (int shown, int column, int row, int rgb), {
 });
 EM_ASYNC_JS(void, page_suspend, (double ms, int wakeOnKey, int wantFrame, int pictureCurrent, double programClock), {
     await Module.webHost.suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock);
+});
+EM_JS(void, page_screen_text, (const char* lines, int graphics, int column, int row), {
+    Module.webHost.screenText(UTF8ToString(lines), graphics, column, row);
 });
 EM_JS(void, page_test_key, (double clock, int code, int extended, int stored), {
     Module.webHost.testKey(clock, code, extended, stored);
@@ -255,11 +259,29 @@ void WebBackend::presentNow() {
         page_cursor(cursor.shown, cursor.column, cursor.row, static_cast<int>(cursor.rgb));
     }
 
+    describeIfChanged();
+
     lastPresent_ = t;
     presentedGeneration_ = screen_->generation;
     presentedMode_ = screen_->mode;
     presentedBlink_ = blink;
     presentedCursor_ = cursor;
+}
+
+// The page keeps the screen as text for screen readers: it is told when the
+// words on it or the cursor's place change (not on a blink or a recolouring).
+void WebBackend::describeIfChanged() {
+    const bool graphics = screen_->mode == DisplayMode::Graphics;
+    const int column = graphics ? 0 : screen_->cursorColumn, row = graphics ? 0 : screen_->cursorRow;
+    const bool sameScreen = screen_->generation == presentedGeneration_ && screen_->mode == presentedMode_;
+    if (sameScreen && !describedText_.empty() && column == describedColumn_ && row == describedRow_) return;
+    std::string text;
+    for (const auto& line : readableLines(*screen_)) text += line + '\n';
+    if (text == describedText_ && column == describedColumn_ && row == describedRow_) return;
+    describedText_ = std::move(text);
+    describedColumn_ = column;
+    describedRow_ = row;
+    page_screen_text(describedText_.c_str(), graphics, column, row);
 }
 
 }  // namespace plat::web

@@ -55,6 +55,7 @@ public:
     int keyDown(const KeyPress& press, bool repeat);
 
 private:
+    void describeIfChanged();
     void pushKey(Key key);
     // Gives the browser its event loop for up to `wait`; returns early on a
     // key when `wakeOnKey`, and on the next animation frame when `wantFrame`.
@@ -99,6 +100,8 @@ private:
     DisplayMode presentedMode_ = DisplayMode::Text;
     bool presentedBlink_ = true;
     CursorState presentedCursor_;
+    std::string describedText_;  // what the page's reader was last given
+    int describedColumn_ = 0, describedRow_ = 0;
     bool screenHasBlink_ = false;
     std::uint64_t blinkScannedGeneration_ = ~std::uint64_t{0};
 

@@ -10,6 +10,7 @@
 
 #include "platform/headless/key_script.h"
 #include "replay/replay_core.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -324,3 +325,71 @@ TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {
 }
 
 }  // namespace
+
+TEST_F(ReplayCommand, StringsOutReadsAGraphicsScreenAsText) {
+    const std::string dir = ::testing::TempDir();
+    // skylaro's menu, then its colour page (graphics), then the options page (text).
+    ASSERT_EQ(status("skylaro --keys '{wait 3000000}' --until 3000000 --strings-out " + dir + "menu.txt"), 124);
+    EXPECT_EQ(slurp(dir + "menu.txt"),
+              "248 200 10 SKYLARO v.1.3\n"
+              "216 210 10 created by jk.Tarvolm\n"
+              "200 230 10 [S]   start the game\n"
+              "200 240 10 [P]   pause (when playing)\n"
+              "200 250 10 [O]   options\n"
+              "200 260 10 [Esc] exit\n");
+    ASSERT_EQ(status("skylaro --keys '{wait 3000000}oc{wait 3000000}' --strings-out " + dir + "colours.txt"), 124);
+    EXPECT_EQ(slurp(dir + "colours.txt"),
+              "70 10 8 [1] primary color\n70 20 7 [2] secondary color\n70 30 15 [3] cockpit color\n"
+              "70 40 4 [4] flame color\n");
+    // A text screen has no drawn strings: --text-out reads it.
+    ASSERT_EQ(status("skylaro --keys '{wait 3000000}o{wait 3000000}' --strings-out " + dir + "options.txt"), 124);
+    EXPECT_EQ(slurp(dir + "options.txt"), "");
+}
+
+// The flash tool on real runs: melody's menu banner recolours about ten
+// times a second; calm presenting brings it to three. A skylaro game with
+// explosions and a crash keeps its every frame, and calm presenting changes
+// none of the replay's outputs.
+class FlashTool : public ReplayCommand {
+protected:
+    static std::string report(const std::string& args) {
+        const std::string dir = ::testing::TempDir();
+        const std::string out = dir + "flash.txt";
+        const std::string command = "SUITE_BUILD_DIR=" + test_support::buildDir().string() + " bash " +
+                                    (test_support::sourceDir() / "tools/flash_rate.sh").string() + " " + args + " >" +
+                                    out;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return slurp(out);
+    }
+    // The figure on the report's line that starts with `name`; -1 without one.
+    static int figure(const std::string& report, const std::string& name) {
+        std::istringstream lines(report);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(name + ' ', 0) == 0) return std::stoi(line.substr(name.size() + 1));
+        return -1;
+    }
+};
+
+TEST_F(FlashTool, MelodysBannerRecoloursTenTimesASecondAndThreeWhenCalm) {
+    const std::string today = report("melody --keys '{wait 2500000}' --until 2500000");
+    EXPECT_GE(figure(today, "most recolourings in a second"), 9) << today;
+    EXPECT_EQ(figure(today, "most flashes in a second"), 0) << today;
+    const std::string calm = report("melody --calm --keys '{wait 2500000}' --until 2500000");
+    EXPECT_LE(figure(calm, "most recolourings in a second"), 3) << calm;
+    EXPECT_GE(figure(calm, "recolourings"), 3) << calm;  // it still changes colour, slowly
+}
+
+TEST_F(FlashTool, CalmPresentingKeepsSkylarosPaceAndTheReplaysOutputs) {
+    // The options' Jumpers keeps the plane in the air; rockets and the
+    // minigun bring explosions until the plane crashes.
+    std::string keys = "{wait 500000}oj{esc}{wait 500000}s";
+    for (int i = 0; i < 30; ++i) keys += "{wait 150000} {wait 100000}{enter}{wait 100000}{up}";
+    const std::string dir = ::testing::TempDir();
+    const std::string today = report("skylaro --keys '" + keys + "' --png-out " + dir + "plain.png");
+    const std::string calm = report("skylaro --calm --keys '" + keys + "' --png-out " + dir + "calm.png");
+    EXPECT_GT(figure(today, "frames"), 300) << today;
+    EXPECT_EQ(figure(calm, "frames"), figure(today, "frames"));
+    EXPECT_LE(figure(calm, "most flashes in a second"), 3) << calm;
+    EXPECT_LE(figure(calm, "most recolourings in a second"), 3) << calm;
+    EXPECT_EQ(slurp(dir + "plain.png"), slurp(dir + "calm.png"));
+}

@@ -7,6 +7,7 @@ import { setCursor, setCursorBlink } from './cursor.js';
 import { setUpKeys } from './keys.js';
 import { loadProgram } from './loading.js';
 import { present, setUpPresenting } from './presenting.js';
+import { screenText, setUpReader } from './reader.js';
 import { connect, restartRequested, suspend } from './program.js';
 import { speakerBeep, speakerTone, speakerWake } from './sound.js';
 
@@ -35,6 +36,8 @@ const webHost = {
     setCursor(shown !== 0, column, row, rgb);
   },
 
+  screenText,
+
   suspend(ms, wakeOnKey, wantFrame, pictureCurrent, programClock) {
     announce('waiting', { pictureCurrent: pictureCurrent !== 0, programClock, waitingForKey: wakeOnKey !== 0 });
     return suspend(ms, wakeOnKey !== 0, wantFrame !== 0);
@@ -61,6 +64,7 @@ const webHost = {
 };
 
 setUpPresenting();
+setUpReader();
 setUpControls(program);
 setUpKeys();
 wasm = loadProgram(program, webHost, (message) => {

@@ -1,0 +1,135 @@
+// Screens a screen reader can read: the page's accessibility tree holds the
+// text of the screen (the console's lines, or the strings in view on the
+// graphics screen) and the cursor's place, and announces only what changed.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { openProgram, pause, startSite } from './lib/site.mjs';
+import { nativeBuild } from './lib/replay.mjs';
+
+const kLimit = { timeout: 60000 };
+
+let site;
+before(async () => {
+  site = await startSite();
+});
+after(async () => {
+  await site?.close();
+});
+
+// What the replay tool reads on the final screen of `keys`: the text
+// console's lines or the strings in view.
+function replayLines(program, keys, until) {
+  const dir = mkdtempSync(join(tmpdir(), 'reader-'));
+  try {
+    const text = join(dir, 'text.txt');
+    const strings = join(dir, 'strings.txt');
+    const args = [program, '--keys', keys, '--text-out', text, '--strings-out', strings];
+    if (until !== undefined) args.push('--until', String(until));
+    try {
+      execFileSync(join(nativeBuild, 'replay'), args, { stdio: 'ignore' });
+    } catch (error) {
+      if (typeof error.status !== 'number') throw error;
+    }
+    const drawn = readFileSync(strings, 'utf8').split('\n').filter(Boolean);
+    if (drawn.length) return drawn.map((line) => line.split(' ').slice(3).join(' '));
+    return readFileSync(text, 'utf8').split('\n').map((line) => line.trimEnd()).filter(Boolean);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Every name and value in the page's accessibility tree.
+async function accessibleTexts(page) {
+  const tree = await page.accessibility.snapshot({ interestingOnly: false });
+  const texts = [];
+  const walk = (node) => {
+    if (node.name) texts.push(node.name);
+    if (node.value) texts.push(String(node.value));
+    for (const child of node.children ?? []) walk(child);
+  };
+  walk(tree);
+  return texts;
+}
+
+async function assertReadable(page, lines) {
+  const deadline = Date.now() + 5000;
+  let missing = lines;
+  while (Date.now() < deadline) {
+    const texts = await accessibleTexts(page);
+    missing = lines.filter((line) => !texts.some((t) => t.includes(line)));
+    if (missing.length === 0) return;
+    await pause(100);
+  }
+  assert.deepEqual(missing, [], 'lines missing from the accessibility tree');
+}
+
+const announcements = (page) => page.evaluate(() => window.announced);
+async function recordAnnouncements(page) {
+  await page.evaluate(() => {
+    window.announced = [];
+    const news = document.getElementById('screen-news');
+    new MutationObserver(() => window.announced.push(news.textContent)).observe(news, { childList: true, subtree: true, characterData: true });
+  });
+}
+
+describe('a screen reader', () => {
+  it('reads melody\'s menu, and its recolouring banner announces nothing new', kLimit, async () => {
+    const page = await openProgram(site, 'melody', { plain: true });
+    try {
+      await assertReadable(page, replayLines('melody', '', 100));
+      const label = await page.$eval('#screen', (c) => `${c.getAttribute('role')} ${c.getAttribute('aria-label')}`);
+      assert.equal(label, 'img melody: text screen');
+      await pause(600);  // the first announcement has been made
+      await recordAnnouncements(page);
+      await pause(2000);  // the banner changes colour some twenty times
+      assert.deepEqual(await announcements(page), []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('reads diagnose\'s result after a typed name, with the cursor\'s place, announcing only the lines that changed', kLimit, async () => {
+    const page = await openProgram(site, 'diagnose', { plain: true });
+    try {
+      await pause(800);
+      const before = await page.$$eval('#screen-text p', (ps) => ps.map((p) => p.textContent).filter(Boolean));
+      await recordAnnouncements(page);
+      await page.keyboard.type('alice', { delay: 30 });
+      await page.keyboard.press('Enter');
+      const want = replayLines('diagnose', 'alice{enter}');
+      await assertReadable(page, want);
+      await pause(800);
+      const said = (await announcements(page)).join('\n');
+      const newLines = want.filter((line) => !before.includes(line));
+      for (const line of newLines) assert.ok(said.includes(line), `"${line}" was not announced: ${said}`);
+      for (const line of before) {
+        if (want.includes(line)) assert.ok(!said.includes(line), `the unchanged "${line}" was announced again`);
+      }
+      const cursor = await page.$eval('#screen-text', (r) => r.lastElementChild.textContent);
+      assert.match(cursor, /^Cursor at row \d+, column \d+: /);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('hears skylaro\'s menu strings and its score screen after a crash', kLimit, async () => {
+    const page = await openProgram(site, 'skylaro', { plain: true });
+    try {
+      await pause(300);
+      await assertReadable(page, replayLines('skylaro', '{wait 3000000}', 3000000));
+      const label = await page.$eval('#screen', (c) => c.getAttribute('aria-label'));
+      assert.equal(label, 'skylaro: graphics screen');
+      // With its default settings the plane crashes within seconds.
+      await page.keyboard.press('s');
+      await assertReadable(page, ['press [C] to continue', 'press [P] to play again', 'press [Esc] to exit']);
+      const texts = (await accessibleTexts(page)).join('\n');
+      assert.match(texts, /YOUR SCORE: \d+/);
+    } finally {
+      await page.close();
+    }
+  });
+});
