@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -24,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -67,8 +67,8 @@ int usage(const std::string& message) {
     return kBadCommandLine;
 }
 
-const std::set<std::string> kOutputs = {"--text-out",    "--attr-out",     "--pixels-out", "--png-out",
-                                        "--sound-out",   "--strings-out",  "--flash-report", "--wav-out"};
+const std::set<std::string> kOutputs = {"--text-out",  "--attr-out",    "--pixels-out",   "--png-out",
+                                        "--sound-out", "--strings-out", "--flash-report", "--wav-out"};
 // Outputs of a replay only: a recording or a watched run has no virtual
 // clock to make sound and pictures by.
 const std::set<std::string> kMediaOutputs = {"--wav-out", "--video-out"};
@@ -461,9 +461,9 @@ void writeSamples(OutputFile& file, const std::int16_t* samples, std::size_t cou
 }
 
 // A replay with its outputs, the sound track and the video among them.
-int replayWithMedia(const replay::ProgramFactory& factory, const std::string& keys,
-                    std::optional<std::uint64_t> until, std::map<std::string, std::string>& options,
-                    plat::present::Look look, Outputs& outputs, FramesMeasured* measured) {
+int replayWithMedia(const replay::ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+                    std::map<std::string, std::string>& options, plat::present::Look look, Outputs& outputs,
+                    FramesMeasured* measured) {
     std::vector<replay::SoundTrack*> tracks;
     OutputFile* wav = outputs.find("--wav-out");
     std::unique_ptr<replay::SoundTrack> wavTrack;
@@ -510,7 +510,8 @@ int replayWithMedia(const replay::ProgramFactory& factory, const std::string& ke
         frames->finish(run.screen, run.clock);
         videoTrack->finish(frames->frames() * replay::kAudioPerFrame);
         std::string message;
-        if (!video.finish(message)) errors.push_back("cannot make the video " + options["--video-out"] + ": " + message);
+        if (!video.finish(message))
+            errors.push_back("cannot make the video " + options["--video-out"] + ": " + message);
     }
     for (const auto& message : outputs.finish(run)) errors.push_back(message);
     for (const auto& message : errors) std::cerr << "replay: " << message << '\n';
@@ -524,8 +525,8 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage("no program named");
     const std::string program = argv[1];
     std::map<std::string, std::string> options;
-    static const std::set<std::string> kWithValue = {"--keys", "--keys-file", "--until", "--record", "--video-out",
-                                                     "--look"};
+    static const std::set<std::string> kWithValue = {"--keys",   "--keys-file", "--until",
+                                                     "--record", "--video-out", "--look"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--watch" || option == "--calm") {
@@ -554,8 +555,7 @@ int main(int argc, char** argv) {
                 return usage(std::string(scripted) + " does not go with --record: its keys are typed");
         }
         for (const auto& output : kMediaOutputs) {
-            if (options.count(output))
-                return usage(output + " does not go with --record; replay the recording for it");
+            if (options.count(output)) return usage(output + " does not go with --record; replay the recording for it");
         }
     }
     if (watching) {

@@ -28,7 +28,8 @@ constexpr std::size_t kBackloggedFrames = 30;
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
@@ -71,16 +72,17 @@ std::vector<std::string> VideoEncoder::ffmpegArguments(const std::string& path, 
         // The pictures on standard input, the sound on fd 3. Both say what
         // they are, so ffmpeg need not read ahead in one to find out (which
         // would wait for the other to be written).
-        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", std::to_string(width) + "x" + std::to_string(height),
-        "-framerate", std::to_string(framesPerSecond), "-i", "pipe:0",
-        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "1024", "-f", "s16le", "-ar", std::to_string(sampleRate), "-ac", "1", "-i", "pipe:" + std::to_string(kAudioFd),
-        "-map", "0:v", "-map", "1:a", "-pix_fmt", "yuv420p"};
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "bgr0",
+        "-video_size", std::to_string(width) + "x" + std::to_string(height), "-framerate",
+        std::to_string(framesPerSecond), "-i", "pipe:0", "-probesize", "32", "-analyzeduration", "0",
+        "-thread_queue_size", "1024", "-f", "s16le", "-ar", std::to_string(sampleRate), "-ac", "1", "-i",
+        "pipe:" + std::to_string(kAudioFd), "-map", "0:v", "-map", "1:a", "-pix_fmt", "yuv420p"};
     if (lowerExtension(path) == ".webm") {
         args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
                                  "-crf", "30", "-b:v", "0", "-c:a", "libopus", "-b:a", "96k", "-f", "webm"});
     } else {
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a",
-                                 "128k", "-movflags", "+faststart", "-f", "mp4"});
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac", "-b:a", "128k",
+                                 "-movflags", "+faststart", "-f", "mp4"});
     }
     // The file protocol takes the rest as a file name, whatever it looks like.
     args.push_back("file:" + path);

@@ -26,8 +26,8 @@ public:
     static bool ffmpegFound();
 
     // The arguments ffmpeg is run with for `path` (after nameProblem() found none).
-    static std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height,
-                                                    int framesPerSecond, int sampleRate);
+    static std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, int framesPerSecond,
+                                                    int sampleRate);
 
     // Starts ffmpeg for a width x height video of 0x00RRGGBB frames and mono
     // 16-bit sound. False with `message` set when it cannot be started.

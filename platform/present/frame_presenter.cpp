@@ -1,9 +1,11 @@
 #include "platform/present/frame_presenter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/present/nine_dots.h"
+#include "platform/screen/palette.h"
 
 namespace plat::present {
 namespace {
@@ -53,6 +55,7 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
 void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& surface) {
     plan_ = planScale(sourceWidth, sourceHeight, surface.width, surface.height);
     plannedLook_ = look_;
+    softenEnlarged_ = false;
     darkRow_.assign(static_cast<std::size_t>(plan_.y.output), false);
     // Below twice the height there is no room for a line between lines.
     if (look_ != Look::Crt || plan_.y.output < 2 * sourceHeight) return;
@@ -63,12 +66,18 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     for (int oy = 0; oy < plan_.y.output; ++oy) {
         darkRow_[static_cast<std::size_t>(oy)] = oy + 1 == plan_.y.output || lineOf(oy + 1) != lineOf(oy);
     }
-    // Softening along the line: an output pixel taken from one enlarged
-    // pixel alone at the edge of its picture pixel takes a little of the
-    // neighbour across that edge. first <= second stays, so the positions
-    // still grow with the output column.
+    // Softening along the line: an output pixel at the edge of its picture
+    // pixel takes a little of the neighbour across that edge. A whole-number
+    // enlargement keeps its fast path and softens the enlarged row after the
+    // kernel; a fractional one has its plan's pure pixels at the edges take
+    // the neighbour as a second position (first <= second stays, so the
+    // positions still grow with the output column).
     AxisPlan& x = plan_.x;
     const int k = x.factor;
+    if (x.exact) {
+        softenEnlarged_ = k >= 2;
+        return;
+    }
     const int last = x.source * k - 1;
     for (std::size_t i = 0; i < x.first.size(); ++i) {
         if (x.weight[i] != 0 || k < 2) continue;
@@ -83,6 +92,81 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
         }
     }
     x.exact = false;
+}
+
+namespace {
+
+static_assert(kScanLineBrightness == 128, "halveRow makes the scan lines");
+
+// Half of each channel: a scan line from the row it repeats (out may be in).
+void halveRow(const std::uint32_t* in, std::uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = (in[i] >> 1) & 0x7F7F7Fu;
+}
+
+// a + (b - a) * weightOfB / 256 per channel, rounded, red and blue side by side.
+std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weightOfB) {
+    const std::uint32_t wa = 256 - weightOfB;
+    const std::uint32_t rb = ((a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * weightOfB + 0x800080u) >> 8;
+    const std::uint32_t g = ((a & 0x00FF00u) * wa + (b & 0x00FF00u) * weightOfB + 0x008000u) >> 8;
+    return (rb & 0xFF00FFu) | (g & 0x00FF00u);
+}
+
+}  // namespace
+
+std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int x) const {
+    const Screen& screen = *frame.screen;
+    if (screen.mode == DisplayMode::Graphics) return kPalette[screen.graphics.at(x, row) & 0x0F];
+    const int column = x / kTextCellWidth, dot = x % kTextCellWidth, line = row % kTextCellHeight;
+    const int textRow = row / kTextCellHeight;
+    const TextCell& cell = screen.text.cells[static_cast<std::size_t>(textRow * kTextColumns + column)];
+    const bool cursorHere = frame.cursorVisible && screen.cursorRow == textRow + 1 && screen.cursorColumn == column + 1;
+    const unsigned bits = textCellBits(cell, consoleFont() + cell.code * 16, line, frame.blinkVisible, cursorHere);
+    const bool ninthRepeats = repeatsEighthDot(cell.code) || (cursorHere && line >= 14);
+    const int shown = dot < 8 ? dot : ninthRepeats ? 7 : -1;
+    return shown >= 0 && (bits & (0x80u >> shown)) ? kPalette[foregroundOf(cell.attribute)]
+                                                   : kPalette[backgroundOf(cell.attribute)];
+}
+
+void FramePresenter::softenRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* enlarged) {
+    const int k = plan_.x.factor;
+    const int n = x1 - x0;
+    const auto w = static_cast<std::uint32_t>(kEdgeSoftening);
+    if (frame.screen->mode == DisplayMode::Graphics) {
+        // Colour numbers in, so the mixes come from a table of all pairs.
+        static const auto mixes = [] {
+            std::array<std::uint32_t, 256> t{};
+            for (std::size_t a = 0; a < 16; ++a)
+                for (std::size_t b = 0; b < 16; ++b)
+                    t[a * 16 + b] = mix(kPalette[a], kPalette[b], static_cast<std::uint32_t>(kEdgeSoftening));
+            return t;
+        }();
+        const std::uint8_t* line =
+            frame.screen->graphics.pixels.data() + static_cast<std::ptrdiff_t>(row) * kScreenWidth;
+        for (int x = x0; x < x1; ++x) {
+            const unsigned own = line[x] & 0x0Fu;
+            const unsigned left = line[x > 0 ? x - 1 : x] & 0x0Fu,
+                           right = line[x + 1 < kScreenWidth ? x + 1 : x] & 0x0Fu;
+            std::uint32_t* at = enlarged + static_cast<std::ptrdiff_t>(x - x0) * k;
+            at[0] = mixes[own * 16 + left];
+            at[k - 1] = mixes[own * 16 + right];
+        }
+        return;
+    }
+    // The picture pixels' own colours, with the neighbours outside the row
+    // from the screen (a pixel at the picture's edge is its own neighbour),
+    // then each one's first and last output pixel mixed towards its
+    // neighbour on that side: without branches, which a busy picture
+    // would mostly mispredict.
+    colours_.resize(static_cast<std::size_t>(n) + 2);
+    std::uint32_t* c = colours_.data() + 1;
+    for (int x = 0; x < n; ++x) c[x] = enlarged[static_cast<std::ptrdiff_t>(x) * k];
+    c[-1] = x0 > 0 ? sourcePixel(frame, row, x0 - 1) : c[0];
+    c[n] = x1 < plan_.x.source ? sourcePixel(frame, row, x1) : c[n - 1];
+    for (int x = 0; x < n; ++x) {
+        std::uint32_t* at = enlarged + static_cast<std::ptrdiff_t>(x) * k;
+        at[0] = mix(c[x], c[x - 1], w);
+        at[k - 1] = mix(c[x], c[x + 1], w);
+    }
 }
 
 void FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {
@@ -104,6 +188,7 @@ void FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1
         kernels_->textRow(cells, c1 - c0, line, frame.blinkVisible, cursor, k, eightDots_.data());
         widenToNineDots(eightDots_.data(), cells, c1 - c0, line, cursor, k, dst);
     }
+    if (softenEnlarged_) softenRow(frame, row, x0, x1, dst);
     if (plan_.x.exact) return;
     // The fractional step: each output column between its two neighbours.
     const auto from = static_cast<std::size_t>(hx0_);
@@ -177,14 +262,14 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     auto slotOf = [&](int row) { return keptRow[0] == row ? 0 : keptRow[1] == row ? 1 : -1; };
 
     const bool scanLines = plannedLook_ == Look::Crt && !darkRow_.empty() && plan_.y.output >= 2 * ay.source;
-    if (scanLines) black_.assign(static_cast<std::size_t>(width), 0u);
+    auto isDark = [&](int oy) { return scanLines && darkRow_[static_cast<std::size_t>(oy)]; };
     // The darker line between picture lines: its row, made as any other, dimmed in place.
     auto dim = [&](int oy, std::uint32_t* out) {
-        if (!scanLines || !darkRow_[static_cast<std::size_t>(oy)]) return;
+        if (!isDark(oy)) return;
         for (int s = 0; s < 2; ++s) {
             if (kept[s] == out) keptRow[s] = -1;  // no longer the row as produced
         }
-        kernels_->blendRow(out, black_.data(), width, 256 - kScanLineBrightness, out);
+        halveRow(out, out, width);
     };
 
     const Rect& t = plan_.target;
@@ -195,6 +280,11 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
         if (w == 0) {
             const int s = slotOf(ra);
             if (s >= 0) {
+                // A repeated row; a dark one dimmed on the way, for the cost of the copy.
+                if (isDark(oy)) {
+                    halveRow(kept[s], out, width);
+                    continue;
+                }
                 std::memcpy(out, kept[s], static_cast<std::size_t>(width) * sizeof(std::uint32_t));
             } else {
                 // Straight into the surface; a next row of the same source copies it from there.

@@ -50,14 +50,20 @@ private:
     // Planned for the surface and the look: with scan lines, which output
     // rows are the darker ones.
     void makePlan(int sourceWidth, int sourceHeight, const Surface& surface);
+    // The CRT look's softening of a row enlarged by a whole factor: source
+    // columns [x0, x1) in `enlarged`, their neighbours read from the screen.
+    void softenRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* enlarged);
+    // One source pixel's colour as shown.
+    std::uint32_t sourcePixel(const FrameInput& frame, int row, int x) const;
 
     const Kernels* kernels_;
     Look look_ = Look::Sharp;
     ChangeTracker tracker_;
     ScalePlan plan_;
     Look plannedLook_ = Look::Sharp;
-    std::vector<bool> darkRow_;            // per output row of the target
-    std::vector<std::uint32_t> black_;     // what a dark row is blended towards
+    bool softenEnlarged_ = false;         // soften rows after a whole-number enlargement
+    std::vector<bool> darkRow_;           // per output row of the target
+    std::vector<std::uint32_t> colours_;  // a row's picture pixels while it is softened
     bool valid_ = false;
     Surface last_{};
     DisplayMode mode_ = DisplayMode::Text;

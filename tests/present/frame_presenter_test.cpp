@@ -152,76 +152,84 @@ class PresenterChanges : public testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(PresenterChanges, UpdatesOnlyWhatChangedAndEndsWhereAFullUpdateWould) {
     const auto [width, height] = GetParam();
-    auto screen = std::make_unique<plat::Screen>();
-    std::mt19937 rng(99);
-    TestSurface surface(width, height);
-    FramePresenter presenter;
-    FrameInput frame{screen.get(), true, true};
-    presenter.update(frame, surface.view());
-    for (int step = 0; step < 120; ++step) {
-        const int what = static_cast<int>(rng() % 8);
-        bool changes = true;
-        auto& s = *screen;
-        switch (what) {
-            case 0: {  // a bar of any size, often tiny, or pixels all over
-                if (step % 3 == 1) {
-                    for (int i = 0; i < 12; ++i) {
-                        s.graphics.set(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480),
-                                       static_cast<std::uint8_t>(rng() % 16));
+    for (const auto look : {plat::present::Look::Sharp, plat::present::Look::Crt}) {
+        SCOPED_TRACE(look == plat::present::Look::Crt ? "crt" : "sharp");
+        auto screen = std::make_unique<plat::Screen>();
+        std::mt19937 rng(99);
+        TestSurface surface(width, height);
+        FramePresenter presenter;
+        presenter.setLook(look);
+        FrameInput frame{screen.get(), true, true};
+        presenter.update(frame, surface.view());
+        for (int step = 0; step < 120; ++step) {
+            const int what = static_cast<int>(rng() % 8);
+            bool changes = true;
+            auto& s = *screen;
+            switch (what) {
+                case 0: {  // a bar of any size, often tiny, or pixels all over
+                    if (step % 3 == 1) {
+                        for (int i = 0; i < 12; ++i) {
+                            s.graphics.set(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480),
+                                           static_cast<std::uint8_t>(rng() % 16));
+                        }
+                        break;
                     }
+                    const int x = static_cast<int>(rng() % 640), y = static_cast<int>(rng() % 480);
+                    const int w = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 300 : 4));
+                    const int h = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 200 : 4));
+                    const auto colour = static_cast<std::uint8_t>(rng() % 16);
+                    for (int yy = y; yy < std::min(480, y + h); ++yy)
+                        for (int xx = x; xx < std::min(640, x + w); ++xx) s.graphics.set(xx, yy, colour);
                     break;
                 }
-                const int x = static_cast<int>(rng() % 640), y = static_cast<int>(rng() % 480);
-                const int w = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 300 : 4));
-                const int h = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 200 : 4));
-                const auto colour = static_cast<std::uint8_t>(rng() % 16);
-                for (int yy = y; yy < std::min(480, y + h); ++yy)
-                    for (int xx = x; xx < std::min(640, x + w); ++xx) s.graphics.set(xx, yy, colour);
-                break;
+                case 1:
+                case 2:  // a few text cells, some blinking
+                    for (int i = 0; i < 1 + step % 5; ++i) {
+                        s.text.cells[rng() % s.text.cells.size()] = {static_cast<std::uint8_t>(rng()),
+                                                                     static_cast<std::uint8_t>(rng())};
+                    }
+                    break;
+                case 3:
+                    frame.blinkVisible = !frame.blinkVisible;
+                    changes = false;
+                    break;
+                case 4:
+                    frame.cursorVisible = !frame.cursorVisible;
+                    changes = false;
+                    break;
+                case 5:
+                    s.cursorColumn = 1 + static_cast<int>(rng() % 80);
+                    s.cursorRow = 1 + static_cast<int>(rng() % 25);
+                    break;
+                case 6:
+                    if (step % 4 == 0)
+                        s.mode =
+                            s.mode == plat::DisplayMode::Text ? plat::DisplayMode::Graphics : plat::DisplayMode::Text;
+                    break;
+                default:
+                    changes = false;  // nothing at all
+                    break;
             }
-            case 1:
-            case 2:  // a few text cells, some blinking
-                for (int i = 0; i < 1 + step % 5; ++i) {
-                    s.text.cells[rng() % s.text.cells.size()] = {static_cast<std::uint8_t>(rng()),
-                                                                 static_cast<std::uint8_t>(rng())};
-                }
-                break;
-            case 3:
-                frame.blinkVisible = !frame.blinkVisible;
-                changes = false;
-                break;
-            case 4:
-                frame.cursorVisible = !frame.cursorVisible;
-                changes = false;
-                break;
-            case 5:
-                s.cursorColumn = 1 + static_cast<int>(rng() % 80);
-                s.cursorRow = 1 + static_cast<int>(rng() % 25);
-                break;
-            case 6:
-                if (step % 4 == 0)
-                    s.mode = s.mode == plat::DisplayMode::Text ? plat::DisplayMode::Graphics : plat::DisplayMode::Text;
-                break;
-            default:
-                changes = false;  // nothing at all
-                break;
-        }
-        if (changes) s.touch();
-        const std::vector<std::uint32_t> before = surface.pixels;
-        const std::vector<Rect> rects = presenter.update(frame, surface.view());
-        if (what == 7) {
-            EXPECT_TRUE(rects.empty()) << "step " << step;
-        }
+            if (changes) s.touch();
+            const std::vector<std::uint32_t> before = surface.pixels;
+            const std::vector<Rect> rects = presenter.update(frame, surface.view());
+            if (what == 7) {
+                EXPECT_TRUE(rects.empty()) << "step " << step;
+            }
 
-        TestSurface fresh(width, height);
-        FramePresenter().update(frame, fresh.view());
-        ASSERT_EQ(surface.pixels, fresh.pixels) << "step " << step << " edit " << what;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (before[static_cast<std::size_t>(y * surface.pitch + x)] == surface.at(x, y)) continue;
-                bool covered = false;
-                for (const Rect& r : rects) covered |= x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-                ASSERT_TRUE(covered) << "pixel " << x << "," << y << " changed outside the rectangles at step " << step;
+            TestSurface fresh(width, height);
+            FramePresenter full;
+            full.setLook(look);
+            full.update(frame, fresh.view());
+            ASSERT_EQ(surface.pixels, fresh.pixels) << "step " << step << " edit " << what;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if (before[static_cast<std::size_t>(y * surface.pitch + x)] == surface.at(x, y)) continue;
+                    bool covered = false;
+                    for (const Rect& r : rects) covered |= x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                    ASSERT_TRUE(covered) << "pixel " << x << "," << y << " changed outside the rectangles at step "
+                                         << step;
+                }
             }
         }
     }
@@ -244,6 +252,77 @@ TEST(Presenter, ANewSurfaceOrInvalidateRedrawsEverything) {
     EXPECT_EQ(presenter.update(frame, b.view()), (std::vector<Rect>{{0, 0, 800, 600}}));
     presenter.invalidate();
     EXPECT_EQ(presenter.update(frame, b.view()), (std::vector<Rect>{{0, 0, 800, 600}}));
+}
+
+// ---- The CRT look ----
+
+// At twice the picture's height and more, each picture line ends in a row at
+// half brightness; below that the CRT look is the sharp one.
+TEST(PresenterCrt, EachPictureLineEndsInADarkerRowAtTwiceItsHeight) {
+    struct Case {
+        int width, height;
+        plat::DisplayMode mode;
+        bool scanLines;
+    };
+    const Case cases[] = {
+        {1280, 960, plat::DisplayMode::Graphics, true},                                                // 2x, whole
+        {1440, 1080, plat::DisplayMode::Graphics, true},                                               // 2.25x
+        {1440, 1080, plat::DisplayMode::Text, true},                                                   // 2.7x
+        {1280, 960, plat::DisplayMode::Text, true},                                                    // 2.4x
+        {640, 480, plat::DisplayMode::Graphics, false},  {1000, 750, plat::DisplayMode::Text, false},  // 1.9x
+    };
+    auto screen = std::make_unique<plat::Screen>();
+    screen->graphics.fill(15);
+    for (auto& cell : screen->text.cells) cell = {219, 0x0F};  // full blocks: all white
+    for (const Case& c : cases) {
+        screen->mode = c.mode;
+        const int lines = c.mode == plat::DisplayMode::Text ? 400 : 480;
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " of " + std::to_string(lines));
+        TestSurface crt(c.width, c.height), sharp(c.width, c.height);
+        FramePresenter a, b;
+        a.setLook(plat::present::Look::Crt);
+        a.update(FrameInput{screen.get(), true, false}, crt.view());
+        b.update(FrameInput{screen.get(), true, false}, sharp.view());
+        if (!c.scanLines) {
+            EXPECT_EQ(crt.pixels, sharp.pixels);
+            continue;
+        }
+        const Rect t = plat::present::fitFourByThree(c.width, c.height);
+        int dark = 0;
+        bool lastDark = true;  // the first row is a bright one
+        for (int y = t.y; y < t.y + t.h; ++y) {
+            const std::uint32_t p = crt.at(t.x + t.w / 2, y);
+            ASSERT_TRUE(p == 0xFFFFFFu || p == 0x7F7F7Fu) << "row " << y << ": " << std::hex << p;
+            const bool isDark = p == 0x7F7F7Fu;
+            EXPECT_FALSE(isDark && lastDark) << "two dark rows at " << y;
+            dark += isDark;
+            lastDark = isDark;
+        }
+        EXPECT_EQ(dark, lines) << "one dark row a line";
+        EXPECT_TRUE(lastDark) << "the last line has its dark row too";
+    }
+}
+
+// Along a line, the output pixels at a picture pixel's edges take a little
+// of the neighbour across it; the others keep their colour.
+TEST(PresenterCrt, PixelEdgesAreSoftenedAlongTheLine) {
+    auto screen = std::make_unique<plat::Screen>();
+    screen->mode = plat::DisplayMode::Graphics;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 320; ++x) screen->graphics.set(x, y, 15);
+    TestSurface surface(1280, 960);
+    FramePresenter presenter;
+    presenter.setLook(plat::present::Look::Crt);
+    presenter.update(FrameInput{screen.get(), true, false}, surface.view());
+    const int y = 100;  // a bright row
+    const int soft = plat::present::kEdgeSoftening;
+    const auto grey = [](int level) { return static_cast<std::uint32_t>(level * 0x010101); };
+    EXPECT_EQ(surface.at(600, y), 0xFFFFFFu);
+    EXPECT_EQ(surface.at(638, y), 0xFFFFFFu) << "white beside white";
+    EXPECT_EQ(surface.at(639, y), grey((255 * (256 - soft) + 128) >> 8)) << "white's edge towards black";
+    EXPECT_EQ(surface.at(640, y), grey((255 * soft + 128) >> 8)) << "black's edge towards white";
+    EXPECT_EQ(surface.at(641, y), 0u);
+    EXPECT_EQ(surface.at(0, y), 0xFFFFFFu) << "the picture's edge has no neighbour";
 }
 
 // ---- What counts as a change ----

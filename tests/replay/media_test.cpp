@@ -1,5 +1,7 @@
 // The replay tool's sound track and video: the speaker as a WAV file, and
 // the run encoded by ffmpeg, measured from the files the tool writes.
+#include "replay/media.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "platform/time/timing.h"
-#include "replay/media.h"
 
 namespace {
 
