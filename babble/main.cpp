@@ -1,6 +1,6 @@
 #include "babble/babble.h"
 #include "platform/launcher/launcher.h"
 
-int main() {
-    return plat::runMain("babble", [](plat::Platform& p) { babble::Babble(p).run(); });
+int main(int argc, char** argv) {
+    return plat::runMain("babble", argc, argv, [](plat::Platform& p) { babble::Babble(p).run(); });
 }

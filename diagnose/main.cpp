@@ -1,6 +1,6 @@
 #include "diagnose/diagnose.h"
 #include "platform/launcher/launcher.h"
 
-int main() {
-    return plat::runMain("diagnose", [](plat::Platform& p) { diagnose::Diagnose(p).run(); });
+int main(int argc, char** argv) {
+    return plat::runMain("diagnose", argc, argv, [](plat::Platform& p) { diagnose::Diagnose(p).run(); });
 }

@@ -1,6 +1,6 @@
 #include "melody/melody.h"
 #include "platform/launcher/launcher.h"
 
-int main() {
-    return plat::runMain("melody", [](plat::Platform& p) { melody::Melody(p).run(); });
+int main(int argc, char** argv) {
+    return plat::runMain("melody", argc, argv, [](plat::Platform& p) { melody::Melody(p).run(); });
 }

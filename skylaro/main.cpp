@@ -1,6 +1,6 @@
 #include "platform/launcher/launcher.h"
 #include "skylaro/game.h"
 
-int main() {
-    return plat::runMain("skylaro", [](plat::Platform& p) { skylaro::Skylaro(p).run(); });
+int main(int argc, char** argv) {
+    return plat::runMain("skylaro", argc, argv, [](plat::Platform& p) { skylaro::Skylaro(p).run(); });
 }

@@ -1,6 +1,6 @@
 #include "platform/launcher/launcher.h"
 #include "spiral/spiral.h"
 
-int main() {
-    return plat::runMain("spiral", [](plat::Platform& p) { spiral::Spiral(p).run(); });
+int main(int argc, char** argv) {
+    return plat::runMain("spiral", argc, argv, [](plat::Platform& p) { spiral::Spiral(p).run(); });
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/posix/host_signals.h"
+#include "platform/present/look.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/speaker_audio.h"
 #include "platform/terminal/terminal_backend.h"
@@ -31,10 +32,35 @@ void fillClosedStandardDescriptors() {
     }
 }
 
-}  // namespace
+// The window's look from the command line: --look NAME (or --look=NAME).
+// False with a message for a value that is no look or a --look without one.
+bool lookOption(std::string_view programName, int argc, char** argv, present::Look& look) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        std::string_view value;
+        if (arg == "--look") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%.*s: --look needs a value: sharp or crt\n", static_cast<int>(programName.size()),
+                             programName.data());
+                return false;
+            }
+            value = argv[++i];
+        } else if (arg.substr(0, 7) == "--look=") {
+            value = arg.substr(7);
+        } else {
+            continue;
+        }
+        if (!present::parseLook(value, look)) {
+            std::fprintf(stderr, "%.*s: --look takes sharp or crt, not %.*s\n", static_cast<int>(programName.size()),
+                         programName.data(), static_cast<int>(value.size()), value.data());
+            return false;
+        }
+    }
+    return true;
+}
 
-std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
-                             const std::function<int(Backend& host)>& run) {
+std::optional<int> runOnHostWithLook(std::string_view programName, HostChoice choice, present::Look look,
+                                     const std::function<int(Backend& host)>& run) {
     const std::string name(programName);
     try {
         fillClosedStandardDescriptors();
@@ -42,7 +68,10 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         // gets it, and whatever it changes in the terminal is put back
         // through it however the process ends.
         HostSignals signals;
-        if (auto window = SdlBackend::open(programName, signals)) return run(*window);
+        if (auto window = SdlBackend::open(programName, signals)) {
+            window->setLook(look);
+            return run(*window);
+        }
         if (choice == HostChoice::WindowOnly) return std::nullopt;
         // No display: text in the terminal; InitGraph fails, so a graphics
         // program ends with the graphics error, shown there.
@@ -54,8 +83,22 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
     }
 }
 
+}  // namespace
+
+std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
+                             const std::function<int(Backend& host)>& run) {
+    return runOnHostWithLook(programName, choice, present::Look::Sharp, run);
+}
+
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
     return *runOnHost(programName, HostChoice::WindowOrTerminal, [&](Backend& host) { return runProgram(host, body); });
+}
+
+int runMain(std::string_view programName, int argc, char** argv, const std::function<void(Platform&)>& body) {
+    present::Look look = present::Look::Sharp;
+    if (!lookOption(programName, argc, argv, look)) return 2;
+    return *runOnHostWithLook(programName, HostChoice::WindowOrTerminal, look,
+                              [&](Backend& host) { return runProgram(host, body); });
 }
 
 }  // namespace plat

@@ -13,6 +13,12 @@ namespace plat {
 // programName titles the window and names its screenshots.
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body);
 
+// Same, with the options of the program's command line: `--look sharp` (the
+// default) or `--look crt`, the window's look. A bad value is said on
+// standard error and gives exit code 2 without running the program; other
+// arguments are left alone.
+int runMain(std::string_view programName, int argc, char** argv, const std::function<void(Platform&)>& body);
+
 // Which real backends runOnHost may use.
 enum class HostChoice {
     WindowOrTerminal,  // as runMain: the window, or the terminal without a display

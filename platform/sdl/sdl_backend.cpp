@@ -114,6 +114,8 @@ void SdlBackend::attach(const Screen& screen, InputSink& input) {
 
 void SdlBackend::presentNow() { presenter_->presentNow(); }
 
+void SdlBackend::setLook(present::Look look) { presenter_->setLook(look); }
+
 std::string SdlBackend::rendererName() const { return presenter_->rendererName(); }
 
 // ---- Time ----

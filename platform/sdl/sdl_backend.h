@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
 #include "platform/posix/host_signals.h"
+#include "platform/present/look.h"
 #include "platform/sdl/sdl_event_wait.h"
 #include "platform/sdl/sdl_presenter.h"
 #include "platform/sdl/sdl_x11.h"
@@ -44,6 +45,9 @@ public:
     void setSpeakerTone(std::uint16_t hz) override;
     void beep() override;
     void endProgram(int exitCode) override;
+
+    // The look of the picture from now on (sharp by default).
+    void setLook(present::Look look);
 
     // Renders and shows the screen at once, changed or not (start-up, and
     // for measuring what a present costs).

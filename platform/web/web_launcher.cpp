@@ -94,6 +94,11 @@ namespace plat {
 
 // Never returns: between runs the program waits, suspended, for the page to
 // ask for another, so the runner lives as long as the page.
+// The page has its own control for the look; the command line has nothing here.
+int runMain(std::string_view programName, int /*argc*/, char** /*argv*/, const std::function<void(Platform&)>& body) {
+    return runMain(programName, body);
+}
+
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
     web::PageRunner runner{std::string(programName), body};
     for (;;) {
