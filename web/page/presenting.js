@@ -28,6 +28,61 @@ const views = new Map([[480, graphicsView], [400, makeView(720, 400, textScreen)
 let view = graphicsView;
 let pictureShown = false;
 
+// The look: 'sharp', or 'crt', which at twice the picture's height and more
+// puts a darker line after each picture line and softens each pixel's edges
+// a little into its neighbours along the line, as the window does.
+let look = 'sharp';
+const kScanLineAlpha = 0.5;  // black over the line between lines: half its brightness
+const kEdgeSoftening = 48 / 256;  // what a pixel's edge takes of its neighbour
+const scanLinePatterns = new Map();  // by lines per picture line
+
+export function setLook(name) {
+  look = name === 'crt' ? 'crt' : 'sharp';
+  if (pictureShown) drawScreen();
+}
+export const currentLook = () => look;
+
+// A pattern of one picture line `scale` canvas rows high whose last row is the darker one.
+function scanLines(context, scale) {
+  if (!scanLinePatterns.has(scale)) {
+    const tile = document.createElement('canvas');
+    tile.width = 1;
+    tile.height = scale;
+    const c = tile.getContext('2d');
+    c.fillStyle = `rgba(0, 0, 0, ${kScanLineAlpha})`;
+    c.fillRect(0, scale - 1, 1, 1);
+    scanLinePatterns.set(scale, tile);
+  }
+  return context.createPattern(scanLinePatterns.get(scale), 'repeat');
+}
+
+// The CRT look over `part` of the picture as drawn (all of it for null).
+function drawCrt(v, box, part) {
+  const { screen, screenContext, picture } = v;
+  // The lines show only where the picture is seen at twice its height or more.
+  if (look !== 'crt' || box.height < 2 * picture.height) return;
+  const scaleX = screen.width / picture.width;
+  const scaleY = screen.height / picture.height;
+  const p = part ?? { x: 0, y: 0, w: picture.width, h: picture.height };
+  screenContext.save();
+  screenContext.beginPath();
+  screenContext.rect(p.x * scaleX, p.y * scaleY, p.w * scaleX, p.h * scaleY);
+  screenContext.clip();
+  // Softening: the picture again, one canvas pixel to each side, a little
+  // over the sharp one; within a picture pixel it changes nothing.
+  const x0 = Math.max(0, p.x - 1);
+  const x1 = Math.min(picture.width, p.x + p.w + 1);
+  screenContext.globalAlpha = kEdgeSoftening;
+  for (const shift of [-1, 1]) {
+    screenContext.drawImage(picture, x0, p.y, x1 - x0, p.h,
+      x0 * scaleX + shift, p.y * scaleY, (x1 - x0) * scaleX, p.h * scaleY);
+  }
+  screenContext.globalAlpha = 1;
+  screenContext.fillStyle = scanLines(screenContext, scaleY);
+  screenContext.fillRect(p.x * scaleX, p.y * scaleY, p.w * scaleX, p.h * scaleY);
+  screenContext.restore();
+}
+
 // The view that shows: { screen, screenContext, picture, pictureContext }.
 export const shownView = () => view;
 // The picture at 1:1.
@@ -104,8 +159,9 @@ function drawScreen(part = null) {
       part.x * scaleX, part.y * scaleY, part.w * scaleX, part.h * scaleY);
   } else {
     screenContext.drawImage(picture, 0, 0, screen.width, screen.height);
-    cursorOver(view);
   }
+  drawCrt(view, box, part);
+  if (!part) cursorOver(view);
 }
 
 // The picture at `pointer` in `heap` (width x height RGBA) differs from the
