@@ -135,9 +135,10 @@ void FramePresenter::softenRow(const FrameInput& frame, int row, int x0, int x1,
         // Colour numbers in, so the mixes come from a table of all pairs.
         static const auto mixes = [] {
             std::array<std::uint32_t, 256> t{};
-            for (std::size_t a = 0; a < 16; ++a)
+            for (std::size_t a = 0; a < 16; ++a) {
                 for (std::size_t b = 0; b < 16; ++b)
                     t[a * 16 + b] = mix(kPalette[a], kPalette[b], static_cast<std::uint32_t>(kEdgeSoftening));
+            }
             return t;
         }();
         const std::uint8_t* line =

@@ -202,9 +202,10 @@ TEST_P(PresenterChanges, UpdatesOnlyWhatChangedAndEndsWhereAFullUpdateWould) {
                     s.cursorRow = 1 + static_cast<int>(rng() % 25);
                     break;
                 case 6:
-                    if (step % 4 == 0)
+                    if (step % 4 == 0) {
                         s.mode =
                             s.mode == plat::DisplayMode::Text ? plat::DisplayMode::Graphics : plat::DisplayMode::Text;
+                    }
                     break;
                 default:
                     changes = false;  // nothing at all
