@@ -18,8 +18,8 @@ namespace replay {
 
 using ProgramFactory = std::function<std::unique_ptr<plat::ProgramBase>(plat::Platform&)>;
 
-// The programs the tool knows by name (skylaro, spiral, melody, babble,
-// diagnose, demo); nullptr for an unknown name.
+// The programs the tool knows by name (those of the suite's list of
+// programs, and demo); nullptr for an unknown name.
 const ProgramFactory* findProgram(const std::string& name);
 std::vector<std::string> programNames();
 

@@ -12,7 +12,9 @@
 #   bash tools/dev.sh web             install what is missing, build the web site in build-web/
 #   bash tools/dev.sh web-test        the same, then run the browser tests (headless Chromium)
 #   bash tools/dev.sh serve           serve build-web/ on 127.0.0.1 (building it first if need be)
-# With CI=true the builds treat compiler warnings as errors (SUITE_WERROR).
+# With CI=true the builds treat compiler warnings as errors (the -ci presets).
+# What to build and how is in CMakePresets.json (cmake --list-presets=all);
+# this script installs what is missing and calls the presets.
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -54,17 +56,29 @@ install_missing() {  # [EXTRA_PACKAGE...]
 }
 
 jobs() { local n; n=$(nproc); [ "$n" -gt 8 ] && n=8; echo "$n"; }
+# The presets leave the number of jobs to these.
+CMAKE_BUILD_PARALLEL_LEVEL=$(jobs)
+CTEST_PARALLEL_LEVEL=$(jobs)
+export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
 
-# Warnings are errors in CI; a local build only shows them.
-werror() { if [ "${CI:-}" = "true" ]; then echo ON; else echo OFF; fi; }
-
-configure() {
-  cmake --preset "$1" -DSUITE_WERROR="$(werror)" >/dev/null
+# The preset for a build: in CI its variant with warnings as errors.
+preset() {
+  if [ "${CI:-}" != "true" ]; then
+    echo "$1"
+  elif [ "$1" = default ]; then
+    echo ci
+  else
+    echo "$1-ci"
+  fi
 }
 
 build() {
-  configure "$1"
-  cmake --build --preset "$1" -j "$(jobs)"
+  cmake --preset "$(preset "$1")" >/dev/null
+  cmake --build --preset "$(preset "$1")"
+}
+
+workflow() {
+  cmake --workflow --preset "$(preset "$1")"
 }
 
 # The C++ files to lint or format: every tracked one with --all, else those
@@ -132,61 +146,41 @@ lint() {
   return "$status"
 }
 
-# Debian's emscripten runs its JavaScript tools on the node found on PATH,
-# which need not be Debian's: point it at Debian's node modules (acorn).
-debian_node_modules() {
-  local dir
-  for dir in /usr/share/nodejs /usr/lib/nodejs; do
-    [ -d "$dir/acorn" ] && { echo "$dir"; return; }
-  done
-  echo /usr/share/nodejs
-}
-
 # The web site: the native build first (its font data and its replay tool,
-# which draws the index's pictures), then the WebAssembly build.
+# which draws the index's pictures), then the WebAssembly build (its preset
+# points Debian's emscripten at Debian's node modules).
 build_web() {
   build default
-  export NODE_PATH
-  NODE_PATH="$(debian_node_modules)${NODE_PATH:+:$NODE_PATH}"
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSUITE_NATIVE_BUILD="$PWD/build" \
-    -DSUITE_WERROR="$(werror)" >/dev/null
-  cmake --build build-web -j "$(jobs)"
+  workflow web
 }
 
 case "${1:-}" in
   run)
     program=${2:-skylaro}
-    case "$program" in
-      skylaro | spiral | melody | babble | diagnose) ;;
-      *)
-        echo "dev.sh run: no program $program (skylaro, spiral, melody, babble, diagnose)" >&2
-        exit 2
-        ;;
-    esac
     install_missing
     build default
+    # The programs the build has: the list in the top CMakeLists.txt.
+    if ! grep -qxF -- "$program" build/programs.txt; then
+      echo "dev.sh run: no program $program ($(paste -sd ' ' build/programs.txt))" >&2
+      exit 2
+    fi
     cd "$caller"
     exec "$root/build/$program"
     ;;
   test)
     install_missing
-    build default
-    ctest --test-dir build --output-on-failure -j "$(jobs)" -LE soak
+    workflow default
     ;;
   sanitize)
     install_missing
-    build sanitize
-    # The slow unwinder follows leak stacks through system libraries built
-    # without frame pointers, so the suppressions can match their frames.
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
-      ctest --test-dir build-sanitize --output-on-failure -j "$(jobs)" -LE soak
+    # The sanitizer options of its test preset: the slow unwinder follows
+    # leak stacks through system libraries built without frame pointers, so
+    # the suppressions (tests/lsan.supp) can match their frames.
+    workflow sanitize
     ;;
   package)
     install_missing
-    build default
-    (cd build && cpack -G DEB)
+    cmake --workflow --preset package
     ls build/*.deb
     ;;
   lint)

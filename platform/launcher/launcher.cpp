@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -59,20 +60,52 @@ bool lookOption(std::string_view programName, int argc, char** argv, present::Lo
     return true;
 }
 
+}  // namespace
+
+std::optional<BackendWish> backendWish(const char* value) {
+    if (value == nullptr || *value == '\0') return BackendWish::Any;
+    const std::string_view wish(value);
+    if (wish == "window") return BackendWish::Window;
+    if (wish == "terminal") return BackendWish::Terminal;
+    return std::nullopt;
+}
+
+namespace {
+
 std::optional<int> runOnHostWithLook(std::string_view programName, HostChoice choice, present::Look look,
                                      const std::function<int(Backend& host)>& run) {
     const std::string name(programName);
+    const char* asked = std::getenv(kBackendVariable);
+    const std::optional<BackendWish> wish = backendWish(asked);
+    if (!wish) {
+        // Shown as typed, but a control character cannot act on the terminal.
+        std::string shown(asked);
+        for (char& c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        }
+        std::fprintf(stderr, "%s: %s=%s is not a backend: use window or terminal (or leave it unset)\n", name.c_str(),
+                     kBackendVariable, shown.c_str());
+        return kUsageError;
+    }
     try {
         fillClosedStandardDescriptors();
         // The one owner of the process's signals for this run; the backend
         // gets it, and whatever it changes in the terminal is put back
         // through it however the process ends.
         HostSignals signals;
-        if (auto window = SdlBackend::open(programName, signals)) {
-            window->setLook(look);
-            return run(*window);
+        // A tool that needs the window (watching) takes it whatever was asked.
+        if (*wish != BackendWish::Terminal || choice == HostChoice::WindowOnly) {
+            if (auto window = SdlBackend::open(programName, signals)) {
+                window->setLook(look);
+                return run(*window);
+            }
+            if (choice == HostChoice::WindowOnly) return std::nullopt;
+            if (*wish == BackendWish::Window) {
+                std::fprintf(stderr, "%s: %s=window, but no window can be opened (is DISPLAY set?)\n", name.c_str(),
+                             kBackendVariable);
+                return 1;
+            }
         }
-        if (choice == HostChoice::WindowOnly) return std::nullopt;
         // No display: text in the terminal; InitGraph fails, so a graphics
         // program ends with the graphics error, shown there.
         TerminalBackend terminal(signals, [] { return std::make_unique<SpeakerAudio>(); });
@@ -96,7 +129,7 @@ int runMain(std::string_view programName, const std::function<void(Platform&)>& 
 
 int runMain(std::string_view programName, int argc, char** argv, const std::function<void(Platform&)>& body) {
     present::Look look = present::Look::Sharp;
-    if (!lookOption(programName, argc, argv, look)) return 2;
+    if (!lookOption(programName, argc, argv, look)) return kUsageError;
     return *runOnHostWithLook(programName, HostChoice::WindowOrTerminal, look,
                               [&](Backend& host) { return runProgram(host, body); });
 }

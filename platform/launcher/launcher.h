@@ -1,6 +1,7 @@
 #pragma once
 // The entry of a program executable: picks the backend for this host (a real
-// window when a display is there, else the terminal) and runs the program.
+// window when a display is there, else the terminal, unless SKYLARO_BACKEND
+// asks for one of them) and runs the program.
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -8,6 +9,18 @@
 #include "platform/platform.h"
 
 namespace plat {
+
+// The environment variable a user sets to choose the backend: "window" or
+// "terminal"; unset or empty, the window when there is a display, else the
+// terminal.
+inline constexpr const char* kBackendVariable = "SKYLARO_BACKEND";
+// The exit code for a value of it that names no backend (a message says so).
+inline constexpr int kUsageError = 2;
+
+enum class BackendWish { Any, Window, Terminal };
+// What a value of kBackendVariable asks for (null: unset); nothing for a
+// value that is not one of the names.
+std::optional<BackendWish> backendWish(const char* value);
 
 // Runs `body` on the best backend for this host; returns the exit code for main().
 // programName titles the window and names its screenshots.
@@ -26,9 +39,10 @@ enum class HostChoice {
 };
 
 // Opens the backend for this host as runMain does and calls `run` with it;
-// returns what `run` returns, 1 when the backend fails (with a message on
-// standard error), or nothing when `choice` wants a window and there is no
-// display. For tools that wrap the real backend in one of their own.
+// returns what `run` returns, 1 when the backend fails or the window asked
+// for cannot be opened, kUsageError for a bad kBackendVariable (each with a
+// message on standard error), or nothing when `choice` wants a window and
+// there is no display. For tools that wrap the real backend in one of their own.
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
                              const std::function<int(Backend& host)>& run);
 

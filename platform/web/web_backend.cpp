@@ -50,7 +50,21 @@ EM_JS(void, page_test_break, (double clock), {
 
 }  // namespace
 
-WebBackend::WebBackend(SoundOutput& sound, Options options) : sound_(sound), options_(options) {}
+WebBackend::WebBackend(SoundOutput& sound, Options options) : sound_(sound), options_(options) {
+    setCalm(options.calm);
+}
+
+void WebBackend::setCalm(bool calm) {
+    if (calm == (calm_ != nullptr)) return;
+    calm_ = calm ? std::make_unique<present::CalmFilter>() : nullptr;
+    presentedGeneration_ = ~std::uint64_t{0};  // the next present shows the screen anew
+}
+
+const Screen& WebBackend::screenToShow(Clock::time_point t) {
+    if (!calm_) return *screen_;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(t - start_).count();
+    return calm_->filter(*screen_, static_cast<std::uint64_t>(micros));
+}
 
 void WebBackend::attach(const Screen& screen, InputSink& input) {
     screen_ = &screen;
@@ -170,6 +184,7 @@ WebBackend::CursorState WebBackend::cursorState() const {
 
 bool WebBackend::needsPresent(Clock::time_point t) const {
     if (!pictureCurrent() || cursorState() != presentedCursor_) return true;
+    if (calm_ && calm_->holding()) return true;  // a held change may show by now
     return screen_->mode == DisplayMode::Text && screenHasBlink_ && blinkVisible(t) != presentedBlink_;
 }
 
@@ -235,14 +250,16 @@ void WebBackend::presentNow() {
     const auto t = Clock::now();
     const bool blink = blinkVisible(t);
     const bool text = screen_->mode == DisplayMode::Text;
-    if (!pictureCurrent() || blink != presentedBlink_) {
+    const bool held = calm_ && calm_->holding();
+    if (!pictureCurrent() || blink != presentedBlink_ || held) {
+        const Screen& shown = screenToShow(t);
         const int width = text ? kTextPixelWidth : kScreenWidth;
         const int height = text ? kTextPixelHeight : kScreenHeight;
         pixels_.resize(static_cast<std::size_t>(width * height));
         if (text) {
-            renderText(screen_->text, blink, pixels_.data());
+            renderText(shown.text, blink, pixels_.data());
         } else {
-            renderGraphics(screen_->graphics, pixels_.data());
+            renderGraphics(shown.graphics, pixels_.data());
         }
         for (auto& p : pixels_) p = canvasPixel(p);
 

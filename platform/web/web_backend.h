@@ -7,12 +7,14 @@
 // animation frame or a key.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
+#include "platform/present/calm_filter.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_sound.h"
 
@@ -34,6 +36,8 @@ public:
         // For the browser tests: blinking text always shown, no cursor, as
         // the replay tool's pictures are.
         bool steadyDisplay = false;
+        // Calm presenting: flashes and recolourings at most 3 a second.
+        bool calm = false;
     };
 
     WebBackend(SoundOutput& sound, Options options);
@@ -54,8 +58,14 @@ public:
     // into the keyboard buffer. Returns kKey* bits for the page.
     int keyDown(const KeyPress& press, bool repeat);
 
+    // Calm presenting on or off from now on.
+    void setCalm(bool calm);
+
 private:
     void describeIfChanged();
+    // The screen as it is to be presented at `t`: the program's, or what
+    // calm presenting lets through of it.
+    const Screen& screenToShow(Clock::time_point t);
     void pushKey(Key key);
     // Gives the browser its event loop for up to `wait`; returns early on a
     // key when `wakeOnKey`, and on the next animation frame when `wantFrame`.
@@ -100,6 +110,7 @@ private:
     DisplayMode presentedMode_ = DisplayMode::Text;
     bool presentedBlink_ = true;
     CursorState presentedCursor_;
+    std::unique_ptr<present::CalmFilter> calm_;
     std::string describedText_;  // what the page's reader was last given
     int describedColumn_ = 0, describedRow_ = 0;
     bool screenHasBlink_ = false;

@@ -48,6 +48,7 @@ public:
         WebBackend::Options options;
         options.testClock = page_option("testClock") != 0;
         options.steadyDisplay = page_option("steadyDisplay") != 0;
+        options.calm = page_option("calm") != 0;
         page_program_started(this, std::chrono::duration<double, std::milli>(kCursorBlinkHalfPeriod).count());
         int code = 1;
         try {
@@ -77,6 +78,11 @@ public:
     }
 
     WebSoundOutput& sound() { return sound_; }
+
+    // Calm presenting for the run on now (the next ones ask the page).
+    void setCalm(bool calm) {
+        if (running_) running_->setCalm(calm);
+    }
 
     char keyCode[64] = {};  // KeyboardEvent.code and .key of the key press being handed over
     char keyName[64] = {};
@@ -134,6 +140,8 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(PageRunner* runner, int modifiers, int rep
 EMSCRIPTEN_KEEPALIVE void web_audio_started(PageRunner* runner, int sampleRate) {
     runner->sound().audioStarted(sampleRate);
 }
+
+EMSCRIPTEN_KEEPALIVE void web_set_calm(PageRunner* runner, int calm) { runner->setCalm(calm != 0); }
 
 EMSCRIPTEN_KEEPALIVE void web_audio_pausing(PageRunner* runner) { runner->sound().audioPausing(); }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/paths.h"
 #include "replay/replay_core.h"
+#include "support/paths.h"
 
 namespace {
 

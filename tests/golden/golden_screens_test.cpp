@@ -15,8 +15,8 @@
 #include <string>
 
 #include "platform/screen/screen.h"
-#include "support/paths.h"
 #include "replay/replay_core.h"
+#include "support/paths.h"
 
 namespace {
 

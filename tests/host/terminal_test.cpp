@@ -17,16 +17,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/host_signals.h"
 #include "platform/platform.h"
+#include "platform/posix/host_signals.h"
 #include "platform/terminal/terminal_backend.h"
 #include "support/e2e_support.h"
 
 namespace {
 
-// The script runs the probe with no display and the given bytes as its input.
+// The script runs the probe in the terminal with the given bytes as its input.
 std::string pipedRun(const std::string& probe, const std::string& inputPrintf) {
-    return "printf '" + inputPrintf + "' | env -u DISPLAY -u WAYLAND_DISPLAY SUITE_HOST_PROBE=" + probe +
+    return "printf '" + inputPrintf + "' | SKYLARO_BACKEND=terminal SUITE_HOST_PROBE=" + probe +
            " SUITE_HOST_PROBE_OUT=$PWD/codes \"$EXE\" > out.txt 2> err.txt\necho $? > status\n";
 }
 
@@ -90,8 +90,7 @@ int runOnPseudoTerminal(const e2e::ScratchDir& dir, const std::string& first, co
         dup2(slave, 2);
         close(master);
         close(slave);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        setenv("SKYLARO_BACKEND", "terminal", 1);
         setenv("SUITE_HOST_PROBE", "keys", 1);
         setenv("SUITE_HOST_PROBE_OUT", codes.c_str(), 1);
         execl(self.c_str(), self.c_str(), static_cast<char*>(nullptr));
@@ -160,13 +159,13 @@ TEST(TerminalBackend, RawModeInATerminalIsUndoneWhenTheProgramEnds) {
 }
 
 TEST(TerminalBackend, AClosedInputEndsTheProgramAsTheEndOfPipedInputDoes) {
-    // Through the launcher: `<&-`, with no display.
+    // Through the launcher: `<&-`, in the terminal.
     e2e::ScratchDir dir;
     const std::string babble = e2e::programPath("babble");
     ASSERT_FALSE(babble.empty());
     const std::string script =
         "start=$(date +%s%N)\n"
-        "env -u DISPLAY -u WAYLAND_DISPLAY '" +
+        "SKYLARO_BACKEND=terminal '" +
         babble +
         "' <&- > out.txt 2> err.txt\n"
         "echo $? > status\n"
@@ -251,7 +250,7 @@ public:
         std::ofstream script(dir_.file(name + "/run.sh"));
         script << "cd '" << dir_.file(name) << "'\nulimit -c 0\n"
                << (jobControl ? "set -m\n" : "") << "stty -g > before\n"
-               << "sh -c 'echo $$ > pid; exec env -u DISPLAY -u WAYLAND_DISPLAY \"$0\"' '" << e2e::programPath(program)
+               << "sh -c 'echo $$ > pid; exec env SKYLARO_BACKEND=terminal \"$0\"' '" << e2e::programPath(program)
                << "'\nst=$?\n";
         if (jobControl) {
             script << "if [ $st -eq 148 ]; then\n"

@@ -9,8 +9,8 @@
 
 #include "melody/melody.h"
 #include "platform/headless/headless_backend.h"
-#include "support/program_end.h"
 #include "replay/replay_core.h"
+#include "support/program_end.h"
 
 namespace melody_test {
 

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Checks of the Debian package, one step per test:
 #   check_package.sh build WORK BUILD_DIR VERSION FONT_FILE...
-#       makes the package from the build into WORK/out, unpacks it into WORK/root
+#       makes the package from the build into WORK/out, unpacks it into WORK/root,
+#       keeps the build's list of programs as WORK/programs.txt
 #   check_package.sh lintian|desktop|man|diagnose|spiral WORK
 # Exit status 0: passed, 77: a tool it needs is missing (skipped), else failed.
 set -uo pipefail
-
-PROGRAMS=(skylaro spiral melody babble diagnose)
 
 fail() {
   echo "FAIL: $*" >&2
@@ -35,6 +34,12 @@ work=$2
 shift 2
 root=$work/root
 
+# The programs, as the build lists them.
+programs_of() {
+  mapfile -t PROGRAMS < "$1" || { echo "FAIL: no list of programs in $1" >&2; exit 1; }
+  [ ${#PROGRAMS[@]} -gt 0 ] || { echo "FAIL: the list of programs in $1 is empty" >&2; exit 1; }
+}
+
 the_deb() {
   local debs=("$work"/out/*.deb)
   if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
@@ -52,6 +57,8 @@ case "$step" in
     need cpack dpkg-deb dpkg-shlibdeps file
     rm -rf "$work"
     mkdir -p "$work/out"
+    cp "$build_dir/programs.txt" "$work/programs.txt" || { echo "FAIL: no $build_dir/programs.txt" >&2; exit 1; }
+    programs_of "$work/programs.txt"
     cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 ||
       { cat "$work/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
     deb=$(the_deb) || exit 1
@@ -66,17 +73,31 @@ case "$step" in
     done
     [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
 
+    # The maintainer is a name and an address, not a placeholder, and signs the changelog too.
+    maintainer=$(dpkg-deb -f "$deb" Maintainer)
+    name_and_address='^[A-Za-z][^<>]* <[^@ <>]+@[^@ <>]+\.[a-z]+>$'
+    [[ $maintainer =~ $name_and_address ]] || fail "maintainer '$maintainer' is not a name and an address"
+    [[ $maintainer != *example* && $maintainer != *noreply* ]] || fail "maintainer '$maintainer' is a placeholder"
+    zcat "$root/usr/share/doc/skylaro/changelog.gz" | grep -qF -- " -- $maintainer  " ||
+      fail "the changelog is not signed by $maintainer"
     for p in "${PROGRAMS[@]}"; do
-      for f in usr/bin/$p usr/share/applications/$p.desktop usr/share/man/man6/$p.6.gz \
+      # The programs are games and toys: /usr/games, on every user's PATH, and
+      # not /usr/bin, where other packages may have the same generic names.
+      for f in usr/games/$p usr/share/applications/$p.desktop usr/share/man/man6/$p.6.gz \
                usr/share/icons/hicolor/48x48/apps/$p.png usr/share/icons/hicolor/256x256/apps/$p.png; do
         [ -f "$root/$f" ] || fail "missing $f"
       done
+      [ ! -e "$root/usr/bin/$p" ] || fail "$p is in /usr/bin"
     done
+    # Only the replay tool is in /usr/bin, and /usr/games holds only the programs.
+    [ "$(ls "$root/usr/bin")" = skylaro-replay ] || fail "/usr/bin holds $(ls "$root/usr/bin" | paste -sd ' ')"
+    [ "$(ls "$root/usr/games" | sort)" = "$(printf '%s\n' "${PROGRAMS[@]}" | sort)" ] ||
+      fail "/usr/games holds $(ls "$root/usr/games" | paste -sd ' '), not the programs ${PROGRAMS[*]}"
     for f in usr/bin/skylaro-replay usr/share/man/man1/skylaro-replay.1.gz \
              usr/share/doc/skylaro/copyright usr/share/doc/skylaro/changelog.gz; do
       [ -f "$root/$f" ] || fail "missing $f"
     done
-    file "$root"/usr/bin/* | grep -v "ELF 64-bit.*, stripped" && fail "a program is not a stripped executable"
+    file "$root"/usr/bin/* "$root"/usr/games/* | grep -v "ELF 64-bit.*, stripped" && fail "a program is not a stripped executable"
     # The licence file names every font source the build turned into glyphs.
     for font in "$@"; do
       grep -qF "$font" "$root/usr/share/doc/skylaro/copyright" || fail "copyright does not name the font source $font"
@@ -98,11 +119,15 @@ case "$step" in
 
   desktop)
     need desktop-file-validate file convert
+    programs_of "$work/programs.txt"
     for p in "${PROGRAMS[@]}"; do
       entry=$root/usr/share/applications/$p.desktop
       desktop-file-validate "$entry" || fail "$p.desktop does not validate"
+      # The entry runs the program from the PATH, where Debian has /usr/games.
       exec_cmd=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
-      [ -x "$root/usr/bin/$exec_cmd" ] || fail "$p.desktop runs '$exec_cmd', which is not in the package"
+      [ "$exec_cmd" = "$p" ] && [ -x "$root/usr/games/$exec_cmd" ] ||
+        fail "$p.desktop runs '$exec_cmd', which is not the program in /usr/games"
+      grep -q '^Comment=..........' "$entry" || fail "$p.desktop has no Comment to tell what the program is"
       grep -qx 'Terminal=false' "$entry" || fail "$p.desktop: the program opens its own window, Terminal must be false"
       icon=$(sed -n 's/^Icon=//p' "$entry")
       for size in 48 256; do
@@ -122,7 +147,8 @@ case "$step" in
 
   man)
     need man
-    for bin in "$root"/usr/bin/*; do
+    programs_of "$work/programs.txt"
+    for bin in "$root"/usr/bin/* "$root"/usr/games/*; do
       name=$(basename "$bin")
       pages=("$root"/usr/share/man/man[16]/"$name".[16].gz)
       [ -f "${pages[0]}" ] || { fail "no manual page for $name"; continue; }
@@ -136,7 +162,7 @@ case "$step" in
     done
     for p in "${PROGRAMS[@]}"; do
       text=$(LC_ALL=C MANWIDTH=80 man -l "$root/usr/share/man/man6/$p.6.gz" 2>/dev/null)
-      for topic in '^KEYS' 'F12' 'Alt+Enter' 'Ctrl-Break'; do
+      for topic in '^KEYS' 'F12' 'Alt+Enter' 'Ctrl-Break' '^ENVIRONMENT' 'SKYLARO_BACKEND'; do
         grep -q "$topic" <<<"$text" || fail "$p's manual page does not tell of $topic"
       done
     done
@@ -144,14 +170,14 @@ case "$step" in
 
   diagnose)
     need script
-    diagnose=$root/usr/bin/diagnose
+    diagnose=$root/usr/games/diagnose
     # Keys piped in: the final screen comes out as plain lines.
     # keys (printf format) | a text of the final screen | exit status
     for c in 'ZZZXF\n\033|APOCALYPSYSE BEAST!!!|0' 'ZZZXF\n\033|your number=666|0' \
              'abc\n\033|homo sapiens|0' 'abc|your number=6|255'; do
       IFS='|' read -r keys expected status <<<"$c"
       # shellcheck disable=SC2059  # the keys are a printf format
-      out=$(printf "$keys" | timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$diagnose")
+      out=$(printf "$keys" | SKYLARO_BACKEND=terminal timeout 20 "$diagnose")
       got=$?
       [ "$got" = "$status" ] || fail "keys '$keys': exit status $got, not $status"
       grep -qF "$expected" <<<"$out" || fail "keys '$keys': no '$expected' in: $out"
@@ -161,7 +187,7 @@ case "$step" in
     pty=$work/pty
     rm -rf "$pty" && mkdir -p "$pty"
     mkfifo "$pty/keys"
-    timeout 30 script -qefc "env -u DISPLAY -u WAYLAND_DISPLAY '$diagnose'" /dev/null < "$pty/keys" > "$pty/screen" 2>&1 &
+    timeout 30 script -qefc "env SKYLARO_BACKEND=terminal '$diagnose'" /dev/null < "$pty/keys" > "$pty/screen" 2>&1 &
     pid=$!
     exec 3>"$pty/keys"
     if wait_for_text "$pty/screen" "please, enter your name"; then
@@ -183,7 +209,7 @@ case "$step" in
     rm -rf "$session" && mkdir -p "$session"
     cat > "$session/session.sh" <<EOF
 cd '$session'
-SDL_AUDIODRIVER=dummy '$root/usr/bin/spiral' > program.log 2>&1 &
+SDL_AUDIODRIVER=dummy '$root/usr/games/spiral' > program.log 2>&1 &
 pid=\$!
 wid=\$(timeout 20 xdotool search --sync --onlyvisible --name '^spiral\$' | head -1)
 [ -n "\$wid" ] || { echo "no window"; kill \$pid; exit 1; }

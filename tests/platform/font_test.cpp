@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/console/cp437.h"
-#include "platform/fonts/fonts.h"
 #include "platform/console/utf8.h"
+#include "platform/fonts/fonts.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/headless/key_script.h"
 #include "platform/platform.h"
 #include "platform/program.h"
-#include "skylaro/game.h"
 #include "replay/recording_backend.h"
 #include "replay/replay_core.h"
+#include "skylaro/game.h"
 
 namespace {
 

@@ -216,9 +216,9 @@ TEST_F(ReplayCommand, ARecordingNeverWritesOverAFileAndRefusesBeforeStarting) {
         std::ofstream keep(dir + "taken.keys");
         keep << "precious";
     }
-    // No display and no input: were the program started, it would run in the
-    // terminal and end there, writing its text output.
-    const std::string run = "cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " + tool() +
+    // In the terminal with no input: were the program started, it would end
+    // there, writing its text output.
+    const std::string run = "cd " + dir + " && SKYLARO_BACKEND=terminal " + tool() +
                             " babble --record taken.keys --text-out started.txt < /dev/null > out.txt 2>&1";
     const int raw = std::system(run.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
@@ -239,8 +239,7 @@ TEST_F(ReplayCommand, ARecordingKilledMidSessionLeavesNoFileInItsPlace) {
     {
         std::ofstream script(dir + "kill.sh");
         script << "mkfifo in\n"
-               << "env -u DISPLAY -u WAYLAND_DISPLAY '" << tool()
-               << "' babble --record k.keys < in > /dev/null 2>&1 &\n"
+               << "SKYLARO_BACKEND=terminal '" << tool() << "' babble --record k.keys < in > /dev/null 2>&1 &\n"
                << "PID=$!\nexec 3> in\n"
                << "for i in $(seq 200); do ls -a | grep -q recording && break; sleep 0.05; done\n"
                << "sleep 0.2\nkill -KILL $PID\nwait $PID\nexec 3>&-\n";
@@ -296,7 +295,7 @@ TEST_F(ReplayCommand, ALiveSessionsLostOutputsGiveStatus3) {
     std::filesystem::create_directories(dir);
     std::filesystem::create_symlink("/dev/full", dir + "full");
     // babble in the terminal with no input ends at once with 255.
-    const std::string live = "env -u DISPLAY -u WAYLAND_DISPLAY " + tool() + " babble --record ";
+    const std::string live = "env SKYLARO_BACKEND=terminal " + tool() + " babble --record ";
     {
         std::ofstream script(dir + "run.sh");
         script << "cd " << dir << "\n"

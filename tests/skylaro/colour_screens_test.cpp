@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/headless/headless_backend.h"
+#include "replay/replay_core.h"
 #include "skylaro/game.h"
 #include "support/program_end.h"
-#include "replay/replay_core.h"
 
 namespace {
 

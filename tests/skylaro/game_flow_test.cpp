@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "play_fixture.h"
-#include "support/program_end.h"
 #include "replay/replay_core.h"
+#include "support/program_end.h"
 
 namespace {
 
@@ -217,6 +217,55 @@ TEST(GameOver, ContinueResumesTheBossFightWithHealthTen) {
     EXPECT_EQ(last.level, 0);
     EXPECT_EQ(last.bossHealth, 10);
     EXPECT_EQ(last.posX[kBoss], 620);
+}
+
+// A boss shot ends a game, with the plane held level at `height`; then the
+// game-over screen gets `keys`. The next game's length in delay units (one
+// frame is 10,000).
+std::uint64_t nextGameAfterABossShot(std::int16_t height, const std::string& keys) {
+    Play p;
+    p.settings.gravity = 10;
+    p.setBoss(3, height);
+    for (int frame = 0; p.state.key != plat::kEsc && frame < 1000; ++frame) {
+        p.setPlayer(height, 0);
+        p.game.playFrame();
+    }
+    EXPECT_EQ(p.state.posX[kUpperShot] <= 0 || p.state.posX[kLowerShot] <= 0, true) << "no shot at the left edge";
+    p.keys(keys);
+    std::uint64_t start = 0;
+    EXPECT_EQ(test_support::endCode([&] {
+                  p.game.gameOver();
+                  start = p.backend.now();
+                  p.game.mainMenu();
+              }),
+              plat::HeadlessBackend::kStopped);
+    return p.backend.now() - start;
+}
+
+TEST(GameOver, ContinueAfterABossShotKeepsTheShotWhereItWas) {
+    struct Case {
+        const char* name;
+        std::int16_t height;
+        const char* keys;
+        bool oneFrame;
+    };
+    // A game starts with the plane at 320, rising: a shot left near there
+    // hits it in the first frame; one left elsewhere is fired anew.
+    const Case cases[] = {
+        {"continue, shot at the start height", 320, "cs", true},
+        {"continue, shot just above it", 300, "cs", true},
+        {"continue, shot high up", 100, "cs", false},
+        {"play again, shot at the start height", 320, "ps", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t units = nextGameAfterABossShot(c.height, c.keys);
+        if (c.oneFrame) {
+            EXPECT_EQ(units, 10000u);
+        } else {
+            EXPECT_GT(units, 100000u);
+        }
+    }
 }
 
 TEST(GameOver, PlayAgainResetsScoreLevelBurstAndTheBoss) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "replay/replay_core.h"
 #include "skylaro/game.h"
 #include "support/program_end.h"
-#include "replay/replay_core.h"
 
 namespace {
 

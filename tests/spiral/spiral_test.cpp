@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/headless/headless_backend.h"
-#include "support/program_end.h"
 #include "replay/replay_core.h"
+#include "support/program_end.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/host_signals.h"
 #include "platform/launcher/launcher.h"
+#include "platform/posix/host_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "support/probes.h"
 

@@ -9,10 +9,10 @@ import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { serve } from '../../web/serve.mjs';
 import { launch } from './lib/browser.mjs';
+import { programNames as kPrograms } from './lib/programs.mjs';
 import { siteDir } from './lib/replay.mjs';
 import { firstPictureShown } from './lib/site.mjs';
 
-const kPrograms = ['skylaro', 'spiral', 'melody', 'babble', 'diagnose'];
 const idleSeconds = Number(process.argv[2] ?? 10);
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

@@ -7,6 +7,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { capture, differenceFromReplay, firstPictureShown, openPage, openProgram, pause, startSite } from './lib/site.mjs';
+import { programs } from './lib/programs.mjs';
 import { replay, siteDir } from './lib/replay.mjs';
 import { readPng } from './lib/png.mjs';
 import { pitchOf } from './lib/pitch.mjs';
@@ -378,10 +379,10 @@ describe('page extras', () => {
         about: li.querySelector('.about').textContent,
         picture: [li.querySelector('img').naturalWidth, li.querySelector('img').naturalHeight],
       })));
-      assert.deepEqual(items.map((i) => i.href), ['skylaro.html', 'spiral.html', 'melody.html', 'babble.html', 'diagnose.html']);
-      for (const item of items) {
+      assert.deepEqual(items.map((i) => i.href), programs.map((p) => `${p.name}.html`));
+      for (const [i, item] of items.entries()) {
         assert.equal(`${item.name}.html`, item.href);
-        assert.ok(item.about.length > 10, `${item.name}: ${item.about}`);
+        assert.equal(item.about, programs[i].about);
         assert.ok([[640, 480], [720, 400]].some(([w, h]) => item.picture[0] === w && item.picture[1] === h), `${item.name}'s picture ${item.picture}`);
       }
       await page.click('a[href="diagnose.html"]');

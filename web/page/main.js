@@ -8,6 +8,7 @@ import { setUpKeys } from './keys.js';
 import { loadProgram } from './loading.js';
 import { present, setUpPresenting } from './presenting.js';
 import { screenText, setUpReader } from './reader.js';
+import { calmWanted, setUpCalm } from './calm.js';
 import { connect, restartRequested, suspend } from './program.js';
 import { speakerBeep, speakerTone, speakerWake } from './sound.js';
 
@@ -16,7 +17,7 @@ let wasm = null;
 let failed = false;
 
 const webHost = {
-  option: (name) => programOptions.has(name),
+  option: (name) => programOptions.has(name) || (name === 'calm' && calmWanted()),
 
   // A run starts; the program's runner, to hand back with each call into
   // it, and the cursor's blink, from the program's own timing.
@@ -65,6 +66,7 @@ const webHost = {
 
 setUpPresenting();
 setUpReader();
+setUpCalm();
 setUpControls(program);
 setUpKeys();
 wasm = loadProgram(program, webHost, (message) => {

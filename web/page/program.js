@@ -31,6 +31,9 @@ export function sendKeyDown(code, key, modifiers, repeat) {
   return wasm._web_key_down(runner, modifiers, repeat ? 1 : 0);
 }
 
+// Calm presenting on or off, for this run and the next ones.
+export const setCalm = (on) => wasm?._web_set_calm(runner, on ? 1 : 0);
+
 // What the page's audio tells the program's sound output.
 export const audioStarted = (sampleRate) => wasm?._web_audio_started(runner, sampleRate);
 export const audioPausing = () => wasm?._web_audio_pausing(runner);

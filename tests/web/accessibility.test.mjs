@@ -133,3 +133,62 @@ describe('a screen reader', () => {
     }
   });
 });
+
+// How often melody's banner (rows 2-4 of its menu) changes colour on the
+// page over `ms`: the most changes in any one second.
+async function bannerChangesPerSecond(page, ms) {
+  return page.evaluate(async (duration) => {
+    const canvas = [...document.querySelectorAll('#stage canvas')].find((c) => !c.hidden && c.id !== 'cursor');
+    const context = canvas.getContext('2d');
+    const cellW = canvas.width / 80;
+    const cellH = canvas.height / 25;
+    const changes = [];
+    let last = '';
+    const start = performance.now();
+    while (performance.now() - start < duration) {
+      const { data } = context.getImageData(0, Math.floor(cellH), Math.floor(cellW * 48), Math.floor(cellH * 3));
+      const counts = new Map();
+      for (let i = 0; i < data.length; i += 4 * 7) {
+        const key = `${data[i]},${data[i + 1]},${data[i + 2]}`;
+        if (key !== '0,0,0') counts.set(key, (counts.get(key) ?? 0) + 1);
+      }
+      const colour = [...counts.entries()].sort((a, b) => b[1] - a[1])[0]?.[0] ?? '';
+      if (last && colour !== last) changes.push(performance.now());
+      last = colour;
+      await new Promise((r) => setTimeout(r, 15));
+    }
+    let most = 0;
+    for (const t of changes) most = Math.max(most, changes.filter((u) => u >= t && u < t + 1000).length);
+    return most;
+  }, ms);
+}
+
+describe('calm presenting', () => {
+  it('is on when the system asks for reduced motion, holds melody\'s banner to three changes a second, and is remembered', kLimit, async () => {
+    const plainPage = await openProgram(site, 'melody', { plain: true });
+    try {
+      assert.equal(await plainPage.$eval('#calm', (b) => b.getAttribute('aria-pressed')), 'false');
+      assert.ok(await bannerChangesPerSecond(plainPage, 2500) >= 6, 'melody\'s banner recolours often');
+    } finally {
+      await plainPage.close();
+    }
+    const page = await openProgram(site, 'melody', {
+      plain: true,
+      before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]),
+    });
+    try {
+      assert.equal(await page.$eval('#calm', (b) => b.getAttribute('aria-pressed')), 'true');
+      const calm = await bannerChangesPerSecond(page, 2500);
+      assert.ok(calm <= 3 && calm >= 1, `calm: ${calm} changes in a second`);
+      // Turned off by hand, it stays off on the next visit.
+      await page.click('#calm');
+      assert.equal(await page.$eval('#calm', (b) => b.getAttribute('aria-pressed')), 'false');
+      assert.ok(await bannerChangesPerSecond(page, 2000) >= 6);
+      await page.reload();
+      await page.waitForSelector('#calm');
+      assert.equal(await page.$eval('#calm', (b) => b.getAttribute('aria-pressed')), 'false');
+    } finally {
+      await page.close();
+    }
+  });
+});
