@@ -1,7 +1,6 @@
 #include "platform/present/frame_presenter.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "platform/present/nine_dots.h"
@@ -94,24 +93,7 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     x.exact = false;
 }
 
-namespace {
-
-static_assert(kScanLineBrightness == 128, "halveRow makes the scan lines");
-
-// Half of each channel: a scan line from the row it repeats (out may be in).
-void halveRow(const std::uint32_t* in, std::uint32_t* out, int n) {
-    for (int i = 0; i < n; ++i) out[i] = (in[i] >> 1) & 0x7F7F7Fu;
-}
-
-// a + (b - a) * weightOfB / 256 per channel, rounded, red and blue side by side.
-std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weightOfB) {
-    const std::uint32_t wa = 256 - weightOfB;
-    const std::uint32_t rb = ((a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * weightOfB + 0x800080u) >> 8;
-    const std::uint32_t g = ((a & 0x00FF00u) * wa + (b & 0x00FF00u) * weightOfB + 0x008000u) >> 8;
-    return (rb & 0xFF00FFu) | (g & 0x00FF00u);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int x) const {
     const Screen& screen = *frame.screen;
@@ -130,44 +112,20 @@ std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int 
 void FramePresenter::softenRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* enlarged) {
     const int k = plan_.x.factor;
     const int n = x1 - x0;
-    const auto w = static_cast<std::uint32_t>(kEdgeSoftening);
-    if (frame.screen->mode == DisplayMode::Graphics) {
-        // Colour numbers in, so the mixes come from a table of all pairs.
-        static const auto mixes = [] {
-            std::array<std::uint32_t, 256> t{};
-            for (std::size_t a = 0; a < 16; ++a) {
-                for (std::size_t b = 0; b < 16; ++b)
-                    t[a * 16 + b] = mix(kPalette[a], kPalette[b], static_cast<std::uint32_t>(kEdgeSoftening));
-            }
-            return t;
-        }();
-        const std::uint8_t* line =
-            frame.screen->graphics.pixels.data() + static_cast<std::ptrdiff_t>(row) * kScreenWidth;
-        for (int x = x0; x < x1; ++x) {
-            const unsigned own = line[x] & 0x0Fu;
-            const unsigned left = line[x > 0 ? x - 1 : x] & 0x0Fu,
-                           right = line[x + 1 < kScreenWidth ? x + 1 : x] & 0x0Fu;
-            std::uint32_t* at = enlarged + static_cast<std::ptrdiff_t>(x - x0) * k;
-            at[0] = mixes[own * 16 + left];
-            at[k - 1] = mixes[own * 16 + right];
-        }
-        return;
-    }
-    // The picture pixels' own colours, with the neighbours outside the row
-    // from the screen (a pixel at the picture's edge is its own neighbour),
-    // then each one's first and last output pixel mixed towards its
-    // neighbour on that side: without branches, which a busy picture
-    // would mostly mispredict.
-    colours_.resize(static_cast<std::size_t>(n) + 2);
-    std::uint32_t* c = colours_.data() + 1;
-    for (int x = 0; x < n; ++x) c[x] = enlarged[static_cast<std::ptrdiff_t>(x) * k];
-    c[-1] = x0 > 0 ? sourcePixel(frame, row, x0 - 1) : c[0];
-    c[n] = x1 < plan_.x.source ? sourcePixel(frame, row, x1) : c[n - 1];
-    for (int x = 0; x < n; ++x) {
-        std::uint32_t* at = enlarged + static_cast<std::ptrdiff_t>(x) * k;
-        at[0] = mix(c[x], c[x - 1], w);
-        at[k - 1] = mix(c[x], c[x + 1], w);
-    }
+    const int width = n * k;
+    // Each output pixel's neighbour across its picture pixel's edge (itself
+    // inside a picture pixel, and at the picture's edge; outside the row,
+    // from the screen), then every pixel mixed towards it by the blend
+    // kernel: a mix with itself changes nothing, and a busy picture costs
+    // no more than a plain one.
+    neighbours_.resize(static_cast<std::size_t>(width));
+    std::uint32_t* nb = neighbours_.data();
+    std::copy_n(enlarged, width, nb);
+    for (std::ptrdiff_t first = k; first < width; first += k) nb[first] = enlarged[first - 1];
+    for (std::ptrdiff_t last = k - 1; last + 1 < width; last += k) nb[last] = enlarged[last + 1];
+    if (x0 > 0) nb[0] = sourcePixel(frame, row, x0 - 1);
+    if (x1 < plan_.x.source) nb[width - 1] = sourcePixel(frame, row, x1);
+    kernels_->blendRow(enlarged, nb, width, kEdgeSoftening, enlarged);
 }
 
 void FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {
@@ -264,13 +222,19 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
 
     const bool scanLines = plannedLook_ == Look::Crt && !darkRow_.empty() && plan_.y.output >= 2 * ay.source;
     auto isDark = [&](int oy) { return scanLines && darkRow_[static_cast<std::size_t>(oy)]; };
+    if (scanLines && black_.size() < static_cast<std::size_t>(width))
+        black_.assign(static_cast<std::size_t>(width), 0u);
+    // A row at the scan lines' brightness: blended towards black.
+    auto darken = [&](const std::uint32_t* in, std::uint32_t* out) {
+        kernels_->blendRow(in, black_.data(), width, 256 - kScanLineBrightness, out);
+    };
     // The darker line between picture lines: its row, made as any other, dimmed in place.
     auto dim = [&](int oy, std::uint32_t* out) {
         if (!isDark(oy)) return;
         for (int s = 0; s < 2; ++s) {
             if (kept[s] == out) keptRow[s] = -1;  // no longer the row as produced
         }
-        halveRow(out, out, width);
+        darken(out, out);
     };
 
     const Rect& t = plan_.target;
@@ -283,7 +247,7 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
             if (s >= 0) {
                 // A repeated row; a dark one dimmed on the way, for the cost of the copy.
                 if (isDark(oy)) {
-                    halveRow(kept[s], out, width);
+                    darken(kept[s], out);
                     continue;
                 }
                 std::memcpy(out, kept[s], static_cast<std::size_t>(width) * sizeof(std::uint32_t));

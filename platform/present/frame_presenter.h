@@ -61,9 +61,10 @@ private:
     ChangeTracker tracker_;
     ScalePlan plan_;
     Look plannedLook_ = Look::Sharp;
-    bool softenEnlarged_ = false;         // soften rows after a whole-number enlargement
-    std::vector<bool> darkRow_;           // per output row of the target
-    std::vector<std::uint32_t> colours_;  // a row's picture pixels while it is softened
+    bool softenEnlarged_ = false;            // soften rows after a whole-number enlargement
+    std::vector<std::uint32_t> black_;       // what a scan line is blended towards
+    std::vector<bool> darkRow_;              // per output row of the target
+    std::vector<std::uint32_t> neighbours_;  // each pixel's neighbour across its edge, while a row is softened
     bool valid_ = false;
     Surface last_{};
     DisplayMode mode_ = DisplayMode::Text;

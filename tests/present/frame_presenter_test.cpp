@@ -293,8 +293,8 @@ TEST(PresenterCrt, EachPictureLineEndsInADarkerRowAtTwiceItsHeight) {
         bool lastDark = true;  // the first row is a bright one
         for (int y = t.y; y < t.y + t.h; ++y) {
             const std::uint32_t p = crt.at(t.x + t.w / 2, y);
-            ASSERT_TRUE(p == 0xFFFFFFu || p == 0x7F7F7Fu) << "row " << y << ": " << std::hex << p;
-            const bool isDark = p == 0x7F7F7Fu;
+            ASSERT_TRUE(p == 0xFFFFFFu || p == 0x808080u) << "row " << y << ": " << std::hex << p;
+            const bool isDark = p == 0x808080u;
             EXPECT_FALSE(isDark && lastDark) << "two dark rows at " << y;
             dark += isDark;
             lastDark = isDark;

@@ -453,6 +453,8 @@ describe('page extras', () => {
   it('the CRT look button puts a darker row after each picture line', kLimit, async () => {
     const page = await openProgram(site, 'babble');
     try {
+      await page.setViewport({ width: 1600, height: 1400 });  // room for the picture at twice its height
+      await pause(300);
       await capture(page, { waitingForKey: true });
       // Each canvas row's brightness, and how many canvas rows a picture line has.
       const rows = () => page.evaluate(() => {

@@ -11,7 +11,8 @@ box.width = cellWidth;
 box.height = 2;
 box.id = 'cursor';
 box.hidden = true;
-document.getElementById('stage').append(box);
+const stage = document.getElementById('stage');
+stage.append(box);
 const context = box.getContext('2d', { alpha: false, desynchronized: true });
 const cursor = { shown: false, column: 1, row: 1, colour: '#000', on: null, timer: 0 };
 let halfPeriodMs = Infinity;  // until the program says: steady
@@ -26,8 +27,15 @@ function place() {
   const { screen } = view;
   const scaleX = screen.clientWidth / view.picture.width;
   const scaleY = screen.clientHeight / view.picture.height;
-  box.style.left = `${screen.offsetLeft + (cursor.column - 1) * cellWidth * scaleX}px`;
-  box.style.top = `${screen.offsetTop + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
+  // Where the picture is in the stage, to the fraction of a pixel (offsetLeft
+  // and offsetTop are rounded, which puts the cursor half a pixel off when
+  // the picture is centred at a half pixel).
+  const at = screen.getBoundingClientRect();
+  const origin = stage.getBoundingClientRect();
+  const left = at.left - origin.left - stage.clientLeft;
+  const top = at.top - origin.top - stage.clientTop;
+  box.style.left = `${left + (cursor.column - 1) * cellWidth * scaleX}px`;
+  box.style.top = `${top + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
   box.style.width = `${cellWidth * scaleX}px`;
   box.style.height = `${2 * scaleY}px`;
 }
