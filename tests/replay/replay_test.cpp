@@ -352,9 +352,15 @@ TEST_F(ReplayCommand, StringsOutReadsAGraphicsScreenAsText) {
 // none of the replay's outputs.
 class FlashTool : public ReplayCommand {
 protected:
+    // A folder of this process's own: the temporary folder is shared with
+    // other test runs on the machine, which write the same names.
+    static std::string ownDir() {
+        const std::string dir = ::testing::TempDir() + "flash-" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
     static std::string report(const std::string& args) {
-        const std::string dir = ::testing::TempDir();
-        const std::string out = dir + "flash.txt";
+        const std::string out = ownDir() + "flash.txt";
         const std::string command = "SUITE_BUILD_DIR=" + test_support::buildDir().string() + " bash " +
                                     (test_support::sourceDir() / "tools/flash_rate.sh").string() + " " + args + " >" +
                                     out;
@@ -384,7 +390,7 @@ TEST_F(FlashTool, CalmPresentingKeepsSkylarosPaceAndTheReplaysOutputs) {
     // minigun bring explosions until the plane crashes.
     std::string keys = "{wait 500000}oj{esc}{wait 500000}s";
     for (int i = 0; i < 30; ++i) keys += "{wait 150000} {wait 100000}{enter}{wait 100000}{up}";
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ownDir();
     const std::string today = report("skylaro --keys '" + keys + "' --png-out " + dir + "plain.png");
     const std::string calm = report("skylaro --calm --keys '" + keys + "' --png-out " + dir + "calm.png");
     EXPECT_GT(figure(today, "frames"), 300) << today;
