@@ -2,5 +2,5 @@
 #include "platform/launcher/launcher.h"
 
 int main(int argc, char** argv) {
-    return plat::runMain("babble", argc, argv, [](plat::Platform& p) { babble::Babble(p).run(); });
+    return plat::runMain(argc, argv, "babble", [](plat::Platform& p) { babble::Babble(p).run(); });
 }

@@ -1,9 +1,13 @@
 // Speed of the graphics surface: clearing, lines, circles, filled ellipses,
-// text and the conversion of the screen to RGB pixels.
+// text and the conversion of the screen to RGB pixels. Next to the arcs,
+// circles and filled ellipses run straightforward kernels written for just
+// the case measured, the yardstick for the general ones; each is checked to
+// give the same pixels before it is timed.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/output/render.h"
 #include "platform/platform.h"
+#include "platform/screen/palette.h"
 #include "platform/screen/raster.h"
 
 namespace {
@@ -66,6 +71,158 @@ void BM_FarOffLine(benchmark::State& state) {
 }
 BENCHMARK(BM_FarOffLine);
 
+// ---- Straightforward kernels for the shapes measured ----
+
+namespace reference {
+
+void putPixel(plat::Framebuffer& fb, int x, int y, std::uint8_t c) {
+    if (x >= 0 && x < plat::kScreenWidth && y >= 0 && y < plat::kScreenHeight) fb.set(x, y, c);
+}
+
+// The midpoint walk of the quarter ellipse from (0, ry) to (rx, 0), y upwards.
+template <typename F>
+void quarterEllipse(int rx, int ry, F&& f) {
+    const int a2 = rx * rx, b2 = ry * ry;
+    int x = 0, y = ry;
+    int d = 4 * b2 - 4 * a2 * ry + a2;
+    while (b2 * x < a2 * y) {
+        f(x, y);
+        ++x;
+        if (d < 0) {
+            d += 4 * b2 * (2 * x + 1);
+        } else {
+            --y;
+            d += 4 * b2 * (2 * x + 1) - 8 * a2 * y;
+        }
+    }
+    d = b2 * (2 * x + 1) * (2 * x + 1) + 4 * a2 * (y - 1) * (y - 1) - 4 * a2 * b2;
+    while (y >= 0) {
+        f(x, y);
+        --y;
+        if (d > 0) {
+            d += 4 * a2 - 8 * a2 * y;
+        } else {
+            ++x;
+            d += 8 * b2 * x + 4 * a2 - 8 * a2 * y;
+        }
+    }
+}
+
+// The upper half of an ellipse: the arc from 0 to 180 degrees.
+void upperHalfEllipse(plat::Framebuffer& fb, int cx, int cy, int rx, int ry, std::uint8_t c) {
+    quarterEllipse(rx, ry, [&](int x, int y) {
+        putPixel(fb, cx + x, cy - y, c);
+        putPixel(fb, cx - x, cy - y, c);
+    });
+}
+
+// A solid filled ellipse: each row filled out to its outermost outline pixel, then the outline.
+void fillEllipse(plat::Framebuffer& fb, int cx, int cy, int rx, int ry, std::uint8_t outline, std::uint8_t fill) {
+    int halfWidth[plat::kScreenHeight];
+    std::fill_n(halfWidth, ry + 1, -1);
+    quarterEllipse(rx, ry, [&](int x, int y) { halfWidth[y] = std::max(halfWidth[y], x); });
+    for (int j = 0; j <= ry; ++j) {
+        const int w = halfWidth[j];
+        std::memset(fb.pixels.data() + (cy - j) * plat::kScreenWidth + cx - w, fill,
+                    static_cast<std::size_t>(2 * w + 1));
+        std::memset(fb.pixels.data() + (cy + j) * plat::kScreenWidth + cx - w, fill,
+                    static_cast<std::size_t>(2 * w + 1));
+    }
+    quarterEllipse(rx, ry, [&](int x, int y) {
+        putPixel(fb, cx + x, cy - y, outline);
+        putPixel(fb, cx - x, cy - y, outline);
+        putPixel(fb, cx + x, cy + y, outline);
+        putPixel(fb, cx - x, cy + y, outline);
+    });
+}
+
+void circle(plat::Framebuffer& fb, int cx, int cy, int r, std::uint8_t c) {
+    int x = 0, y = r, d = 1 - r;
+    while (x <= y) {
+        putPixel(fb, cx + x, cy + y, c);
+        putPixel(fb, cx - x, cy + y, c);
+        putPixel(fb, cx + x, cy - y, c);
+        putPixel(fb, cx - x, cy - y, c);
+        putPixel(fb, cx + y, cy + x, c);
+        putPixel(fb, cx - y, cy + x, c);
+        putPixel(fb, cx + y, cy - x, c);
+        putPixel(fb, cx - y, cy - x, c);
+        if (d < 0) {
+            d += 2 * x + 3;
+        } else {
+            d += 2 * (x - y) + 5;
+            --y;
+        }
+        ++x;
+    }
+}
+
+}  // namespace reference
+
+// Runs the general kernel and the reference once on blank screens; a
+// benchmark whose two kernels disagree is not timed.
+template <typename Ours, typename Reference>
+bool sameAsReference(benchmark::State& state, Ours&& ours, Reference&& ref) {
+    auto a = std::make_unique<plat::Framebuffer>(), b = std::make_unique<plat::Framebuffer>();
+    ours(*a);
+    ref(*b);
+    if (a->pixels != b->pixels) {
+        state.SkipWithError("the reference kernel draws other pixels");
+        return false;
+    }
+    return true;
+}
+
+// Both kernels of one shape, ours (range 0) or the reference (range 1).
+template <typename Ours, typename Reference>
+void runShape(benchmark::State& state, Ours&& ours, Reference&& ref) {
+    if (!sameAsReference(state, ours, ref)) return;
+    auto fb = std::make_unique<plat::Framebuffer>();
+    const bool useReference = state.range(0) == 1;
+    state.SetLabel(useReference ? "reference" : "ours");
+    for (auto _ : state) {
+        if (useReference) {
+            ref(*fb);
+        } else {
+            ours(*fb);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_UpperHalfArc12(benchmark::State& state) {
+    plat::DrawState st;
+    st.color = 11;
+    runShape(
+        state, [&](plat::Framebuffer& fb) { plat::rasterEllipseArc(fb, st, 320, 240, 0, 180, 12, 12); },
+        [](plat::Framebuffer& fb) { reference::upperHalfEllipse(fb, 320, 240, 12, 12, 11); });
+}
+BENCHMARK(BM_UpperHalfArc12)->ArgName("reference")->DenseRange(0, 1);
+
+void BM_FillEllipse35VsReference(benchmark::State& state) {
+    plat::DrawState st;
+    st.color = 1;
+    st.fillColor = 14;
+    runShape(
+        state, [&](plat::Framebuffer& fb) { plat::rasterFillEllipse(fb, st, 320, 240, 35, 35); },
+        [](plat::Framebuffer& fb) { reference::fillEllipse(fb, 320, 240, 35, 35, 1, 14); });
+}
+BENCHMARK(BM_FillEllipse35VsReference)->ArgName("reference")->DenseRange(0, 1);
+
+void BM_Circles1To100VsReference(benchmark::State& state) {
+    plat::DrawState st;
+    st.color = 12;
+    runShape(
+        state,
+        [&](plat::Framebuffer& fb) {
+            for (int r = 1; r <= 100; ++r) plat::rasterCircle(fb, st, 320, 240, r);
+        },
+        [](plat::Framebuffer& fb) {
+            for (int r = 1; r <= 100; ++r) reference::circle(fb, 320, 240, r, 12);
+        });
+}
+BENCHMARK(BM_Circles1To100VsReference)->ArgName("reference")->DenseRange(0, 1);
+
 void BM_FillEllipse35(benchmark::State& state) {
     auto fb = std::make_unique<plat::Framebuffer>();
     plat::DrawState st;
@@ -111,15 +268,35 @@ void BM_RenderTextScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderTextScreen);
 
+// The graphics screen as RGB (screenshots, PNG files): ours (range 0) and a
+// straightforward table lookup per pixel (range 1).
+void referenceRenderGraphics(const plat::Framebuffer& fb, std::uint32_t* out) {
+    std::uint32_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = plat::kPalette[static_cast<std::size_t>(i & 0x0F)];
+    for (std::size_t i = 0; i < fb.pixels.size(); ++i) out[i] = table[fb.pixels[i]];
+}
+
 void BM_RenderGraphics(benchmark::State& state) {
     auto fb = std::make_unique<plat::Framebuffer>();
-    for (std::size_t i = 0; i < fb->pixels.size(); ++i) fb->pixels[i] = static_cast<std::uint8_t>(i % 16);
-    std::vector<std::uint32_t> out(plat::kScreenWidth * plat::kScreenHeight);
+    for (std::size_t i = 0; i < fb->pixels.size(); ++i) fb->pixels[i] = static_cast<std::uint8_t>(i * 7 % 256);
+    std::vector<std::uint32_t> out(plat::kScreenWidth * plat::kScreenHeight), ref(out.size());
+    plat::renderGraphics(*fb, out.data());
+    referenceRenderGraphics(*fb, ref.data());
+    if (out != ref) {
+        state.SkipWithError("the reference kernel gives other pixels");
+        return;
+    }
+    const bool useReference = state.range(0) == 1;
+    state.SetLabel(useReference ? "reference" : "ours");
     for (auto _ : state) {
-        plat::renderGraphics(*fb, out.data());
+        if (useReference) {
+            referenceRenderGraphics(*fb, out.data());
+        } else {
+            plat::renderGraphics(*fb, out.data());
+        }
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_RenderGraphics);
+BENCHMARK(BM_RenderGraphics)->ArgName("reference")->DenseRange(0, 1);
 
 }  // namespace

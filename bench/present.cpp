@@ -5,12 +5,14 @@
 // last two in the sharp and the CRT look.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "platform/present/frame_presenter.h"
 #include "platform/present/kernels.h"
+#include "platform/screen/palette.h"
 
 namespace {
 
@@ -75,6 +77,58 @@ void BM_RenderTextRows(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderTextRows)->ArgNames({"kernels", "k"})->ArgsProduct({{0, 1, 2}, {1, 2}});
 
+// The whole 80x25 text screen into a 640x400 picture: the window's kernel
+// (a text row at a time, range 0) against a straightforward loop (range 1)
+// that does the same, after a check that both give the same pixels.
+namespace reference {
+void textScreen(const plat::TextScreen& text, bool blinkVisible, std::uint32_t* out) {
+    const std::uint8_t* font = plat::present::consoleFont();
+    for (int row = 0; row < plat::kTextRows; ++row) {
+        for (int column = 0; column < plat::kTextColumns; ++column) {
+            const plat::TextCell cell = text.cells[static_cast<std::size_t>(row * plat::kTextColumns + column)];
+            const std::uint32_t fg = plat::kPalette[plat::foregroundOf(cell.attribute)];
+            const std::uint32_t bg = plat::kPalette[plat::backgroundOf(cell.attribute)];
+            const bool hidden = plat::blinks(cell.attribute) && !blinkVisible;
+            for (int line = 0; line < 16; ++line) {
+                const unsigned bits = hidden ? 0u : font[cell.code * 16 + line];
+                std::uint32_t* p = out + (row * 16 + line) * 640 + column * 8;
+                for (int c = 0; c < 8; ++c) p[c] = (bits & (0x80u >> c)) ? fg : bg;
+            }
+        }
+    }
+}
+}  // namespace reference
+
+void windowTextScreen(const Kernels& k, const plat::TextScreen& text, std::uint32_t* out) {
+    for (int row = 0; row < plat::kTextRows; ++row) {
+        k.textLines(text.cells.data() + row * plat::kTextColumns, plat::kTextColumns, 0, 16, true, -1, 1,
+                    out + row * 16 * 640, 640);
+    }
+}
+
+void BM_TextScreenVsReference(benchmark::State& state) {
+    const Kernels& k = plat::present::bestKernels();
+    auto screen = busyScreen(plat::DisplayMode::Text);
+    std::vector<std::uint32_t> ours(640 * 400), ref(640 * 400);
+    windowTextScreen(k, screen->text, ours.data());
+    reference::textScreen(screen->text, true, ref.data());
+    if (ours != ref) {
+        state.SkipWithError("the reference kernel draws other pixels");
+        return;
+    }
+    const bool useReference = state.range(0) == 1;
+    state.SetLabel(useReference ? "reference" : k.name);
+    for (auto _ : state) {
+        if (useReference) {
+            reference::textScreen(screen->text, true, ref.data());
+        } else {
+            windowTextScreen(k, screen->text, ours.data());
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TextScreenVsReference)->ArgName("reference")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
 // The smooth step's row blend, as many rows as a 640x480 window's text mode blends (160).
 void BM_BlendRows(benchmark::State& state) {
     const Kernels* k = kernelsFor(state);
@@ -89,8 +143,8 @@ BENCHMARK(BM_BlendRows)->ArgNames({"kernels"})->DenseRange(0, 2);
 
 // ---- The whole pipeline into a window surface ----
 
-// Window sizes: 1x, 2x and fractional.
-constexpr int kSizes[3][2] = {{640, 480}, {1280, 960}, {1000, 750}};
+// Window sizes: 1x, 2x, fractional and 3x.
+constexpr int kSizes[4][2] = {{640, 480}, {1280, 960}, {1000, 750}, {1920, 1440}};
 
 struct Rig {
     // With a fourth argument, the look: 0 sharp, 1 CRT.
@@ -125,8 +179,21 @@ void BM_PresentFull(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFull)
     ->ArgNames({"kernels", "text", "size", "crt"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// The yardstick of a full present: copying a picture of the window's size.
+void BM_CopyWindowPicture(benchmark::State& state) {
+    const int width = kSizes[state.range(0)][0], height = kSizes[state.range(0)][1];
+    std::vector<std::uint32_t> from(static_cast<std::size_t>(width * height), 0x123456), to(from.size());
+    state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size() * sizeof(std::uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyWindowPicture)->ArgName("size")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // A typical frame: in graphics a few small objects move (a game frame), in
 // text the cursor blinks and a line of text is written.
@@ -161,7 +228,7 @@ void BM_PresentChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentChanged)
     ->ArgNames({"kernels", "text", "size", "crt"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // Nothing changed: what every idle look at the screen costs.

@@ -2,5 +2,5 @@
 #include "platform/launcher/launcher.h"
 
 int main(int argc, char** argv) {
-    return plat::runMain("diagnose", argc, argv, [](plat::Platform& p) { diagnose::Diagnose(p).run(); });
+    return plat::runMain(argc, argv, "diagnose", [](plat::Platform& p) { diagnose::Diagnose(p).run(); });
 }

@@ -2,5 +2,5 @@
 #include "platform/launcher/launcher.h"
 
 int main(int argc, char** argv) {
-    return plat::runMain("melody", argc, argv, [](plat::Platform& p) { melody::Melody(p).run(); });
+    return plat::runMain(argc, argv, "melody", [](plat::Platform& p) { melody::Melody(p).run(); });
 }

@@ -65,6 +65,11 @@ public:
     // Ends the program with this exit code: silences the speaker (however the
     // program ended) and shows the final screen if the host keeps one.
     virtual void endProgram(int exitCode) = 0;
+
+    // Whether Ctrl-Break writes "^C" and a line break on the console before
+    // the program ends, as on a PC. A terminal leaves it out: there the
+    // shell's prompt follows the program's last screen.
+    virtual bool writesBreakMark() { return true; }
 };
 
 }  // namespace plat

@@ -27,8 +27,13 @@ struct ProgramEnd {
     int exitCode;
 };
 
-// The exit code of a program ended by an error of the host (an exception
-// other than ProgramEnd), as the program executables report it.
+// The exit codes every program shares, whatever ends it:
+// Ctrl-Break, a closed window, SIGTERM or SIGHUP end a program with this one,
+inline constexpr int kBreakExitCode = 255;
+// drawing without graphics (the graphics error) with this one,
+inline constexpr int kGraphicsErrorExitCode = 1;
+// and an error of the host (an exception other than ProgramEnd) with this
+// one, as the program executables report it.
 inline constexpr int kHostErrorExitCode = 1;
 
 // A value Write shows as a number: any integer type but bool and char. An

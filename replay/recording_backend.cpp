@@ -64,7 +64,7 @@ void RecordingBackend::pumpInput(plat::Present present) {
     lastLook_ = engine_.now();
     // A program that only polls, with no delay or read, would never reach a
     // close stamped after now; end it rather than leave it running blind.
-    if (hostEnded_ && ++looksSinceHostEnded_ > 1'000'000) throw plat::ProgramEnd{255};
+    if (hostEnded_ && ++looksSinceHostEnded_ > 1'000'000) throw plat::ProgramEnd{plat::kBreakExitCode};
 }
 
 void RecordingBackend::waitForInput() {

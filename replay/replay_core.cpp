@@ -34,12 +34,11 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream) {
-    return runWithFrames(factory, keys, until, soundStream, nullptr, 0);
+    return runScript(factory, plat::parseKeyScript(keys), until, soundStream);
 }
 
-Run runWithFrames(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
-                  std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits) {
-    const plat::KeyScript script = plat::parseKeyScript(keys);
+Run runScript(const ProgramFactory& factory, const plat::KeyScript& script, std::optional<std::uint64_t> until,
+              std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits) {
     plat::HeadlessBackend backend(script.keys, until);
     backend.setSeed(script.seed);
     if (onFrame) backend.setFrameHook(std::move(onFrame), intervalUnits);
@@ -51,10 +50,9 @@ Run runWithFrames(const ProgramFactory& factory, const std::string& keys, std::o
     return run;
 }
 
-Run runWithMedia(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+Run runWithMedia(const ProgramFactory& factory, const plat::KeyScript& script, std::optional<std::uint64_t> until,
                  std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits,
                  const std::vector<SoundTrack*>& sounds, FrameRecorder* frames) {
-    const plat::KeyScript script = plat::parseKeyScript(keys);
     plat::HeadlessBackend backend(script.keys, until);
     backend.setSeed(script.seed);
     if (onFrame) backend.setFrameHook(std::move(onFrame), intervalUnits);

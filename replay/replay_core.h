@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
 #include "platform/program.h"
 #include "replay/media.h"
 
@@ -46,15 +47,17 @@ Run runFactory(const ProgramFactory& factory, const std::string& keys, std::opti
 Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
                        std::ostream* soundStream);
 
-// Same, calling `onFrame` with each picture a window would present of the
-// run (at most one every `intervalUnits`), with its time in delay units.
-Run runWithFrames(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
-                  std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits);
+// Same, for a parsed script; with `onFrame`, calling it with each picture a
+// window would present of the run (at most one every `intervalUnits`), with
+// its time in delay units.
+Run runScript(const ProgramFactory& factory, const plat::KeyScript& script, std::optional<std::uint64_t> until,
+              std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame = {},
+              std::uint64_t intervalUnits = 0);
 
 // Same, with the run's tones handed to `sounds` and its moments to `frames`
 // (may be null) as it goes; their last samples and frame are the caller's,
 // at the returned clock.
-Run runWithMedia(const ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
+Run runWithMedia(const ProgramFactory& factory, const plat::KeyScript& script, std::optional<std::uint64_t> until,
                  std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits,
                  const std::vector<SoundTrack*>& sounds, FrameRecorder* frames);
 

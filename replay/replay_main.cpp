@@ -1,6 +1,7 @@
 // build/replay PROGRAM [--keys SCRIPT | --keys-file FILE] [--until UNITS] [OUTPUTS]
 // build/replay PROGRAM --record FILE [OUTPUTS]
 // build/replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]
+// build/replay --help | --version
 //   OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]
 //            [--strings-out FILE] [--flash-report FILE [--calm]]
 //            [--wav-out FILE] [--video-out FILE.webm|FILE.mp4] [--look sharp|crt]
@@ -14,6 +15,7 @@
 // the program's exit code (also when --video-out finds no ffmpeg: nothing is
 // run then), and 1 for --watch without a display.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,10 +38,12 @@
 #include "platform/launcher/launcher.h"
 #include "platform/output/png_writer.h"
 #include "platform/output/render.h"
+#include "platform/posix/host_signals.h"
 #include "platform/present/calm_filter.h"
 #include "platform/present/flash_meter.h"
 #include "platform/screen/drawn_strings.h"
 #include "platform/time/timing.h"
+#include "replay/help_text.h"
 #include "replay/media.h"
 #include "replay/recording_backend.h"
 #include "replay/replay_core.h"
@@ -52,19 +56,30 @@ namespace {
 constexpr int kBadCommandLine = 2;
 constexpr int kOutputLost = 3;
 
+// A key script's file is read whole; no session comes near this size.
+constexpr std::size_t kLargestKeyFile = 16 * 1024 * 1024;
+
+// The tool's name as it was invoked (build/replay: "replay"; installed: "skylaro-replay").
+std::string gName = "replay";
+
+// The --help text with the tool's own name in it.
+std::string helpText() {
+    std::string text = replay::kHelpText;
+    for (std::size_t at; (at = text.find("@NAME@")) != std::string::npos;) text.replace(at, 6, gName);
+    return text;
+}
+
 int usage(const std::string& message) {
-    std::cerr
-        << "replay: " << message << "\n"
-        << "usage: replay PROGRAM [--keys SCRIPT | --keys-file FILE] [--until UNITS] [OUTPUTS]\n"
-        << "       replay PROGRAM --record FILE [OUTPUTS]\n"
-        << "       replay PROGRAM --watch [--keys SCRIPT | --keys-file FILE] [--until UNITS]\n"
-        << "OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]\n"
-        << "         [--strings-out FILE] [--flash-report FILE [--calm]]\n"
-        << "         [--wav-out FILE] [--video-out FILE.webm|FILE.mp4] [--look sharp|crt]\n"
-        << "programs:";
-    for (const auto& name : replay::programNames()) std::cerr << ' ' << name;
-    std::cerr << '\n';
+    std::cerr << gName << ": " << message << "\n" << gName << " --help tells how to use it\n";
     return kBadCommandLine;
+}
+
+// Files made by the tool get what the umask leaves of rw-rw-rw-, as any
+// program's new files do.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 const std::set<std::string> kOutputs = {"--text-out",  "--attr-out",    "--pixels-out",   "--png-out",
@@ -88,8 +103,20 @@ public:
 
     bool open(const std::string& path) {
         path_ = path;
-        file_ = std::fopen(path.c_str(), "wb");
-        if (!file_) fail();
+        // Without blocking: a FIFO that no one reads fails at once (ENXIO)
+        // rather than holding the run up before it starts.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            fail();
+            return false;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            fail();
+            ::close(fd);
+        }
         return file_ != nullptr;
     }
 
@@ -143,7 +170,9 @@ protected:
 
 private:
     void fail() {
-        if (error_.empty()) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+        if (!error_.empty()) return;
+        error_ = "cannot write " + path_ + ": " +
+                 (errno == ENXIO ? std::string("a FIFO that no one reads") : std::strerror(errno));
     }
 
     std::string path_;
@@ -255,27 +284,95 @@ private:
     std::vector<std::uint32_t> pixels_;
 };
 
-// The key script of the command line: --keys, or the file of --keys-file.
-bool readScript(std::map<std::string, std::string>& options, std::string& keys) {
-    if (options.count("--keys-file")) {
-        std::ifstream in(options["--keys-file"], std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in) {
-            std::cerr << "replay: cannot read " << options["--keys-file"] << '\n';
-            return false;
+// Reads a key script's file: a regular file of at most kLargestKeyFile
+// bytes. False, with a message, for anything else.
+bool readKeyFile(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        std::cerr << gName << ": cannot read " << path << ": " << std::strerror(errno) << '\n';
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok && !S_ISREG(info.st_mode)) {
+        std::cerr << gName << ": " << path << " is not a regular file; a key script is read from one\n";
+        ok = false;
+    }
+    const auto tooLarge = [&] {
+        std::cerr << gName << ": " << path << " is larger than " << kLargestKeyFile / (1024 * 1024)
+                  << " MiB, far more than any key script\n";
+        return false;
+    };
+    if (ok && static_cast<std::uint64_t>(info.st_size) > kLargestKeyFile) ok = tooLarge();
+    // Read to its end even if it grows meanwhile, but never past the limit.
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            std::cerr << gName << ": cannot read " << path << ": " << std::strerror(errno) << '\n';
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (text.size() + static_cast<std::size_t>(n) > kLargestKeyFile) {
+            ok = tooLarge();
+        } else {
+            text.append(buffer, static_cast<std::size_t>(n));
         }
-        keys = plat::scriptFromFileText(text.str());
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The key script of the command line: --keys, or the file of --keys-file.
+bool readScript(std::map<std::string, std::string>& options, plat::KeyScript& script) {
+    std::string keys;
+    if (options.count("--keys-file")) {
+        std::string text;
+        if (!readKeyFile(options["--keys-file"], text)) return false;
+        keys = plat::scriptFromFileText(text);
     } else if (options.count("--keys")) {
         keys = options["--keys"];
     }
     try {
-        plat::parseKeyScript(keys);
+        script = plat::parseKeyScript(keys);
     } catch (const plat::KeyScriptError& e) {
-        std::cerr << "replay: " << e.what() << '\n';
+        std::cerr << gName << ": " << e.what() << '\n';
         return false;
     }
     return true;
+}
+
+// Whether two of the files named on the command line are one and the same
+// (the second would mangle the first); names the pair in `message`. A
+// character device such as /dev/null may take any number of outputs.
+bool sameFileTwice(const std::map<std::string, std::string>& options, std::string& message) {
+    struct Named {
+        std::string option;
+        std::string identity;
+    };
+    std::vector<Named> named;
+    for (const auto& [option, path] : options) {
+        if (!kOutputs.count(option) && option != "--record" && option != "--keys-file") continue;
+        struct stat info {};
+        std::string identity;
+        if (::stat(path.c_str(), &info) == 0) {
+            if (S_ISCHR(info.st_mode)) continue;
+            identity = "inode " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+        } else {
+            std::error_code ec;
+            identity = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
+            if (ec) identity = path;
+        }
+        for (const auto& other : named) {
+            if (other.identity == identity) {
+                message = other.option + " and " + option + " name the same file, " + path;
+                return true;
+            }
+        }
+        named.push_back({option, identity});
+    }
+    return false;
 }
 
 // A recording's file: claimed under a temporary name in the target's folder
@@ -286,11 +383,11 @@ public:
     RecordingFile() = default;
     RecordingFile(const RecordingFile&) = delete;
     RecordingFile& operator=(const RecordingFile&) = delete;
-    // A file claimed for a session that never ran goes away again.
+    // A file claimed for a recording that was never completed goes away again.
     ~RecordingFile() {
         if (fd_ < 0) return;
         ::close(fd_);
-        ::unlink(temp_.c_str());
+        discard();
     }
 
     enum class Claim { Taken, Exists, Unwritable };
@@ -301,7 +398,7 @@ public:
         path_ = path;
         std::error_code ec;
         if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
-            std::cerr << "replay: " << path << " exists; a recording never writes over a file\n";
+            std::cerr << gName << ": " << path << " exists; a recording never writes over a file\n";
             return Claim::Exists;
         }
         const std::filesystem::path target(path);
@@ -309,9 +406,13 @@ public:
         temp_ = (dir / ("." + target.filename().string() + ".recording-XXXXXX")).string();
         fd_ = mkostemp(temp_.data(), O_CLOEXEC);
         if (fd_ < 0) {
-            std::cerr << "replay: cannot write a recording in " << dir.string() << ": " << std::strerror(errno) << '\n';
+            std::cerr << gName << ": cannot write a recording in " << dir.string() << ": " << std::strerror(errno)
+                      << '\n';
             return Claim::Unwritable;
         }
+        // A process ended by a signal leaves no half-made recording behind.
+        plat::HostSignals::removeOnSignalEnd(temp_.c_str());
+        ::fchmod(fd_, newFileMode());
         return Claim::Taken;
     }
 
@@ -322,17 +423,23 @@ public:
         ok = ::close(fd_) == 0 && ok;
         fd_ = -1;
         if (!ok) {
-            message = "cannot write the recording " + temp_ + ": " + std::strerror(errno);
+            message = "cannot write the recording " + path_ + ": " + std::strerror(errno);
+            discard();
             return false;
         }
-        if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
+            plat::HostSignals::removeOnSignalEnd(nullptr);
+            return true;
+        }
         // A file system without renameat2: a hard link is just as careful.
         if (errno == EINVAL || errno == ENOSYS) {
             if (::link(temp_.c_str(), path_.c_str()) == 0) {
-                ::unlink(temp_.c_str());
+                discard();
                 return true;
             }
         }
+        // Complete, only not under its name: it stays where it is.
+        plat::HostSignals::removeOnSignalEnd(nullptr);
         message = (errno == EEXIST ? path_ + " appeared meanwhile"
                                    : "cannot name it " + path_ + ": " + std::strerror(errno)) +
                   "; the recording is in " + temp_;
@@ -342,6 +449,11 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    void discard() {
+        plat::HostSignals::removeOnSignalEnd(nullptr);
+        ::unlink(temp_.c_str());
+    }
+
     bool writeAll(const std::string& text) {
         std::size_t done = 0;
         while (done < text.size()) {
@@ -385,7 +497,7 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
         }
         std::ostringstream text;
         text << "# " << program << ", recorded live; the exit code was " << run.status << ".\n"
-             << "# Replay: build/replay " << program << " --keys-file FILE\n"
+             << "# Replay: " << gName << " " << program << " --keys-file FILE\n"
              << recorder.script();
         recorded = file.finish(text.str(), fileError);
         if (recorder.graphicsRefused())
@@ -394,27 +506,26 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
         return run.status;
     });
     // Messages only now, with the terminal back in order.
-    if (!error.empty()) std::cerr << "replay: " << program << ": " << error << '\n';
-    if (!note.empty()) std::cerr << "replay: note: " << note << '\n';
+    if (!error.empty()) std::cerr << gName << ": " << program << ": " << error << '\n';
+    if (!note.empty()) std::cerr << gName << ": note: " << note << '\n';
     if (recorded) {
-        std::cerr << "replay: session recorded in " << file.path() << '\n';
+        std::cerr << gName << ": session recorded in " << file.path() << '\n';
     } else if (!fileError.empty()) {
-        std::cerr << "replay: " << fileError << '\n';
+        std::cerr << gName << ": " << fileError << '\n';
     }
-    for (const auto& message : outputErrors) std::cerr << "replay: " << message << '\n';
+    for (const auto& message : outputErrors) std::cerr << gName << ": " << message << '\n';
     if (!status) return 1;
     return recorded && outputErrors.empty() ? *status : kOutputLost;
 }
 
-int watch(const std::string& program, const replay::ProgramFactory& factory, const std::string& keys,
+int watch(const std::string& program, const replay::ProgramFactory& factory, const plat::KeyScript& script,
           std::optional<std::uint64_t> until) {
-    const plat::KeyScript script = plat::parseKeyScript(keys);
     const auto status = plat::runOnHost(program, plat::HostChoice::WindowOnly, [&](plat::Backend& window) {
         replay::WatchingBackend watcher(window, script, until);
         return replay::runOnBackend(watcher, factory).status;
     });
     if (!status) {
-        std::cerr << "replay: --watch needs a display, and there is none\n";
+        std::cerr << gName << ": --watch needs a display, and there is none\n";
         return 1;
     }
     return *status;
@@ -461,9 +572,9 @@ void writeSamples(OutputFile& file, const std::int16_t* samples, std::size_t cou
 }
 
 // A replay with its outputs, the sound track and the video among them.
-int replayWithMedia(const replay::ProgramFactory& factory, const std::string& keys, std::optional<std::uint64_t> until,
-                    std::map<std::string, std::string>& options, plat::present::Look look, Outputs& outputs,
-                    FramesMeasured* measured) {
+int replayWithMedia(const replay::ProgramFactory& factory, const plat::KeyScript& script,
+                    std::optional<std::uint64_t> until, std::map<std::string, std::string>& options,
+                    plat::present::Look look, Outputs& outputs, FramesMeasured* measured) {
     std::vector<replay::SoundTrack*> tracks;
     OutputFile* wav = outputs.find("--wav-out");
     std::unique_ptr<replay::SoundTrack> wavTrack;
@@ -497,7 +608,7 @@ int replayWithMedia(const replay::ProgramFactory& factory, const std::string& ke
     }
 
     const replay::Run run = replay::runWithMedia(
-        factory, keys, until, &outputs.sound(),
+        factory, script, until, &outputs.sound(),
         measured ? [&](std::uint64_t time, const plat::Screen& screen) { measured->frame(time, screen); }
                  : plat::HeadlessBackend::FrameHook{},
         kFrameIntervalUnits, tracks, frames.get());
@@ -514,7 +625,7 @@ int replayWithMedia(const replay::ProgramFactory& factory, const std::string& ke
             errors.push_back("cannot make the video " + options["--video-out"] + ": " + message);
     }
     for (const auto& message : outputs.finish(run)) errors.push_back(message);
-    for (const auto& message : errors) std::cerr << "replay: " << message << '\n';
+    for (const auto& message : errors) std::cerr << gName << ": " << message << '\n';
     if (!errors.empty()) return kOutputLost;
     return run.status;
 }
@@ -522,13 +633,26 @@ int replayWithMedia(const replay::ProgramFactory& factory, const std::string& ke
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 0 && argv[0] && *argv[0]) gName = std::filesystem::path(argv[0]).filename().string();
     if (argc < 2) return usage("no program named");
-    const std::string program = argv[1];
+    const std::string first = argv[1];
+    if (first == "--help") {
+        std::cout << helpText();
+        return 0;
+    }
+    if (first == "--version") {
+        std::cout << gName << " " << replay::kVersion << '\n';
+        return 0;
+    }
+    if (first.rfind("--", 0) == 0) return usage("the program comes first, before " + first);
+    const std::string& program = first;
     std::map<std::string, std::string> options;
     static const std::set<std::string> kWithValue = {"--keys",   "--keys-file", "--until",
                                                      "--record", "--video-out", "--look"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--help" || option == "--version") return usage(option + " goes alone, with no program");
+        if (options.count(option)) return usage(option + " is given twice");
         if (option == "--watch" || option == "--calm") {
             options[option] = "";
             continue;
@@ -554,6 +678,10 @@ int main(int argc, char** argv) {
             if (options.count(scripted))
                 return usage(std::string(scripted) + " does not go with --record: its keys are typed");
         }
+        const std::filesystem::path target(options["--record"]);
+        const std::string leaf = target.filename().string();
+        if (leaf.empty() || leaf == "." || leaf == "..")
+            return usage("--record needs the name of a file to make, not \"" + target.string() + "\"");
         for (const auto& output : kMediaOutputs) {
             if (options.count(output)) return usage(output + " does not go with --record; replay the recording for it");
         }
@@ -565,9 +693,13 @@ int main(int argc, char** argv) {
                 return usage(output + " does not go with --watch; replay the script for outputs");
         }
     }
+    for (const auto& [option, path] : options) {
+        if (kOutputs.count(option) && path.empty()) return usage(option + " needs the name of a file");
+    }
+    if (std::string message; sameFileTwice(options, message)) return usage(message);
 
-    std::string keys;
-    if (!recording && !readScript(options, keys)) return kBadCommandLine;
+    plat::KeyScript script;
+    if (!recording && !readScript(options, script)) return kBadCommandLine;
     std::optional<std::uint64_t> until;
     if (options.count("--until")) {
         const std::string& text = options["--until"];
@@ -576,7 +708,7 @@ int main(int argc, char** argv) {
         if (ec != std::errc() || end != text.data() + text.size()) return usage("--until takes a whole number");
         until = value;
     }
-    if (watching) return watch(program, *factory, keys, until);
+    if (watching) return watch(program, *factory, script, until);
 
     plat::present::Look look = plat::present::Look::Sharp;
     if (options.count("--look") && !plat::present::parseLook(options["--look"], look))
@@ -585,7 +717,8 @@ int main(int argc, char** argv) {
         const std::string problem = replay::VideoEncoder::nameProblem(options["--video-out"]);
         if (!problem.empty()) return usage(problem);
         if (!replay::VideoEncoder::ffmpegFound()) {
-            std::cerr << "replay: --video-out needs ffmpeg, which is not on the PATH (Debian: apt-get install "
+            std::cerr << gName
+                      << ": --video-out needs ffmpeg, which is not on the PATH (Debian: apt-get install "
                          "ffmpeg); nothing was run\n";
             return kOutputLost;
         }
@@ -596,5 +729,5 @@ int main(int argc, char** argv) {
     outputs.open(options);
     FramesMeasured frames(options.count("--calm") > 0);
     const bool measuring = options.count("--flash-report") > 0;
-    return replayWithMedia(*factory, keys, until, options, look, outputs, measuring ? &frames : nullptr);
+    return replayWithMedia(*factory, script, until, options, look, outputs, measuring ? &frames : nullptr);
 }

@@ -2,5 +2,5 @@
 #include "skylaro/game.h"
 
 int main(int argc, char** argv) {
-    return plat::runMain("skylaro", argc, argv, [](plat::Platform& p) { skylaro::Skylaro(p).run(); });
+    return plat::runMain(argc, argv, "skylaro", [](plat::Platform& p) { skylaro::Skylaro(p).run(); });
 }

@@ -2,5 +2,5 @@
 #include "spiral/spiral.h"
 
 int main(int argc, char** argv) {
-    return plat::runMain("spiral", argc, argv, [](plat::Platform& p) { spiral::Spiral(p).run(); });
+    return plat::runMain(argc, argv, "spiral", [](plat::Platform& p) { spiral::Spiral(p).run(); });
 }

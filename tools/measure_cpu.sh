@@ -31,15 +31,16 @@ keep() { [ -n "${MEASURE_OUT:-}" ] && mkdir -p "$MEASURE_OUT" && cp "$1" "$MEASU
 # window opens at the largest whole multiple of 640x480 that leaves room, so
 # 1280x1024 gives 1x and 1600x1200 2x), program, keys sent after the window
 # shows (xdotool key names, or "-"), and what the window must still show when
-# the measuring ends ("flight": skylaro's top bar; "-": anything).
+# the measuring ends ("flight": skylaro's top bar; "-": anything); then,
+# optionally, the SDL audio driver ("dummy" opens a device that plays nowhere).
 scenario() {
-  local label=$1 screen=$2 program=$3 keys=$4 check=$5
+  local label=$1 screen=$2 program=$3 keys=$4 check=$5 audio=${6:-}
   cat > "$WORK/run.sh" <<EOF
 set -u
 cd "$WORK"
 # Nanoseconds on a processor, summed over the threads of process \$1.
 cpu() { cat /proc/\$1/task/*/schedstat 2>/dev/null | awk '{ s += \$1 } END { printf "%d", s }'; }
-"$BUILD/$program" > program.log 2>&1 &
+${audio:+SDL_AUDIODRIVER=$audio} "$BUILD/$program" > program.log 2>&1 &
 PID=\$!
 WID=\$(xdotool search --sync --onlyvisible --name '^$program\$' | head -1)
 xdotool windowfocus --sync "\$WID"
@@ -75,6 +76,7 @@ if part cpu; then
   for scale in 1 2; do
     screen=$([ $scale = 1 ] && echo 1280x1024 || echo 1600x1200)
     scenario "melody idle at its menu, ${scale}x" $screen melody - -
+    scenario "melody idle, audio device, ${scale}x" $screen melody - - dummy
     scenario "skylaro in flight, ${scale}x" $screen skylaro "o j Escape s" flight
     scenario "spiral running, ${scale}x" $screen spiral - -
   done

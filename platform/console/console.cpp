@@ -89,11 +89,13 @@ void Platform::breakIfRequested() {
 
 void Platform::doBreak() {
     input_.breakRequested = false;
-    writeChar('^');
-    writeChar('C');
-    writeChar('\r');
-    writeChar('\n');
-    throw ProgramEnd{255};
+    if (backend_.writesBreakMark()) {
+        writeChar('^');
+        writeChar('C');
+        writeChar('\r');
+        writeChar('\n');
+    }
+    throw ProgramEnd{kBreakExitCode};
 }
 
 bool Platform::KeyPressed() {

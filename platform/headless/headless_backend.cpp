@@ -11,8 +11,7 @@ constexpr std::uint64_t kDefaultRunAfterLastKey = 10'000'000;
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(const std::vector<ScriptedKey>& script, std::optional<std::uint64_t> limit)
-    : limit_(limit) {
+HeadlessBackend::HeadlessBackend(const ScriptedKeys& script, std::optional<std::uint64_t> limit) : limit_(limit) {
     for (const auto& k : script) add(k);
 }
 
@@ -71,7 +70,7 @@ void HeadlessBackend::admitArrived() {
     while (!breaks_.empty() && breaks_.front().arrival <= clock_) {
         const bool close = breaks_.front().kind == ScriptedKey::Kind::Close;
         breaks_.pop_front();
-        if (close) throw ProgramEnd{255};
+        if (close) throw ProgramEnd{kBreakExitCode};
         input_->breakRequested = true;
     }
     // Keys wait in the script until the buffer has room: none is ever dropped.

@@ -22,7 +22,7 @@ public:
     static constexpr int kStopped = 124;
 
     HeadlessBackend() = default;
-    explicit HeadlessBackend(const std::vector<ScriptedKey>& script, std::optional<std::uint64_t> limit = {});
+    explicit HeadlessBackend(const ScriptedKeys& script, std::optional<std::uint64_t> limit = {});
 
     // Adds keys to the script (for tests that feed keys as they go).
     // Keys arrive at `now()` plus the waits in the script.
@@ -79,8 +79,8 @@ private:
     void admitArrived();                  // moves arrived keys into the buffer while it has room
     void advanceTo(std::uint64_t time);   // ends the run past the limit
 
-    std::deque<ScriptedKey> script_;
-    std::deque<ScriptedKey> breaks_;  // and closes: they take no place in the buffer
+    ScriptedKeys script_;
+    ScriptedKeys breaks_;  // and closes: they take no place in the buffer
     std::uint64_t lastArrival_ = 0;
     std::optional<std::uint64_t> limit_;
     std::uint64_t clock_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/headless/key_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -40,10 +41,11 @@ const std::map<std::string, Key>& namedKeys() {
 
 // The whole number after "WORD " in a brace body. Nothing when the body is
 // not WORD followed by a space; throws when what follows is not a number.
-std::optional<std::uint64_t> numberAfter(const std::string& body, const std::string& word) {
+std::optional<std::uint64_t> numberAfter(const std::string& body, const std::string& word,
+                                         std::uint64_t largest = UINT64_MAX) {
     const auto malformed = [&] {
         return KeyScriptError("key script: {" + body + "}: " + word + " takes a whole number from 0 to " +
-                              std::to_string(UINT64_MAX));
+                              std::to_string(largest));
     };
     if (body == word) throw malformed();
     if (body.size() < word.size() + 1 || body.compare(0, word.size(), word) != 0 || body[word.size()] != ' ')
@@ -52,16 +54,42 @@ std::optional<std::uint64_t> numberAfter(const std::string& body, const std::str
     const char* last = body.data() + body.size();
     std::uint64_t out = 0;
     auto [end, ec] = std::from_chars(first, last, out);
-    if (first == last || ec != std::errc() || end != last) throw malformed();
+    if (first == last || ec != std::errc() || end != last || out > largest) throw malformed();
     return out;
 }
 
-std::uint8_t byteAfter(const std::string& body, std::uint64_t n, const char* what) {
-    if (n > 255) throw KeyScriptError("key script: {" + body + "}: " + what + " is 0 to 255");
-    return static_cast<std::uint8_t>(n);
+}  // namespace
+
+void ScriptedKeys::push_back(const ScriptedKey& key) {
+    const std::uint64_t index = removed_ + codes_.size();
+    if (arrivals_.empty() || key.arrival > arrivals_.back().time) arrivals_.push_back(Arrival{index, key.arrival});
+    codes_.push_back(static_cast<std::uint16_t>(key.key.code | (key.key.extended ? 0x100 : 0) |
+                                                (static_cast<unsigned>(key.kind) << 9)));
 }
 
-}  // namespace
+void ScriptedKeys::pop_front() {
+    if (codes_.empty()) return;
+    codes_.pop_front();
+    ++removed_;
+    if (codes_.empty()) {
+        arrivals_.clear();
+        return;
+    }
+    while (arrivals_.size() > 1 && arrivals_[1].first <= removed_) arrivals_.pop_front();
+}
+
+ScriptedKey ScriptedKeys::operator[](std::size_t index) const {
+    const std::uint64_t absolute = removed_ + index;
+    const std::uint16_t packed = codes_.at(index);
+    // The last run that starts at or before this key.
+    const auto run = std::upper_bound(arrivals_.begin(), arrivals_.end(), absolute,
+                                      [](std::uint64_t i, const Arrival& a) { return i < a.first; });
+    ScriptedKey key;
+    key.arrival = std::prev(run)->time;
+    key.key = Key{static_cast<std::uint8_t>(packed & 0xFF), (packed & 0x100) != 0};
+    key.kind = static_cast<ScriptedKey::Kind>(packed >> 9);
+    return key;
+}
 
 KeyScript parseKeyScript(const std::string& script) {
     KeyScript parsed;
@@ -98,10 +126,10 @@ KeyScript parseKeyScript(const std::string& script) {
             add(Key{}, ScriptedKey::Kind::CtrlBreak);
         } else if (body == "close") {
             add(Key{}, ScriptedKey::Kind::Close);
-        } else if (auto code = numberAfter(body, "code")) {
-            add(Key::character(byteAfter(body, *code, "a code")));
-        } else if (auto scan = numberAfter(body, "scan")) {
-            add(Key::scan(byteAfter(body, *scan, "a scan code")));
+        } else if (auto code = numberAfter(body, "code", 255)) {
+            add(Key::character(static_cast<std::uint8_t>(*code)));
+        } else if (auto scan = numberAfter(body, "scan", 255)) {
+            add(Key::scan(static_cast<std::uint8_t>(*scan)));
         } else if (auto wait = numberAfter(body, "wait")) {
             if (*wait > UINT64_MAX - time) throw KeyScriptError("key script: {" + body + "}: wait too long");
             time += *wait;

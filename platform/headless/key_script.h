@@ -7,7 +7,10 @@
 // {code N} (raw code 0-255), {ctrl-break}, {close} (the window closes: the
 // program ends at once with 255), {wait N} (delay units) and {seed N}
 // (Randomize's seed; at most once, before the first key).
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,8 +31,58 @@ struct ScriptedKey {
     Kind kind = Kind::Key;
 };
 
+// Keys in script order (arrivals never decrease), a few bytes each: a key's
+// code and kind in two bytes, and its arrival once for each run of keys that
+// arrive together. A script of millions of keys stays small.
+class ScriptedKeys {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = ScriptedKey;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = ScriptedKey;
+        const_iterator(const ScriptedKeys* keys, std::size_t index) : keys_(keys), index_(index) {}
+        ScriptedKey operator*() const { return (*keys_)[index_]; }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const ScriptedKeys* keys_;
+        std::size_t index_;
+    };
+
+    // Adds a key at the end; an arrival before the last one's is taken as the last one's.
+    void push_back(const ScriptedKey& key);
+    void pop_front();
+    ScriptedKey front() const { return (*this)[0]; }
+    ScriptedKey operator[](std::size_t index) const;
+    std::size_t size() const { return codes_.size(); }
+    bool empty() const { return codes_.empty(); }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    struct Arrival {
+        std::uint64_t first;  // the first key at this time, counted from the first key ever added
+        std::uint64_t time;
+    };
+    std::deque<std::uint16_t> codes_;  // the code, bit 8 extended, bits 9-10 the kind
+    std::deque<Arrival> arrivals_;     // one for each change of arrival, oldest first
+    std::uint64_t removed_ = 0;        // keys taken from the front so far
+};
+
 struct KeyScript {
-    std::vector<ScriptedKey> keys;  // in script order, so arrivals never decrease
+    ScriptedKeys keys;
     // {seed N}: the seed the first Randomize takes; each later one takes N
     // plus the delay units since the first. Without it Randomize takes the clock.
     std::optional<std::uint64_t> seed;

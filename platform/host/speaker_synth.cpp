@@ -241,6 +241,12 @@ void AudioTimeline::callbackStarted(Clock::time_point now, std::uint64_t firstSa
     frames_ = frames;
 }
 
+void AudioTimeline::restart(Clock::time_point now, std::uint64_t nextSample, std::uint32_t frames) {
+    anchorTime_ = now;
+    anchorSample_ = nextSample;
+    frames_ = frames;
+}
+
 std::uint64_t AudioTimeline::sampleAt(Clock::time_point when) const {
     if (!anchorTime_) return 0;
     const double seconds = std::chrono::duration<double>(when - *anchorTime_).count();

@@ -127,6 +127,11 @@ public:
     // The sample at which a change made at `when` takes effect.
     std::uint64_t sampleAt(Clock::time_point when) const;
 
+    // The output starts again (after a pause) at `now` with sample
+    // `nextSample`: changes take effect from there, with their gaps, until
+    // the next callback says where playback stands.
+    void restart(Clock::time_point now, std::uint64_t nextSample, std::uint32_t frames);
+
 private:
     int sampleRate_;
     std::optional<Clock::time_point> anchorTime_;

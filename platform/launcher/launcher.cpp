@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -14,6 +16,10 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/speaker_audio.h"
 #include "platform/terminal/terminal_backend.h"
+
+// The window's icon, when the executable carries one (a program's is made at
+// build time from its own screen; a test binary or the replay tool has none).
+extern const std::uint32_t suiteWindowIcon[48 * 48] __attribute__((weak));
 
 namespace plat {
 namespace {
@@ -33,31 +39,31 @@ void fillClosedStandardDescriptors() {
     }
 }
 
-// The window's look from the command line: --look NAME (or --look=NAME).
-// False with a message for a value that is no look or a --look without one.
-bool lookOption(std::string_view programName, int argc, char** argv, present::Look& look) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        std::string_view value;
-        if (arg == "--look") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%.*s: --look needs a value: sharp or crt\n", static_cast<int>(programName.size()),
-                             programName.data());
-                return false;
-            }
-            value = argv[++i];
-        } else if (arg.substr(0, 7) == "--look=") {
-            value = arg.substr(7);
-        } else {
-            continue;
-        }
-        if (!present::parseLook(value, look)) {
-            std::fprintf(stderr, "%.*s: --look takes sharp or crt, not %.*s\n", static_cast<int>(programName.size()),
-                         programName.data(), static_cast<int>(value.size()), value.data());
-            return false;
-        }
-    }
-    return true;
+const std::uint32_t* windowIcon() {
+    const std::uint32_t* icon = suiteWindowIcon;
+    return icon;
+}
+
+// The name messages give the program: as it was invoked, else its own.
+std::string& messageName() {
+    static std::string name;
+    return name;
+}
+
+// The window's look, as the command line asks.
+present::Look& windowLook() {
+    static present::Look look = present::Look::Sharp;
+    return look;
+}
+
+// Why there is no display, for a program that needs one.
+std::string noDisplayNote(const std::string& name) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool named = (display && *display) || (wayland && *wayland);
+    if (!named) return name + " needs a graphical display, and DISPLAY is not set";
+    return name + " needs a graphical display, and the display " + (display && *display ? display : wayland) +
+           " did not answer";
 }
 
 }  // namespace
@@ -70,11 +76,9 @@ std::optional<BackendWish> backendWish(const char* value) {
     return std::nullopt;
 }
 
-namespace {
-
-std::optional<int> runOnHostWithLook(std::string_view programName, HostChoice choice, present::Look look,
-                                     const std::function<int(Backend& host)>& run) {
-    const std::string name(programName);
+std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
+                             const std::function<int(Backend& host)>& run) {
+    const std::string name = messageName().empty() ? std::string(programName) : messageName();
     const char* asked = std::getenv(kBackendVariable);
     const std::optional<BackendWish> wish = backendWish(asked);
     if (!wish) {
@@ -95,8 +99,8 @@ std::optional<int> runOnHostWithLook(std::string_view programName, HostChoice ch
         HostSignals signals;
         // A tool that needs the window (watching) takes it whatever was asked.
         if (*wish != BackendWish::Terminal || choice == HostChoice::WindowOnly) {
-            if (auto window = SdlBackend::open(programName, signals)) {
-                window->setLook(look);
+            if (auto window = SdlBackend::open(programName, signals, windowIcon())) {
+                window->setLook(windowLook());
                 return run(*window);
             }
             if (choice == HostChoice::WindowOnly) return std::nullopt;
@@ -109,29 +113,69 @@ std::optional<int> runOnHostWithLook(std::string_view programName, HostChoice ch
         // No display: text in the terminal; InitGraph fails, so a graphics
         // program ends with the graphics error, shown there.
         TerminalBackend terminal(signals, [] { return std::make_unique<SpeakerAudio>(); });
+        terminal.setNoGraphicsNote(*wish == BackendWish::Terminal
+                                       ? name + " needs a graphical display, and " + kBackendVariable +
+                                             "=terminal asks for the terminal"
+                                       : noDisplayNote(name));
         return run(terminal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
-        return 1;
+        return kHostErrorExitCode;
     }
-}
-
-}  // namespace
-
-std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
-                             const std::function<int(Backend& host)>& run) {
-    return runOnHostWithLook(programName, choice, present::Look::Sharp, run);
 }
 
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
     return *runOnHost(programName, HostChoice::WindowOrTerminal, [&](Backend& host) { return runProgram(host, body); });
 }
 
-int runMain(std::string_view programName, int argc, char** argv, const std::function<void(Platform&)>& body) {
-    present::Look look = present::Look::Sharp;
-    if (!lookOption(programName, argc, argv, look)) return kUsageError;
-    return *runOnHostWithLook(programName, HostChoice::WindowOrTerminal, look,
-                              [&](Backend& host) { return runProgram(host, body); });
+}  // namespace plat
+
+namespace plat {
+
+int runMain(int argc, char** argv, std::string_view programName, const std::function<void(Platform&)>& body) {
+    std::string name(programName);
+    if (argc > 0 && argv[0] && *argv[0]) {
+        const char* slash = std::strrchr(argv[0], '/');
+        name = slash ? slash + 1 : argv[0];
+        if (name.empty()) name = std::string(programName);
+    }
+    messageName() = name;
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::printf(
+            "usage: %s [--help | --version]\n"
+            "       %s [--look sharp|crt]\n"
+            "Runs %.*s in a window of its own, or, without a display, in the terminal\n"
+            "(a graphics program needs a display). Its keys and exit codes: man 6 %.*s\n"
+            "  --look crt  the window with a CRT's scan lines and soft pixels (sharp: the default)\n"
+            "  --help      show this text\n"
+            "  --version   show the version\n",
+            name.c_str(), name.c_str(), static_cast<int>(programName.size()), programName.data(),
+            static_cast<int>(programName.size()), programName.data());
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("%s %s\n", name.c_str(), SUITE_VERSION);
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        std::string_view value;
+        if (option == "--look" && i + 1 < argc) {
+            value = argv[++i];
+        } else if (option.substr(0, 7) == "--look=") {
+            value = option.substr(7);
+        } else {
+            std::fprintf(stderr, "%s: unknown argument %s\n%s --help tells how to use it\n", name.c_str(), argv[i],
+                         name.c_str());
+            return kUsageError;
+        }
+        if (!present::parseLook(value, windowLook())) {
+            std::fprintf(stderr, "%s: --look takes sharp or crt, not %.*s\n", name.c_str(),
+                         static_cast<int>(value.size()), value.data());
+            return kUsageError;
+        }
+    }
+    return runMain(programName, body);
 }
 
 }  // namespace plat

@@ -26,11 +26,11 @@ std::optional<BackendWish> backendWish(const char* value);
 // programName titles the window and names its screenshots.
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body);
 
-// Same, with the options of the program's command line: `--look sharp` (the
-// default) or `--look crt`, the window's look. A bad value is said on
-// standard error and gives exit code 2 without running the program; other
-// arguments are left alone.
-int runMain(std::string_view programName, int argc, char** argv, const std::function<void(Platform&)>& body);
+// The same from a program's main(), with its command line: --help and
+// --version are answered (status 0), --look sharp|crt sets the window's look
+// (sharp by default), and anything else is refused (status 2), the program
+// named in messages as it was invoked (argv[0]'s base name).
+int runMain(int argc, char** argv, std::string_view programName, const std::function<void(Platform&)>& body);
 
 // Which real backends runOnHost may use.
 enum class HostChoice {

@@ -54,6 +54,7 @@ void dieBy(int signal) {
 }  // namespace
 
 std::atomic<HostSignals*> HostSignals::current_{nullptr};
+std::atomic<const char*> HostSignals::doomedFile_{nullptr};
 
 HostSignals::HostSignals() {
     HostSignals* none = nullptr;
@@ -137,18 +138,22 @@ void HostSignals::onNotice(int signal) {
             self->terminate_.store(true);
             break;
     }
+    // The byte first: a look that sees woken_ finds it in the pipe.
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(self->wakeWrite_, &byte, 1);
+    self->woken_.store(true);
     errno = savedErrno;
 }
 
 void HostSignals::onFatal(int signal) {
     restoreNow();
+    if (const char* path = doomedFile_.exchange(nullptr)) unlink(path);
     dieBy(signal);
 }
 
 void HostSignals::onCrash(int signal) {
     restoreNow();
+    if (const char* path = doomedFile_.exchange(nullptr)) unlink(path);
     const HostSignals* self = current_.load();
     const struct sigaction* previous = self ? self->previousOf(signal) : nullptr;
     if (!previous) dieBy(signal);
@@ -179,6 +184,7 @@ void HostSignals::onStop(int signal) {
         self->resumed_.store(true);
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = write(self->wakeWrite_, &byte, 1);
+        self->woken_.store(true);
     }
     errno = savedErrno;
 }
@@ -194,11 +200,14 @@ void HostSignals::restoreNow() noexcept {
 void HostSignals::restoreAtExit() { restoreNow(); }
 
 HostSignals::Events HostSignals::check(InputSink& input) {
-    char drain[64];
-    while (read(wakeRead_, drain, sizeof drain) > 0) {
+    // The pipe holds something only after a signal: most looks cost no system call.
+    if (woken_.exchange(false)) {
+        char drain[64];
+        while (read(wakeRead_, drain, sizeof drain) > 0) {
+        }
     }
     const int interrupts = interrupts_.load();
-    if (terminate_.load() || interrupts >= 2) throw ProgramEnd{255};
+    if (terminate_.load() || interrupts >= 2) throw ProgramEnd{kBreakExitCode};
     if (interrupts == 1) input.breakRequested = true;
     Events events;
     events.resumed = resumed_.exchange(false);

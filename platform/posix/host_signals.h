@@ -63,8 +63,12 @@ public:
     HostSignals& operator=(const HostSignals&) = delete;
 
     // Applies the signals that arrived since the last call: sets
-    // input.breakRequested, or throws ProgramEnd{255}; returns the rest.
+    // input.breakRequested, or throws ProgramEnd{kBreakExitCode}; returns the rest.
     Events check(InputSink& input);
+
+    // Whether a signal that ends the program (SIGTERM, SIGHUP, a second
+    // SIGINT) has come, for a wait that cannot call check().
+    bool ending() const { return terminate_.load() || interrupts_.load() >= 2; }
 
     // Becomes readable when a signal arrives, so a poll() on it wakes up;
     // check() drains it. Never one of the standard descriptors 0-2.
@@ -73,6 +77,12 @@ public:
     // The one restorer to call (nullptr: none). Its owner removes it before
     // it goes away.
     void setRestorer(Restorer* restorer) { restorer_.store(restorer); }
+
+    // A file to remove should the process end by a signal (a temporary file
+    // that would be left half-made); nullptr for none. The path must stay
+    // as it is while it is set. Works whether or not a HostSignals exists,
+    // though only one that exists catches the signals.
+    static void removeOnSignalEnd(const char* path) { doomedFile_.store(path); }
 
 private:
     static void onNotice(int signal);  // INT, TERM, HUP, CONT, WINCH: noted for check()
@@ -90,10 +100,12 @@ private:
     };
 
     static std::atomic<HostSignals*> current_;
+    static std::atomic<const char*> doomedFile_;
     std::atomic<int> interrupts_{0};
     std::atomic<bool> terminate_{false};
     std::atomic<bool> resumed_{false};
     std::atomic<bool> resized_{false};
+    std::atomic<bool> woken_{false};  // a byte went into the wake-up pipe since it was last emptied
     std::atomic<Restorer*> restorer_{nullptr};
     int wakeRead_ = -1;
     int wakeWrite_ = -1;

@@ -14,7 +14,7 @@ constexpr int kJoinGap = 64;  // columns
 
 // A text cell as it looks in this phase: code, attribute, hidden, cursor.
 std::uint32_t cellLook(const TextCell& cell, bool blinkVisible, bool cursorHere) {
-    const bool hidden = (cell.attribute & 0x80) && !blinkVisible;
+    const bool hidden = blinks(cell.attribute) && !blinkVisible;
     return cell.code | (std::uint32_t{cell.attribute} << 8) | (std::uint32_t{hidden} << 16) |
            (std::uint32_t{cursorHere} << 17);
 }

@@ -24,7 +24,8 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
         valid_ = false;
         tracker_.reset();
     }
-    if (!valid_ || plan_.sourceWidth != sourceWidth || plan_.sourceHeight != sourceHeight) {
+    if (plan_.sourceWidth != sourceWidth || plan_.sourceHeight != sourceHeight || plan_.surfaceWidth != surface.width ||
+        plan_.surfaceHeight != surface.height || plannedLook_ != look_) {
         makePlan(sourceWidth, sourceHeight, surface);
     }
     tracker_.track(frame, sourceChanges_);
@@ -41,7 +42,11 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
             }
         }
     }
-    for (const Rect& r : sourceChanges_) renderRect(frame, r, surface);
+    if (plan_.x.reduces() || plan_.y.reduces()) {
+        if (!sourceChanges_.empty() && plan_.x.output > 0 && plan_.y.output > 0) renderReduced(frame, surface);
+    } else {
+        for (const Rect& r : sourceChanges_) renderRect(frame, r, surface);
+    }
     if (!valid_) {
         changed_.assign(1, Rect{0, 0, surface.width, surface.height});
         valid_ = true;
@@ -53,6 +58,10 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
 
 void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& surface) {
     plan_ = planScale(sourceWidth, sourceHeight, surface.width, surface.height);
+    if (plan_.x.reduces() || plan_.y.reduces()) {
+        tapsX_ = reductionTaps(plan_.x);
+        tapsY_ = reductionTaps(plan_.y);
+    }
     plannedLook_ = look_;
     softenEnlarged_ = false;
     darkRow_.assign(static_cast<std::size_t>(plan_.y.output), false);
@@ -65,35 +74,9 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     for (int oy = 0; oy < plan_.y.output; ++oy) {
         darkRow_[static_cast<std::size_t>(oy)] = oy + 1 == plan_.y.output || lineOf(oy + 1) != lineOf(oy);
     }
-    // Softening along the line: an output pixel at the edge of its picture
-    // pixel takes a little of the neighbour across that edge. A whole-number
-    // enlargement keeps its fast path and softens the enlarged row after the
-    // kernel; a fractional one has its plan's pure pixels at the edges take
-    // the neighbour as a second position (first <= second stays, so the
-    // positions still grow with the output column).
-    AxisPlan& x = plan_.x;
-    const int k = x.factor;
-    if (x.exact) {
-        softenEnlarged_ = k >= 2;
-        return;
-    }
-    const int last = x.source * k - 1;
-    for (std::size_t i = 0; i < x.first.size(); ++i) {
-        if (x.weight[i] != 0 || k < 2) continue;
-        const int at = x.first[i];
-        if (at % k == 0 && at > 0) {
-            x.first[i] = at - 1;
-            x.second[i] = at;
-            x.weight[i] = static_cast<std::uint16_t>(256 - kEdgeSoftening);
-        } else if (at % k == k - 1 && at < last) {
-            x.second[i] = at + 1;
-            x.weight[i] = static_cast<std::uint16_t>(kEdgeSoftening);
-        }
-    }
-    x.exact = false;
+    // Softening along the line, after a whole-number enlargement.
+    softenEnlarged_ = plan_.x.exact && plan_.x.factor >= 2;
 }
-
-namespace {}  // namespace
 
 std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int x) const {
     const Screen& screen = *frame.screen;
@@ -102,11 +85,10 @@ std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int 
     const int textRow = row / kTextCellHeight;
     const TextCell& cell = screen.text.cells[static_cast<std::size_t>(textRow * kTextColumns + column)];
     const bool cursorHere = frame.cursorVisible && screen.cursorRow == textRow + 1 && screen.cursorColumn == column + 1;
-    const unsigned bits = textCellBits(cell, consoleFont() + cell.code * 16, line, frame.blinkVisible, cursorHere);
-    const bool ninthRepeats = repeatsEighthDot(cell.code) || (cursorHere && line >= 14);
+    const CellLook look = lookOf(cell, frame.blinkVisible, cursorHere);
+    const bool ninthRepeats = repeatsEighthDot(cell.code) || (cursorHere && line >= kCursorFirstLine);
     const int shown = dot < 8 ? dot : ninthRepeats ? 7 : -1;
-    return shown >= 0 && (bits & (0x80u >> shown)) ? kPalette[foregroundOf(cell.attribute)]
-                                                   : kPalette[backgroundOf(cell.attribute)];
+    return shown >= 0 && (look.bits(line) & (0x80u >> shown)) ? look.fg : look.bg;
 }
 
 void FramePresenter::softenRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* enlarged) {
@@ -128,31 +110,114 @@ void FramePresenter::softenRow(const FrameInput& frame, int row, int x0, int x1,
     kernels_->blendRow(enlarged, nb, width, kEdgeSoftening, enlarged);
 }
 
-void FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {
+void FramePresenter::textLines9(const FrameInput& frame, int textRow, int c0, int c1, int k, std::uint32_t* out,
+                                std::ptrdiff_t pitch) {
     const Screen& screen = *frame.screen;
-    const int k = plan_.x.factor;
-    // Before a fractional step the enlarged row goes to its place in the whole enlarged line.
-    std::uint32_t* dst = plan_.x.exact ? out : wide_.data() + static_cast<std::ptrdiff_t>(x0) * k;
-    if (screen.mode == DisplayMode::Graphics) {
-        kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0, x1 - x0,
-                           k, dst);
-    } else {
-        const int textRow = row / kTextCellHeight, line = row % kTextCellHeight;
-        const int c0 = x0 / kTextCellWidth, c1 = x1 / kTextCellWidth;
-        int cursor = -1;
-        if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
-        const TextCell* cells = screen.text.cells.data() + textRow * kTextColumns + c0;
-        // The font's eight dots, then the ninth.
-        eightDots_.resize(static_cast<std::size_t>(c1 - c0) * 8 * static_cast<std::size_t>(k));
-        kernels_->textRow(cells, c1 - c0, line, frame.blinkVisible, cursor, k, eightDots_.data());
-        widenToNineDots(eightDots_.data(), cells, c1 - c0, line, cursor, k, dst);
+    const int n = c1 - c0;
+    const TextCell* cells = screen.text.cells.data() + textRow * kTextColumns + c0;
+    int cursor = -1;
+    if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+    // The font's eight dots by the kernel, then each line's ninth.
+    const std::ptrdiff_t eightPitch = static_cast<std::ptrdiff_t>(n) * 8 * k;
+    eightDots_.resize(static_cast<std::size_t>(eightPitch) * kTextCellHeight);
+    kernels_->textLines(cells, n, 0, kTextCellHeight, frame.blinkVisible, cursor, k, eightDots_.data(), eightPitch);
+    for (int line = 0; line < kTextCellHeight; ++line) {
+        widenToNineDots(eightDots_.data() + line * eightPitch, cells, n, line, cursor, k, out + line * pitch);
     }
-    if (softenEnlarged_) softenRow(frame, row, x0, x1, dst);
-    if (plan_.x.exact) return;
-    // The fractional step: each output column between its two neighbours.
+}
+
+const std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textRow, int c0, int c1, int k) {
+    const int slot = textRow & 1;
+    bandPitch_ = static_cast<std::ptrdiff_t>(kTextColumns) * kTextCellWidth * k;
+    std::vector<std::uint32_t>& band = band_[slot];
+    if (bandRow_[slot] != textRow) {
+        band.resize(static_cast<std::size_t>(bandPitch_) * kTextCellHeight);
+        textLines9(frame, textRow, c0, c1, k, band.data() + static_cast<std::ptrdiff_t>(c0) * kTextCellWidth * k,
+                   bandPitch_);
+        bandRow_[slot] = textRow;
+    }
+    return band.data();
+}
+
+const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {
+    const Screen& screen = *frame.screen;
+    const AxisPlan& ax = plan_.x;
+    // Before a fractional step the source row itself, from which each
+    // output column blends its two source pixels.
+    const int k = ax.exact ? ax.factor : 1;
+    const std::uint32_t* line = nullptr;  // the row from column 0
+    if (screen.mode == DisplayMode::Graphics) {
+        const std::uint8_t* src = screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0;
+        if (ax.exact) {
+            kernels_->indexRow(src, x1 - x0, k, out);
+            if (softenEnlarged_) softenRow(frame, row, x0, x1, out);
+            return out;
+        }
+        line_.resize(kScreenWidth);
+        kernels_->indexRow(src, x1 - x0, 1, line_.data() + x0);
+        line = line_.data();
+    } else {
+        line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, k) +
+               (row % kTextCellHeight) * bandPitch_;
+        if (ax.exact) {
+            if (!softenEnlarged_) return line + static_cast<std::ptrdiff_t>(x0) * k;
+            std::copy_n(line + static_cast<std::ptrdiff_t>(x0) * k, (x1 - x0) * k, out);
+            softenRow(frame, row, x0, x1, out);
+            return out;
+        }
+    }
     const auto from = static_cast<std::size_t>(hx0_);
-    kernels_->resampleRow(wide_.data(), static_cast<int>(wide_.size()), plan_.x.first.data() + from,
-                          plan_.x.second.data() + from, plan_.x.weight.data() + from, hx1_ - hx0_, out);
+    kernels_->resampleRow(line, ax.source, ax.firstSourceOf.data() + from, ax.secondSourceOf.data() + from,
+                          ax.weight.data() + from, hx1_ - hx0_, out);
+    return out;
+}
+
+void FramePresenter::renderReduced(const FrameInput& frame, const Surface& surface) {
+    const Screen& screen = *frame.screen;
+    const AxisPlan& ax = plan_.x;
+    const AxisPlan& ay = plan_.y;
+    const int width = ax.source, height = ay.source;
+    picture_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    if (screen.mode == DisplayMode::Graphics) {
+        for (int y = 0; y < height; ++y) {
+            kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth, width, 1,
+                               picture_.data() + static_cast<std::ptrdiff_t>(y) * width);
+        }
+    } else {
+        for (int row = 0; row < kTextRows; ++row) {
+            textLines9(frame, row, 0, kTextColumns, 1,
+                       picture_.data() + static_cast<std::ptrdiff_t>(row) * kTextCellHeight * width, width);
+        }
+    }
+    // Each channel the weighted sum of the pixels the output pixel covers,
+    // rounded; the weights of both axes multiply to at most 640 x 480.
+    const std::uint32_t total = static_cast<std::uint32_t>(tapsX_.total) * static_cast<std::uint32_t>(tapsY_.total);
+    const Rect& t = plan_.target;
+    for (int oy = 0; oy < ay.output; ++oy) {
+        std::uint32_t* out = surface.pixels + static_cast<std::ptrdiff_t>(t.y + oy) * surface.pitch + t.x;
+        const auto y0 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy)]);
+        const auto y1 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy) + 1]);
+        for (int ox = 0; ox < ax.output; ++ox) {
+            const auto x0 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox)]);
+            const auto x1 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox) + 1]);
+            std::uint32_t sum[3] = {0, 0, 0};
+            for (std::size_t ty = y0; ty < y1; ++ty) {
+                const Tap tapY = tapsY_.taps[ty];
+                const std::uint32_t* row = picture_.data() + static_cast<std::ptrdiff_t>(tapY.source) * width;
+                for (std::size_t tx = x0; tx < x1; ++tx) {
+                    const Tap tapX = tapsX_.taps[tx];
+                    const std::uint32_t w =
+                        static_cast<std::uint32_t>(tapX.weight) * static_cast<std::uint32_t>(tapY.weight);
+                    const std::uint32_t p = row[tapX.source];
+                    for (int c = 0; c < 3; ++c) sum[c] += ((p >> (8 * c)) & 0xFF) * w;
+                }
+            }
+            std::uint32_t p = 0;
+            for (int c = 0; c < 3; ++c) p |= ((sum[c] + total / 2) / total) << (8 * c);
+            out[ox] = p;
+        }
+    }
+    changed_.push_back(t);
 }
 
 void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, const Surface& surface) {
@@ -199,8 +264,8 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     } else {
         hx0_ = ox0;
         hx1_ = ox1;
-        wide_.resize(static_cast<std::size_t>(ax.source) * static_cast<std::size_t>(ax.factor));
     }
+    bandRow_[0] = bandRow_[1] = -1;  // other columns, maybe another picture
     const int width = hx1_ - hx0_;
     for (auto& s : scratch_) s.resize(static_cast<std::size_t>(width));
 
@@ -213,14 +278,13 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
             if (keptRow[s] == row) return kept[s];
         int slot = keepSlot >= 0 ? 1 - keepSlot : next;
         next = 1 - slot;
-        produceRow(frame, row, sx0, sx1, scratch_[slot].data());
+        kept[slot] = produceRow(frame, row, sx0, sx1, scratch_[slot].data());
         keptRow[slot] = row;
-        kept[slot] = scratch_[slot].data();
         return kept[slot];
     };
     auto slotOf = [&](int row) { return keptRow[0] == row ? 0 : keptRow[1] == row ? 1 : -1; };
 
-    const bool scanLines = plannedLook_ == Look::Crt && !darkRow_.empty() && plan_.y.output >= 2 * ay.source;
+    const bool scanLines = plannedLook_ == Look::Crt && plan_.y.output >= 2 * ay.source;
     auto isDark = [&](int oy) { return scanLines && darkRow_[static_cast<std::size_t>(oy)]; };
     if (scanLines && black_.size() < static_cast<std::size_t>(width))
         black_.assign(static_cast<std::size_t>(width), 0u);
@@ -252,12 +316,14 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
                 }
                 std::memcpy(out, kept[s], static_cast<std::size_t>(width) * sizeof(std::uint32_t));
             } else {
-                // Straight into the surface; a next row of the same source copies it from there.
+                // Straight into the surface (or copied from a text band); a
+                // next row of the same source copies it from there.
                 const int slot = next;
                 next = 1 - slot;
-                produceRow(frame, ra, sx0, sx1, out);
+                const std::uint32_t* row = produceRow(frame, ra, sx0, sx1, out);
+                if (row != out) std::memcpy(out, row, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
                 keptRow[slot] = ra;
-                kept[slot] = out;
+                kept[slot] = row;
             }
             dim(oy, out);
             continue;

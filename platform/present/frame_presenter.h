@@ -44,9 +44,15 @@ public:
 private:
     void renderRect(const FrameInput& frame, const Rect& source, const Surface& surface);
     // Source row `row`, columns [x0, x1), enlarged and converted: output
-    // columns [hx0_, hx1_) of the target.
-    void produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out);
-
+    // columns [hx0_, hx1_) of the target, written to out or (text at a whole
+    // factor) found in a text band; returns where they are.
+    const std::uint32_t* produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out);
+    // Text row `textRow`'s 16 lines, cells [c0, c1), each pixel k times, in
+    // the band kept for it; returns the band's first line from column 0.
+    const std::uint32_t* textBand(const FrameInput& frame, int textRow, int c0, int c1, int k);
+    // A target smaller than the picture along an axis: the whole picture
+    // reduced by area into it.
+    void renderReduced(const FrameInput& frame, const Surface& surface);
     // Planned for the surface and the look: with scan lines, which output
     // rows are the darker ones.
     void makePlan(int sourceWidth, int sourceHeight, const Surface& surface);
@@ -55,25 +61,36 @@ private:
     void softenRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* enlarged);
     // One source pixel's colour as shown.
     std::uint32_t sourcePixel(const FrameInput& frame, int row, int x) const;
+    // Text row `textRow`'s 16 lines of cells [c0, c1) at enlargement k, nine
+    // dots a cell, at out + line * pitch from cell c0 on.
+    void textLines9(const FrameInput& frame, int textRow, int c0, int c1, int k, std::uint32_t* out,
+                    std::ptrdiff_t pitch);
 
     const Kernels* kernels_;
     Look look_ = Look::Sharp;
+    Look plannedLook_ = Look::Sharp;
+    bool softenEnlarged_ = false;  // soften rows after a whole-number enlargement
     ChangeTracker tracker_;
     ScalePlan plan_;
-    Look plannedLook_ = Look::Sharp;
-    bool softenEnlarged_ = false;            // soften rows after a whole-number enlargement
-    std::vector<std::uint32_t> black_;       // what a scan line is blended towards
-    std::vector<bool> darkRow_;              // per output row of the target
-    std::vector<std::uint32_t> neighbours_;  // each pixel's neighbour across its edge, while a row is softened
     bool valid_ = false;
     Surface last_{};
     DisplayMode mode_ = DisplayMode::Text;
     int hx0_ = 0, hx1_ = 0;  // output columns of the rectangle being drawn
     std::vector<Rect> sourceChanges_;
     std::vector<Rect> changed_;
-    std::vector<std::uint32_t> eightDots_;   // a text row as the font draws it, before its ninth dots
-    std::vector<std::uint32_t> wide_;        // one enlarged source row before a fractional horizontal step
+    std::vector<std::uint32_t> line_;        // one source row before a fractional horizontal step
     std::vector<std::uint32_t> scratch_[2];  // source rows kept for blending
+    // Two text rows drawn whole (a text row's lines are consecutive source
+    // rows, so the two kept rows of a blend lie in one or in both).
+    std::vector<std::uint32_t> band_[2];
+    int bandRow_[2] = {-1, -1};
+    std::ptrdiff_t bandPitch_ = 0;
+    std::vector<std::uint32_t> picture_;  // the whole picture, for a reduction
+    AxisTaps tapsX_, tapsY_;
+    std::vector<std::uint32_t> eightDots_;   // text lines as the font draws them, before their ninth dots
+    std::vector<std::uint32_t> black_;       // what a scan line is blended towards
+    std::vector<bool> darkRow_;              // per output row of the target
+    std::vector<std::uint32_t> neighbours_;  // each pixel's neighbour across its edge, while a row is softened
 };
 
 }  // namespace plat::present

@@ -25,28 +25,34 @@ namespace {
 
 void indexRowScalar(const std::uint8_t* src, int n, int k, std::uint32_t* out) {
     if (k == 1) {
-        for (int i = 0; i < n; ++i) out[i] = kPalette[src[i] & 0x0F];
+        for (int i = 0; i < n; ++i) out[i] = kPalette[colourIndex(src[i])];
         return;
     }
     for (int i = 0; i < n; ++i) {
-        const std::uint32_t c = kPalette[src[i] & 0x0F];
+        const std::uint32_t c = kPalette[colourIndex(src[i])];
         for (int j = 0; j < k; ++j) *out++ = c;
+    }
+}
+
+void textLinesScalar(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell, int k,
+                     std::uint32_t* out, std::ptrdiff_t pitch) {
+    for (int i = 0; i < n; ++i) {
+        const CellLook look = lookOf(cells[i], blinkVisible, i == cursorCell);
+        std::uint32_t* cellOut = out + static_cast<std::ptrdiff_t>(i) * 8 * k;
+        for (int r = 0; r < lines; ++r) {
+            const unsigned bits = look.bits(line0 + r);
+            std::uint32_t* p = cellOut + r * pitch;
+            for (int c = 0; c < 8; ++c) {
+                const std::uint32_t colour = (bits & (0x80u >> c)) ? look.fg : look.bg;
+                for (int j = 0; j < k; ++j) *p++ = colour;
+            }
+        }
     }
 }
 
 void textRowScalar(const TextCell* cells, int n, int line, bool blinkVisible, int cursorCell, int k,
                    std::uint32_t* out) {
-    const std::uint8_t* font = consoleFont();
-    for (int i = 0; i < n; ++i) {
-        const TextCell& cell = cells[i];
-        const std::uint32_t fg = kPalette[cell.attribute & 0x0F];
-        const std::uint32_t bg = kPalette[(cell.attribute >> 4) & 0x07];
-        const unsigned bits = textCellBits(cell, font + cell.code * 16, line, blinkVisible, i == cursorCell);
-        for (int c = 0; c < 8; ++c) {
-            const std::uint32_t p = (bits & (0x80u >> c)) ? fg : bg;
-            for (int j = 0; j < k; ++j) *out++ = p;
-        }
-    }
+    textLinesScalar(cells, n, line, 1, blinkVisible, cursorCell, k, out, 0);
 }
 
 void blendRowScalar(const std::uint32_t* a, const std::uint32_t* b, int n, int weight, std::uint32_t* out) {
@@ -69,7 +75,7 @@ void resampleRowScalar(const std::uint32_t* line, int /*length*/, const int* fir
 }  // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels k{"scalar", indexRowScalar, textRowScalar, blendRowScalar, resampleRowScalar};
+    static const Kernels k{"scalar", indexRowScalar, textRowScalar, blendRowScalar, resampleRowScalar, textLinesScalar};
     return k;
 }
 

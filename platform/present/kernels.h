@@ -3,8 +3,10 @@
 // time, colour conversion fused with a whole-number horizontal enlargement.
 // Each kernel exists as a portable scalar reference and, on x86, in SSSE3
 // and AVX2 versions picked at run time by what the processor supports.
+#include <cstddef>
 #include <cstdint>
 
+#include "platform/screen/palette.h"
 #include "platform/screen/screen.h"
 
 namespace plat::present {
@@ -28,6 +30,11 @@ struct Kernels {
     // in 0..length-1; nothing past them is read.
     void (*resampleRow)(const std::uint32_t* line, int length, const int* first, const int* second,
                         const std::uint16_t* weight, int n, std::uint32_t* out);
+    // Lines line0 .. line0 + lines - 1 of n text cells, as textRow draws
+    // each, line r at out + r * pitch: each cell's colours, glyph, blink and
+    // cursor are looked at once for all its lines.
+    void (*textLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell, int k,
+                      std::uint32_t* out, std::ptrdiff_t pitch);
 };
 
 // The portable reference.
@@ -41,12 +48,25 @@ const Kernels& bestKernels();
 // The 8x16 console font as one table: 16 bytes a code, bit 7 leftmost.
 const std::uint8_t* consoleFont();
 
-// The glyph bits of one text cell line as shown (blink phase and cursor applied).
-inline unsigned textCellBits(const TextCell& cell, const std::uint8_t* glyph, int line, bool blinkVisible,
-                             bool cursorHere) {
-    if (cursorHere && line >= 14) return 0xFF;
-    if ((cell.attribute & 0x80) && !blinkVisible) return 0;
-    return glyph[line];
+// The first glyph line the text cursor covers: it fills the cell's two lowest lines.
+inline constexpr int kCursorFirstLine = 14;
+
+// How a text cell shows in this blink phase: its two colours and the glyph
+// lines to draw (all blank while a blinking character is hidden); the
+// cursor's lines are set in full.
+struct CellLook {
+    std::uint32_t fg, bg;
+    const std::uint8_t* glyph;  // 16 lines
+    int cursorFrom;             // kCursorFirstLine in the cursor's cell, else 16
+
+    unsigned bits(int line) const { return line >= cursorFrom ? 0xFFu : glyph[line]; }
+};
+
+inline CellLook lookOf(const TextCell& cell, bool blinkVisible, bool cursorHere) {
+    static constexpr std::uint8_t kBlankGlyph[16] = {};
+    const bool hidden = blinks(cell.attribute) && !blinkVisible;
+    return {kPalette[foregroundOf(cell.attribute)], kPalette[backgroundOf(cell.attribute)],
+            hidden ? kBlankGlyph : consoleFont() + cell.code * 16, cursorHere ? kCursorFirstLine : 16};
 }
 
 }  // namespace plat::present

@@ -32,6 +32,10 @@ const PalettePlanes& planes() {
     return p;
 }
 
+// Factors up to this many repeat pixels inside the vector registers; larger
+// ones (windows over ten thousand pixels wide) go through memory.
+constexpr int kMaxVectorRepeat = 16;
+
 // Tails and factors without a wide path.
 void repeatPixels(const std::uint32_t* px, int n, int k, std::uint32_t* out) {
     for (int i = 0; i < n; ++i)
@@ -40,12 +44,32 @@ void repeatPixels(const std::uint32_t* px, int n, int k, std::uint32_t* out) {
 
 void indexTail(const std::uint8_t* src, int n, int k, std::uint32_t* out) {
     for (int i = 0; i < n; ++i) {
-        const std::uint32_t c = kPalette[src[i] & 0x0F];
+        const std::uint32_t c = kPalette[colourIndex(src[i])];
         for (int j = 0; j < k; ++j) *out++ = c;
     }
 }
 
 // ---- SSSE3 ----
+
+// Byte shuffles that spread four pixels over 4k: chunk c takes pixel (4c + j) / k in lane j.
+struct RepeatSsse3 {
+    __m128i chunk[kMaxVectorRepeat];
+};
+
+__attribute__((target("ssse3"))) void makeRepeatSsse3(int k, RepeatSsse3& r) {
+    for (int c = 0; c < k; ++c) {
+        alignas(16) std::uint8_t bytes[16];
+        for (int j = 0; j < 16; ++j) bytes[j] = static_cast<std::uint8_t>(((4 * c + j / 4) / k) * 4 + j % 4);
+        r.chunk[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+}
+
+// Four pixels, each k times (3 <= k <= kMaxVectorRepeat).
+__attribute__((target("ssse3"))) inline void storeRepeatedSsse3(__m128i px, int k, const RepeatSsse3& r,
+                                                                std::uint32_t* out) {
+    for (int c = 0; c < k; ++c)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c), _mm_shuffle_epi8(px, r.chunk[c]));
+}
 
 // fg where the pixel's bit is set in v, bg elsewhere.
 inline __m128i pickSse2(__m128i v, __m128i bit, __m128i fg, __m128i bg) {
@@ -65,6 +89,8 @@ __attribute__((target("ssse3"))) void indexRowSsse3(const std::uint8_t* src, int
     const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(pl.red));
     const __m128i low4 = _mm_set1_epi8(0x0F);
     const __m128i zero = _mm_setzero_si128();
+    RepeatSsse3 repeat;
+    if (k >= 3 && k <= kMaxVectorRepeat) makeRepeatSsse3(k, repeat);
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m128i idx = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), low4);
@@ -83,6 +109,9 @@ __attribute__((target("ssse3"))) void indexRowSsse3(const std::uint8_t* src, int
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * q + 4), _mm_unpackhi_epi32(px[q], px[q]));
             }
             out += 32;
+        } else if (k <= kMaxVectorRepeat) {
+            for (int q = 0; q < 4; ++q) storeRepeatedSsse3(px[q], k, repeat, out + 4 * k * q);
+            out += 16 * k;
         } else {
             alignas(16) std::uint32_t tmp[16];
             for (int q = 0; q < 4; ++q) _mm_store_si128(reinterpret_cast<__m128i*>(tmp + 4 * q), px[q]);
@@ -93,35 +122,45 @@ __attribute__((target("ssse3"))) void indexRowSsse3(const std::uint8_t* src, int
     indexTail(src + i, n - i, k, out);
 }
 
-__attribute__((target("ssse3"))) void textRowSsse3(const TextCell* cells, int n, int line, bool blinkVisible,
-                                                   int cursorCell, int k, std::uint32_t* out) {
-    const std::uint8_t* font = consoleFont();
+__attribute__((target("ssse3"))) void textLinesSsse3(const TextCell* cells, int n, int line0, int lines,
+                                                     bool blinkVisible, int cursorCell, int k, std::uint32_t* out,
+                                                     std::ptrdiff_t pitch) {
     // The bit of each of the cell's pixels, for one or two pixels a bit.
     const __m128i bits1a = _mm_setr_epi32(0x80, 0x40, 0x20, 0x10), bits1b = _mm_setr_epi32(8, 4, 2, 1);
     const __m128i bits2[4] = {_mm_setr_epi32(0x80, 0x80, 0x40, 0x40), _mm_setr_epi32(0x20, 0x20, 0x10, 0x10),
                               _mm_setr_epi32(8, 8, 4, 4), _mm_setr_epi32(2, 2, 1, 1)};
+    RepeatSsse3 repeat;
+    if (k >= 3 && k <= kMaxVectorRepeat) makeRepeatSsse3(k, repeat);
     for (int i = 0; i < n; ++i) {
-        const TextCell& cell = cells[i];
-        const __m128i fg = _mm_set1_epi32(static_cast<int>(kPalette[cell.attribute & 0x0F]));
-        const __m128i bg = _mm_set1_epi32(static_cast<int>(kPalette[(cell.attribute >> 4) & 0x07]));
-        const __m128i v = _mm_set1_epi32(
-            static_cast<int>(textCellBits(cell, font + cell.code * 16, line, blinkVisible, i == cursorCell)));
-        if (k == 2) {
-            for (int q = 0; q < 4; ++q)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * q), pickSse2(v, bits2[q], fg, bg));
-            out += 16;
-        } else if (k == 1) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pickSse2(v, bits1a, fg, bg));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), pickSse2(v, bits1b, fg, bg));
-            out += 8;
-        } else {
-            alignas(16) std::uint32_t tmp[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(tmp), pickSse2(v, bits1a, fg, bg));
-            _mm_store_si128(reinterpret_cast<__m128i*>(tmp + 4), pickSse2(v, bits1b, fg, bg));
-            repeatPixels(tmp, 8, k, out);
-            out += 8 * k;
+        const CellLook look = lookOf(cells[i], blinkVisible, i == cursorCell);
+        const __m128i fg = _mm_set1_epi32(static_cast<int>(look.fg));
+        const __m128i bg = _mm_set1_epi32(static_cast<int>(look.bg));
+        std::uint32_t* cellOut = out + static_cast<std::ptrdiff_t>(i) * 8 * k;
+        for (int r = 0; r < lines; ++r) {
+            const __m128i v = _mm_set1_epi32(static_cast<int>(look.bits(line0 + r)));
+            std::uint32_t* o = cellOut + r * pitch;
+            if (k == 1) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), pickSse2(v, bits1a, fg, bg));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), pickSse2(v, bits1b, fg, bg));
+            } else if (k == 2) {
+                for (int q = 0; q < 4; ++q)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * q), pickSse2(v, bits2[q], fg, bg));
+            } else if (k <= kMaxVectorRepeat) {
+                storeRepeatedSsse3(pickSse2(v, bits1a, fg, bg), k, repeat, o);
+                storeRepeatedSsse3(pickSse2(v, bits1b, fg, bg), k, repeat, o + 4 * k);
+            } else {
+                alignas(16) std::uint32_t tmp[8];
+                _mm_store_si128(reinterpret_cast<__m128i*>(tmp), pickSse2(v, bits1a, fg, bg));
+                _mm_store_si128(reinterpret_cast<__m128i*>(tmp + 4), pickSse2(v, bits1b, fg, bg));
+                repeatPixels(tmp, 8, k, o);
+            }
         }
     }
+}
+
+__attribute__((target("ssse3"))) void textRowSsse3(const TextCell* cells, int n, int line, bool blinkVisible,
+                                                   int cursorCell, int k, std::uint32_t* out) {
+    textLinesSsse3(cells, n, line, 1, blinkVisible, cursorCell, k, out, 0);
 }
 
 // SSE2 is all the blend needs; it goes with the SSSE3 set.
@@ -170,13 +209,34 @@ void resampleRowSse2(const std::uint32_t* line, int length, const int* first, co
 
 // ---- AVX2 ----
 
+// Lane permutations that spread eight pixels over 8k: chunk c takes pixel (8c + j) / k in lane j.
+struct RepeatAvx2 {
+    __m256i chunk[kMaxVectorRepeat];
+};
+
+__attribute__((target("avx2"))) void makeRepeatAvx2(int k, RepeatAvx2& r) {
+    for (int c = 0; c < k; ++c) {
+        alignas(32) std::int32_t lanes[8];
+        for (int j = 0; j < 8; ++j) lanes[j] = (8 * c + j) / k;
+        r.chunk[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+    }
+}
+
+// Eight pixels, each k times (3 <= k <= kMaxVectorRepeat).
+__attribute__((target("avx2"))) inline void storeRepeatedAvx2(__m256i px, int k, const RepeatAvx2& r,
+                                                              std::uint32_t* out) {
+    for (int c = 0; c < k; ++c)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * c), _mm256_permutevar8x32_epi32(px, r.chunk[c]));
+}
+
 __attribute__((target("avx2"))) inline __m256i pickAvx2(__m256i v, __m256i bit, __m256i fg, __m256i bg) {
     return _mm256_blendv_epi8(bg, fg, _mm256_cmpeq_epi32(_mm256_and_si256(v, bit), bit));
 }
 
-__attribute__((target("avx2"))) inline __m256i mixAvx2(__m256i x, __m256i y, __m256i wa, __m256i wb, __m256i half) {
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, wa), _mm256_mullo_epi16(y, wb)), half), 8);
+// a + (b - a) * w / 256 rounded, on 16-bit lanes of channels (0-255) and
+// weights (0-256): (128 (b - a) w + 2^14) >> 15 is that rounding exactly.
+__attribute__((target("avx2"))) inline __m256i towardsAvx2(__m256i a, __m256i b, __m256i w) {
+    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 7), w));
 }
 
 __attribute__((target("avx2"))) void indexRowAvx2(const std::uint8_t* src, int n, int k, std::uint32_t* out) {
@@ -188,6 +248,8 @@ __attribute__((target("avx2"))) void indexRowAvx2(const std::uint8_t* src, int n
     const __m256i zero = _mm256_setzero_si256();
     const __m256i twiceLo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3),
                   twiceHi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    RepeatAvx2 repeat;
+    if (k >= 3 && k <= kMaxVectorRepeat) makeRepeatAvx2(k, repeat);
     int i = 0;
     for (; i + 32 <= n; i += 32) {
         const __m256i idx = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), low4);
@@ -211,6 +273,9 @@ __attribute__((target("avx2"))) void indexRowAvx2(const std::uint8_t* src, int n
                                     _mm256_permutevar8x32_epi32(px[q], twiceHi));
             }
             out += 64;
+        } else if (k <= kMaxVectorRepeat) {
+            for (int q = 0; q < 4; ++q) storeRepeatedAvx2(px[q], k, repeat, out + 8 * k * q);
+            out += 32 * k;
         } else {
             alignas(32) std::uint32_t tmp[32];
             for (int q = 0; q < 4; ++q) _mm256_store_si256(reinterpret_cast<__m256i*>(tmp + 8 * q), px[q]);
@@ -221,46 +286,79 @@ __attribute__((target("avx2"))) void indexRowAvx2(const std::uint8_t* src, int n
     indexTail(src + i, n - i, k, out);
 }
 
-__attribute__((target("avx2"))) void textRowAvx2(const TextCell* cells, int n, int line, bool blinkVisible,
-                                                 int cursorCell, int k, std::uint32_t* out) {
-    const std::uint8_t* font = consoleFont();
+// For each 8 glyph bits, the eight pixels' lanes all ones where the bit is
+// set (bit 7 leftmost): one load picks a line's foreground lanes.
+struct GlyphMasks {
+    alignas(32) std::uint32_t lanes[256][8];
+};
+
+const GlyphMasks& glyphMasks() {
+    static const GlyphMasks m = [] {
+        GlyphMasks g{};
+        for (int bits = 0; bits < 256; ++bits)
+            for (int c = 0; c < 8; ++c) g.lanes[bits][c] = (bits & (0x80 >> c)) ? 0xFFFFFFFFu : 0u;
+        return g;
+    }();
+    return m;
+}
+
+__attribute__((target("avx2"))) void textLinesAvx2(const TextCell* cells, int n, int line0, int lines,
+                                                   bool blinkVisible, int cursorCell, int k, std::uint32_t* out,
+                                                   std::ptrdiff_t pitch) {
     const __m256i bits1 = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1);
     const __m256i bits2a = _mm256_setr_epi32(0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10);
     const __m256i bits2b = _mm256_setr_epi32(8, 8, 4, 4, 2, 2, 1, 1);
+    RepeatAvx2 repeat;
+    if (k >= 3 && k <= kMaxVectorRepeat) makeRepeatAvx2(k, repeat);
+    const GlyphMasks& masks = glyphMasks();
     for (int i = 0; i < n; ++i) {
-        const TextCell& cell = cells[i];
-        const __m256i fg = _mm256_set1_epi32(static_cast<int>(kPalette[cell.attribute & 0x0F]));
-        const __m256i bg = _mm256_set1_epi32(static_cast<int>(kPalette[(cell.attribute >> 4) & 0x07]));
-        const __m256i v = _mm256_set1_epi32(
-            static_cast<int>(textCellBits(cell, font + cell.code * 16, line, blinkVisible, i == cursorCell)));
+        const CellLook look = lookOf(cells[i], blinkVisible, i == cursorCell);
+        const __m256i fg = _mm256_set1_epi32(static_cast<int>(look.fg));
+        const __m256i bg = _mm256_set1_epi32(static_cast<int>(look.bg));
+        std::uint32_t* cellOut = out + static_cast<std::ptrdiff_t>(i) * 8 * k;
         if (k == 1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pickAvx2(v, bits1, fg, bg));
-            out += 8;
-        } else if (k == 2) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pickAvx2(v, bits2a, fg, bg));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), pickAvx2(v, bits2b, fg, bg));
-            out += 16;
-        } else {
-            alignas(32) std::uint32_t tmp[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(tmp), pickAvx2(v, bits1, fg, bg));
-            repeatPixels(tmp, 8, k, out);
-            out += 8 * k;
+            for (int r = 0; r < lines; ++r) {
+                const __m256i on =
+                    _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.lanes[look.bits(line0 + r)]));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(cellOut + r * pitch), _mm256_blendv_epi8(bg, fg, on));
+            }
+            continue;
+        }
+        for (int r = 0; r < lines; ++r) {
+            const __m256i v = _mm256_set1_epi32(static_cast<int>(look.bits(line0 + r)));
+            std::uint32_t* o = cellOut + r * pitch;
+            if (k == 1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), pickAvx2(v, bits1, fg, bg));
+            } else if (k == 2) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), pickAvx2(v, bits2a, fg, bg));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), pickAvx2(v, bits2b, fg, bg));
+            } else if (k <= kMaxVectorRepeat) {
+                storeRepeatedAvx2(pickAvx2(v, bits1, fg, bg), k, repeat, o);
+            } else {
+                alignas(32) std::uint32_t tmp[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(tmp), pickAvx2(v, bits1, fg, bg));
+                repeatPixels(tmp, 8, k, o);
+            }
         }
     }
 }
 
+__attribute__((target("avx2"))) void textRowAvx2(const TextCell* cells, int n, int line, bool blinkVisible,
+                                                 int cursorCell, int k, std::uint32_t* out) {
+    textLinesAvx2(cells, n, line, 1, blinkVisible, cursorCell, k, out, 0);
+}
+
 __attribute__((target("avx2"))) void blendRowAvx2(const std::uint32_t* a, const std::uint32_t* b, int n, int weight,
                                                   std::uint32_t* out) {
-    const __m256i wb = _mm256_set1_epi16(static_cast<short>(weight));
-    const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - weight));
-    const __m256i half = _mm256_set1_epi16(128), zero = _mm256_setzero_si256();
+    const __m256i w = _mm256_set1_epi16(static_cast<short>(weight));
+    const __m256i zero = _mm256_setzero_si256();
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
         const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
         // In-lane unpack and pack undo each other's order.
-        const __m256i lo = mixAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), wa, wb, half);
-        const __m256i hi = mixAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), wa, wb, half);
+        const __m256i lo = towardsAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), w);
+        const __m256i hi = towardsAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), w);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
     }
     if (i < n) blendRowSse2(a + i, b + i, n - i, weight, out + i);
@@ -275,7 +373,12 @@ __attribute__((target("avx2"))) inline __m256i pick16Avx2(__m256i lo, __m256i hi
 __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, int length, const int* first,
                                                      const int* second, const std::uint16_t* weight, int n,
                                                      std::uint32_t* out) {
-    const __m256i full = _mm256_set1_epi16(256), half = _mm256_set1_epi16(128), zero = _mm256_setzero_si256();
+    const __m256i zero = _mm256_setzero_si256();
+    // Byte pairs of weights 0, 1 | 4, 5 and 2, 3 | 6, 7, each four times.
+    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9,
+                                              10, 11, 10, 11, 10, 11, 10, 11);
+    const __m256i spreadHi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13,
+                                              12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
     auto at = [line](int i) { return static_cast<int>(line[i]); };
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -292,7 +395,15 @@ __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, 
         // no faster on the rest).
         const __m256i within = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(relF, fifteen), fifteen),
                                                 _mm256_cmpeq_epi32(_mm256_max_epu32(relG, fifteen), fifteen));
-        if (base + 16 <= length && _mm256_movemask_epi8(within) == -1) {
+        const __m256i seven = _mm256_set1_epi32(7);
+        const __m256i within8 = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(relF, seven), seven),
+                                                 _mm256_cmpeq_epi32(_mm256_max_epu32(relG, seven), seven));
+        if (base + 8 <= length && _mm256_movemask_epi8(within8) == -1) {
+            // Within eight pixels (a picture enlarged by less than two from its source row): one load.
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base));
+            va = _mm256_permutevar8x32_epi32(v, relF);
+            vb = _mm256_permutevar8x32_epi32(v, relG);
+        } else if (base + 16 <= length && _mm256_movemask_epi8(within) == -1) {
             const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base));
             const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + base + 8));
             va = pick16Avx2(lo, hi, relF);
@@ -301,15 +412,12 @@ __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, 
             va = _mm256_setr_epi32(at(f[0]), at(f[1]), at(f[2]), at(f[3]), at(f[4]), at(f[5]), at(f[6]), at(f[7]));
             vb = _mm256_setr_epi32(at(g[0]), at(g[1]), at(g[2]), at(g[3]), at(g[4]), at(g[5]), at(g[6]), at(g[7]));
         }
-        // In-lane unpacks take pixels 0-1 and 4-5 to lo, 2-3 and 6-7 to hi.
-        __m128i lo0, hi0, lo1, hi1;
-        spreadWeights(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + i)), lo0, hi0);
-        spreadWeights(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + i + 4)), lo1, hi1);
-        const __m256i wbLo = _mm256_set_m128i(lo1, lo0), wbHi = _mm256_set_m128i(hi1, hi0);
-        const __m256i lo = mixAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero),
-                                   _mm256_sub_epi16(full, wbLo), wbLo, half);
-        const __m256i hi = mixAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero),
-                                   _mm256_sub_epi16(full, wbHi), wbHi, half);
+        // In-lane unpacks take pixels 0-1 and 4-5 to lo, 2-3 and 6-7 to hi:
+        // the weights spread over the channels to match.
+        const __m256i w8 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + i)));
+        const __m256i wLo = _mm256_shuffle_epi8(w8, spreadLo), wHi = _mm256_shuffle_epi8(w8, spreadHi);
+        const __m256i lo = towardsAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), wLo);
+        const __m256i hi = towardsAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), wHi);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
     }
     if (i < n) resampleRowSse2(line, length, first + i, second + i, weight + i, n - i, out + i);
@@ -318,12 +426,12 @@ __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, 
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
-    static const Kernels k{"ssse3", indexRowSsse3, textRowSsse3, blendRowSse2, resampleRowSse2};
+    static const Kernels k{"ssse3", indexRowSsse3, textRowSsse3, blendRowSse2, resampleRowSse2, textLinesSsse3};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
-    static const Kernels k{"avx2", indexRowAvx2, textRowAvx2, blendRowAvx2, resampleRowAvx2};
+    static const Kernels k{"avx2", indexRowAvx2, textRowAvx2, blendRowAvx2, resampleRowAvx2, textLinesAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 

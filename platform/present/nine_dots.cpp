@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/present/kernels.h"
 #include "platform/screen/palette.h"
 
 namespace plat::present {
@@ -13,7 +14,7 @@ void widenToNineDots(const std::uint32_t* eight, const TextCell* cells, int n, i
         const TextCell& cell = cells[i];
         out = std::copy_n(eight, dots, out);
         eight += dots;
-        const bool repeat = repeatsEighthDot(cell.code) || (i == cursorCell && line >= 14);
+        const bool repeat = repeatsEighthDot(cell.code) || (i == cursorCell && line >= kCursorFirstLine);
         out = std::fill_n(out, k, repeat ? eight[-1] : kPalette[backgroundOf(cell.attribute)]);
     }
 }

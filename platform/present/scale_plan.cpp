@@ -61,7 +61,43 @@ AxisPlan planAxis(int source, int output) {
         a.second[i] = static_cast<int>(hi);
         a.weight[i] = static_cast<std::uint16_t>(w);
     }
+    a.firstSourceOf.resize(n);
+    a.secondSourceOf.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        a.firstSourceOf[i] = a.first[i] / a.factor;
+        a.secondSourceOf[i] = a.second[i] / a.factor;
+    }
     return a;
+}
+
+AxisTaps reductionTaps(const AxisPlan& axis) {
+    AxisTaps t;
+    const int n = axis.output, s = axis.source;
+    t.start.reserve(static_cast<std::size_t>(n) + 1);
+    if (!axis.reduces()) {
+        t.total = 256;
+        for (int i = 0; i < n; ++i) {
+            t.start.push_back(static_cast<int>(t.taps.size()));
+            const int w = axis.weight[static_cast<std::size_t>(i)];
+            t.taps.push_back({axis.firstSource(i), 256 - w});
+            if (w != 0) t.taps.push_back({axis.secondSource(i), w});
+        }
+        t.start.push_back(static_cast<int>(t.taps.size()));
+        return t;
+    }
+    // In units of 1 / n of a source pixel, output pixel i spans [i s, (i + 1) s)
+    // and source pixel j spans [j n, (j + 1) n).
+    t.total = s;
+    for (int i = 0; i < n; ++i) {
+        t.start.push_back(static_cast<int>(t.taps.size()));
+        const std::int64_t from = std::int64_t{i} * s, to = from + s;
+        for (auto j = static_cast<int>(from / n); std::int64_t{j} * n < to; ++j) {
+            const std::int64_t lo = std::max(from, std::int64_t{j} * n), hi = std::min(to, std::int64_t{j + 1} * n);
+            if (hi > lo) t.taps.push_back({j, static_cast<int>(hi - lo)});
+        }
+    }
+    t.start.push_back(static_cast<int>(t.taps.size()));
+    return t;
 }
 
 ScalePlan planScale(int sourceWidth, int sourceHeight, int surfaceWidth, int surfaceHeight) {

@@ -27,12 +27,35 @@ struct AxisPlan {
     bool exact = true;  // output == source * factor: nearest neighbours only
     std::vector<int> first, second;
     std::vector<std::uint16_t> weight;
+    // The source pixels of first and second (first / factor, second / factor).
+    std::vector<int> firstSourceOf, secondSourceOf;
+
+    // Fewer output pixels than source ones: the picture is reduced by area
+    // instead (reductionTaps), since two taps would drop pixels.
+    bool reduces() const { return output < source; }
 
     int firstSource(int i) const { return first[static_cast<std::size_t>(i)] / factor; }
     int secondSource(int i) const { return second[static_cast<std::size_t>(i)] / factor; }
 };
 
 AxisPlan planAxis(int source, int output);
+
+// One source pixel's share of an output pixel.
+struct Tap {
+    int source;
+    int weight;
+};
+
+// Every output pixel's taps along an axis, their weights summing to `total`
+// for each: the share of the output pixel's span each source pixel covers
+// when the axis reduces, the two blended pixels (out of 256) otherwise.
+struct AxisTaps {
+    int total = 1;
+    std::vector<int> start;  // output pixel i's taps: taps[start[i]] .. taps[start[i + 1] - 1]
+    std::vector<Tap> taps;
+};
+
+AxisTaps reductionTaps(const AxisPlan& axis);
 
 struct ScalePlan {
     int sourceWidth = 0, sourceHeight = 0;

@@ -19,7 +19,7 @@ void Platform::requireGraphics() {
     writeItem(kGraphicsError);
     writeChar('\r');
     writeChar('\n');
-    throw ProgramEnd{1};
+    throw ProgramEnd{kGraphicsErrorExitCode};
 }
 
 void Platform::InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view /*path*/) {

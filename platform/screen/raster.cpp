@@ -1,8 +1,11 @@
 #include "platform/screen/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/fonts/fonts.h"
 
@@ -66,9 +69,9 @@ void solidRunClipped(Framebuffer& fb, std::int64_t x1, std::int64_t x2, std::int
 // y >= 0 (y upwards here), from (0, ry) to (rx, 0), each next to the one
 // before (8-connected), by the midpoint algorithm. rx, ry > 0.
 template <typename Wide, typename F>
-void forQuarterEllipseIn(std::int64_t rx, std::int64_t ry, F&& f) {
+void forQuarterEllipseIn(int rx, int ry, F&& f) {
     const Wide a2 = Wide{rx} * rx, b2 = Wide{ry} * ry;
-    std::int64_t x = 0, y = ry;
+    int x = 0, y = ry;
     // Decision values are f(x, y) = b2 x^2 + a2 y^2 - a2 b2 at the midpoint
     // between the two candidate pixels, times 4 to stay integral.
     Wide d = 4 * b2 - 4 * a2 * ry + a2;  // f(1, ry - 1/2)
@@ -84,7 +87,7 @@ void forQuarterEllipseIn(std::int64_t rx, std::int64_t ry, F&& f) {
     }
     // f(x + 1/2, y - 1)
     d = b2 * (2 * x + 1) * (2 * x + 1) + 4 * a2 * (y - 1) * (y - 1) - 4 * a2 * b2;
-    std::int64_t lastX = x, lastY = y;
+    int lastX = x, lastY = y;
     while (y >= 0) {  // slope below -1: step in y
         f(x, y);
         lastX = x;
@@ -99,15 +102,18 @@ void forQuarterEllipseIn(std::int64_t rx, std::int64_t ry, F&& f) {
     }
     // Very flat ellipses leave the last row short of the x radius.
     if (lastY == 0)
-        for (std::int64_t xe = lastX + 1; xe <= rx; ++xe) f(xe, std::int64_t{0});
+        for (int xe = lastX + 1; xe <= rx; ++xe) f(xe, 0);
 }
 
 template <typename F>
-void forQuarterEllipse(std::int64_t rx, std::int64_t ry, F&& f) {
-    // a2 * b2 terms of 16-bit radii need more than 63 bits; those of radii up
-    // to 2^13 stay far below.
-    constexpr std::int64_t kNarrowRadius = std::int64_t{1} << 13;
+void forQuarterEllipse(int rx, int ry, F&& f) {
+    // The largest decision terms are about 4 a2 b2 (8 a2 b2 at most): 32 bits
+    // hold them for radii up to 2^7, 64 bits up to 2^13; 16-bit radii need more.
+    constexpr int kNarrowRadius = 1 << 7;
+    constexpr int kWideRadius = 1 << 13;
     if (rx <= kNarrowRadius && ry <= kNarrowRadius) {
+        forQuarterEllipseIn<std::int32_t>(rx, ry, f);
+    } else if (rx <= kWideRadius && ry <= kWideRadius) {
         forQuarterEllipseIn<std::int64_t>(rx, ry, f);
     } else {
         forQuarterEllipseIn<__int128>(rx, ry, f);
@@ -117,19 +123,39 @@ void forQuarterEllipse(std::int64_t rx, std::int64_t ry, F&& f) {
 // The outline pixels of an ellipse as offsets from its centre, y upwards, all
 // four quarters; degenerate radii give a line or a point. Radii are >= 0.
 template <typename F>
-void forEllipsePoint(std::int64_t rx, std::int64_t ry, F&& f) {
+void forEllipsePoint(int rx, int ry, F&& f) {
     if (rx == 0 || ry == 0) {
-        for (std::int64_t i = -rx; i <= rx; ++i) f(i, std::int64_t{0});
-        for (std::int64_t j = -ry; j <= ry; ++j)
-            if (j != 0) f(std::int64_t{0}, j);
+        for (int i = -rx; i <= rx; ++i) f(i, 0);
+        for (int j = -ry; j <= ry; ++j)
+            if (j != 0) f(0, j);
         return;
     }
-    forQuarterEllipse(rx, ry, [&](std::int64_t px, std::int64_t py) {
+    forQuarterEllipse(rx, ry, [&](int px, int py) {
         f(px, py);
         if (px != 0) f(-px, py);
         if (py != 0) f(px, -py);
         if (px != 0 && py != 0) f(-px, -py);
     });
+}
+
+// Whether the box of half-widths rx, ry around (x0, y0) lies on the screen,
+// so that nothing drawn in it needs clipping.
+bool boxOnScreen(std::int64_t x0, std::int64_t y0, std::int64_t rx, std::int64_t ry) {
+    return x0 - rx >= 0 && x0 + rx <= kMaxX && y0 - ry >= 0 && y0 + ry <= kMaxY;
+}
+
+// Hands draw() a pixel writer taking offsets (dx, dy) from (x0, y0), dy
+// counted downwards: an unclipped one when the box of half-widths rx, ry is
+// on the screen, a clipped one otherwise.
+template <typename Draw>
+void withPen(Framebuffer& fb, std::int64_t x0, std::int64_t y0, std::int64_t rx, std::int64_t ry, std::uint8_t c,
+             Draw&& draw) {
+    if (boxOnScreen(x0, y0, rx, ry)) {
+        std::uint8_t* origin = fb.pixels.data() + static_cast<int>(y0) * kScreenWidth + static_cast<int>(x0);
+        draw([origin, c](int dx, int dy) { origin[dy * kScreenWidth + dx] = c; });
+    } else {
+        draw([&fb, x0, y0, c](int dx, int dy) { plot(fb, x0 + dx, y0 + dy, c); });
+    }
 }
 
 // A direction in the plane, compared by its angle counter-clockwise from the
@@ -141,7 +167,7 @@ struct Direction {
 };
 
 // Whether direction v has a smaller angle than d.
-bool angleBelow(const Direction& v, const Direction& d) {
+inline bool angleBelow(const Direction& v, const Direction& d) {
     const int hv = v.half(), hd = d.half();
     if (hv != hd) return hv < hd;
     if (v.x == 0 && v.y == 0) return !(d.x == 0 && d.y == 0) && !(d.y == 0 && d.x > 0);
@@ -237,33 +263,175 @@ void rasterLine(Framebuffer& fb, const DrawState& st, int x1in, int y1in, int x2
 void rasterCircle(Framebuffer& fb, const DrawState& st, int cx, int cy, int r) {
     if (r < 0) return;
     const std::int64_t x0 = clampCoord(cx), y0 = clampCoord(cy);
-    const std::int64_t rr = std::min<std::int64_t>(r, kRadiusLimit);
+    const int rr = static_cast<int>(std::min<std::int64_t>(r, kRadiusLimit));
     // A circle wholly beside the screen draws nothing.
     if (x0 + rr < 0 || x0 - rr > kMaxX || y0 + rr < 0 || y0 - rr > kMaxY) return;
-    std::int64_t x = 0, y = rr, d = 1 - rr;
-    while (x <= y) {
-        plot(fb, x0 + x, y0 + y, st.color);
-        plot(fb, x0 - x, y0 + y, st.color);
-        plot(fb, x0 + x, y0 - y, st.color);
-        plot(fb, x0 - x, y0 - y, st.color);
-        plot(fb, x0 + y, y0 + x, st.color);
-        plot(fb, x0 - y, y0 + x, st.color);
-        plot(fb, x0 + y, y0 - x, st.color);
-        plot(fb, x0 - y, y0 - x, st.color);
-        if (d < 0) {
-            d += 2 * x + 3;
-        } else {
-            d += 2 * (x - y) + 5;
-            --y;
+    withPen(fb, x0, y0, rr, rr, st.color, [rr](auto put) {
+        int x = 0, y = rr, d = 1 - rr;
+        while (x <= y) {
+            put(x, y);
+            put(-x, y);
+            put(x, -y);
+            put(-x, -y);
+            put(y, x);
+            put(-y, x);
+            put(y, -x);
+            put(-y, -x);
+            if (d < 0) {
+                d += 2 * x + 3;
+            } else {
+                d += 2 * (x - y) + 5;
+                --y;
+            }
+            ++x;
         }
-        ++x;
+    });
+}
+
+namespace {
+
+struct QuarterPoint {
+    int x, y;
+};
+
+// One quarter of an ellipse mirrored into a quadrant: walk points lo..hi-1,
+// with their angles between degLo and degHi (an end marked open is not
+// reached). Along the walk the angle changes monotonically.
+struct Quadrant {
+    int sx, sy;
+    int lo, hi;
+    int degLo, degHi;
+    bool loOpen, hiOpen;
+};
+
+enum class Coverage { None, All, Part };
+
+// How much of a quadrant the sweep from s to e (0-359, s != e, wrapping
+// through 360 when e < s) covers, judged on whole degrees alone.
+Coverage coverageOf(const Quadrant& q, int s, int e) {
+    auto meetsFrom = [&](int from) { return q.degHi > from || (q.degHi == from && !q.hiOpen); };  // reaches [from, ..
+    auto meetsTo = [&](int to) { return q.degLo < to || (q.degLo == to && !q.loOpen); };          // reaches .., to]
+    if (s < e) {
+        if (q.degLo >= s && q.degHi <= e) return Coverage::All;
+        return meetsFrom(s) && meetsTo(e) ? Coverage::Part : Coverage::None;
+    }
+    if (q.degLo >= s || q.degHi <= e) return Coverage::All;
+    return meetsFrom(s) || meetsTo(e) ? Coverage::Part : Coverage::None;
+}
+
+// The part [first, last) of lo..hi-1 where a test that holds on a prefix or
+// a suffix of it holds, found by bisection.
+template <typename Test>
+std::pair<int, int> holdingRange(int lo, int hi, Test&& test) {
+    const bool atLo = test(lo);
+    if (atLo == test(hi - 1)) return atLo ? std::pair{lo, hi} : std::pair{lo, lo};
+    int l = lo + 1, h = hi - 1;  // the first index where the test changes lies in (lo, hi - 1]
+    while (l < h) {
+        const int mid = l + (h - l) / 2;
+        if (test(mid) == atLo) {
+            l = mid + 1;
+        } else {
+            h = mid;
+        }
+    }
+    return atLo ? std::pair{lo, l} : std::pair{l, hi};
+}
+
+// The arc of a proper ellipse (a, b > 0) quadrant by quadrant: quadrants the
+// sweep covers whole are drawn without a look at any angle, those it misses
+// are skipped, and in the others the sweep's ends are found by bisection
+// along the walk, whose angles are monotonic there. put(dx, dy), dy downwards.
+template <typename Put>
+void arcOfWalk(const QuarterPoint* walk, int n, int a, int b, int s, int e, Put&& put) {
+    // Only the first point lies on the y axis; the points on the x axis end the walk.
+    int m = n;
+    while (m > 0 && walk[m - 1].y == 0) --m;
+    // Each outline point once: the axis points belong to the quadrant that
+    // draws them when the whole ellipse is drawn.
+    const Quadrant quadrants[4] = {{1, 1, 0, n, 0, 90, false, false},
+                                   {-1, 1, 1, n, 90, 180, true, false},
+                                   {-1, -1, 1, m, 180, 270, true, true},
+                                   {1, -1, 0, m, 270, 360, false, true}};
+    Direction from{}, to{};
+    bool directionsKnown = false;
+    for (const Quadrant& q : quadrants) {
+        if (q.lo >= q.hi) continue;
+        auto drawRange = [&](int first, int last) {
+            for (int i = first; i < last; ++i) {
+                const QuarterPoint p = walk[i];
+                put(q.sx * p.x, -q.sy * p.y);
+            }
+        };
+        const Coverage coverage = coverageOf(q, s, e);
+        if (coverage == Coverage::None) continue;
+        if (coverage == Coverage::All) {
+            drawRange(q.lo, q.hi);
+            continue;
+        }
+        if (!directionsKnown) {
+            from = directionOf(s);
+            to = directionOf(e);
+            directionsKnown = true;
+        }
+        // The angle of the ellipse parameter at a pixel: (px, py) = (a cos t, b sin t).
+        auto direction = [&](int i) {
+            const QuarterPoint p = walk[i];
+            return Direction{static_cast<double>(q.sx * p.x) * b, static_cast<double>(q.sy * p.y) * a};
+        };
+        const auto [s0, s1] = holdingRange(q.lo, q.hi, [&](int i) { return !angleBelow(direction(i), from); });
+        const auto [e0, e1] = holdingRange(q.lo, q.hi, [&](int i) { return !angleBelow(to, direction(i)); });
+        if (s < e) {
+            drawRange(std::max(s0, e0), std::min(s1, e1));
+        } else {
+            drawRange(s0, s1);  // the two may overlap: the pixels are the same
+            drawRange(e0, e1);
+        }
     }
 }
 
+// When every quadrant is drawn whole or not at all the walk is drawn as it
+// goes; otherwise it is kept (on the stack for all but huge ellipses).
+template <typename Put>
+void arcByQuadrants(int a, int b, int s, int e, Put&& put) {
+    const Quadrant bounds[4] = {{1, 1, 0, 0, 0, 90, false, false},
+                                {-1, 1, 0, 0, 90, 180, true, false},
+                                {-1, -1, 0, 0, 180, 270, true, true},
+                                {1, -1, 0, 0, 270, 360, false, true}};
+    bool whole[4];
+    bool anyPart = false;
+    for (int q = 0; q < 4; ++q) {
+        const Coverage c = coverageOf(bounds[q], s, e);
+        whole[q] = c == Coverage::All;
+        anyPart = anyPart || c == Coverage::Part;
+    }
+    if (!anyPart) {
+        forQuarterEllipse(a, b, [&](int x, int y) {
+            if (whole[0]) put(x, -y);
+            if (whole[1] && x != 0) put(-x, -y);
+            if (whole[2] && x != 0 && y != 0) put(-x, y);
+            if (whole[3] && y != 0) put(x, y);
+        });
+        return;
+    }
+    constexpr int kStackPoints = 1024;
+    if (a + b < kStackPoints) {  // a quarter has at most a + b + 1 points
+        std::array<QuarterPoint, kStackPoints> walk;
+        int n = 0;
+        forQuarterEllipse(a, b, [&](int x, int y) { walk[static_cast<std::size_t>(n++)] = {x, y}; });
+        arcOfWalk(walk.data(), n, a, b, s, e, put);
+    } else {
+        std::vector<QuarterPoint> walk;
+        forQuarterEllipse(a, b, [&](int x, int y) { walk.push_back({x, y}); });
+        arcOfWalk(walk.data(), static_cast<int>(walk.size()), a, b, s, e, put);
+    }
+}
+
+}  // namespace
+
 void rasterEllipseArc(Framebuffer& fb, const DrawState& st, int cx, int cy, int startDeg, int endDeg, int rx, int ry) {
     const std::int64_t x0 = clampCoord(cx), y0 = clampCoord(cy);
-    const std::int64_t a = std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(rx)), kRadiusLimit);
-    const std::int64_t b = std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(ry)), kRadiusLimit);
+    const int a = static_cast<int>(std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(rx)), kRadiusLimit));
+    const int b = static_cast<int>(std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(ry)), kRadiusLimit));
     constexpr double kPi = 3.14159265358979323846;
     if (startDeg == endDeg) {  // an empty sweep: just the point at that angle
         const double t = normaliseDegrees(startDeg) * kPi / 180.0;
@@ -272,59 +440,141 @@ void rasterEllipseArc(Framebuffer& fb, const DrawState& st, int cx, int cy, int 
         return;
     }
     const int s = normaliseDegrees(startDeg), e = normaliseDegrees(endDeg);
-    const bool full = s == e;  // 0 to 360 and the like
-    const Direction from = directionOf(s), to = directionOf(e);
-    // The angle of the ellipse parameter at a pixel: (px, py) = (a cos t, b sin t);
-    // a flat ellipse (a line) takes the plain angle of the pixel. Both ends
-    // of the sweep are included.
-    const bool flat = a == 0 || b == 0;
-    forEllipsePoint(a, b, [&](std::int64_t px, std::int64_t py) {
-        if (!full) {
-            const Direction v{static_cast<double>(flat ? px : px * b), static_cast<double>(flat ? py : py * a)};
-            const bool afterStart = !angleBelow(v, from), beforeEnd = !angleBelow(to, v);
-            if (!(s < e ? afterStart && beforeEnd : afterStart || beforeEnd)) return;
+    // Both ends of the sweep are included; 0 to 360 and the like are the whole ellipse.
+    withPen(fb, x0, y0, a, b, st.color, [&](auto put) {
+        if (s == e) {
+            forEllipsePoint(a, b, [&](int px, int py) { put(px, -py); });
+        } else if (a == 0 || b == 0) {
+            // A flat ellipse (a line) takes the plain angle of each pixel.
+            const Direction from = directionOf(s), to = directionOf(e);
+            forEllipsePoint(a, b, [&](int px, int py) {
+                const Direction v{static_cast<double>(px), static_cast<double>(py)};
+                const bool afterStart = !angleBelow(v, from), beforeEnd = !angleBelow(to, v);
+                if (s < e ? afterStart && beforeEnd : afterStart || beforeEnd) put(px, -py);
+            });
+        } else {
+            arcByQuadrants(a, b, s, e, put);
         }
-        plot(fb, x0 + px, y0 - py, st.color);
     });
 }
 
-void rasterFillEllipse(Framebuffer& fb, const DrawState& st, int cx, int cy, int rx, int ry) {
-    const std::int64_t x0 = clampCoord(cx), y0 = clampCoord(cy);
-    const std::int64_t a = std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(rx)), kRadiusLimit);
-    const std::int64_t b = std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(ry)), kRadiusLimit);
-    // Each row is filled out to its outermost outline pixel, so the outline
-    // drawn afterwards closes the fill with no gap and nothing sticks out.
-    auto fillRows = [&](std::int64_t j, std::int64_t w) {
-        fillSpanClipped(fb, st, x0 - w, x0 + w, y0 - j);
-        if (j != 0) fillSpanClipped(fb, st, x0 - w, x0 + w, y0 + j);
-    };
-    if (a == 0 || b == 0) {
-        fillRows(0, a);
-        for (std::int64_t j = 1; j <= b; ++j) fillRows(j, 0);
-        forEllipsePoint(a, b, [&](std::int64_t px, std::int64_t py) { plot(fb, x0 + px, y0 - py, st.color); });
-        return;
+namespace {
+
+// Rows of a filled ellipse: each filled out to its outermost outline pixel,
+// with the outline over the fill as a run on each side. Clip is false only
+// when the whole ellipse is on the screen.
+template <bool Clip>
+struct EllipseRows {
+    Framebuffer& fb;
+    const DrawState& st;
+    std::int64_t x0, y0;
+
+    void fill(std::int64_t x1, std::int64_t x2, std::int64_t y) const {
+        if constexpr (Clip) {
+            fillSpanClipped(fb, st, x1, x2, y);
+        } else {
+            fillSpan(fb, st, static_cast<int>(x1), static_cast<int>(x2), static_cast<int>(y));
+        }
     }
-    // The quarter's points come row by row from the top, x growing by one
-    // along a row: each row is filled out to its last point, then its
-    // outline drawn over the fill as two runs a side.
-    auto finishRow = [&](std::int64_t j, std::int64_t first, std::int64_t last) {
-        fillRows(j, last);
+    void outline(std::int64_t x1, std::int64_t x2, std::int64_t y) const {
+        if constexpr (Clip) {
+            solidRunClipped(fb, x1, x2, y, st.color);
+        } else {
+            std::memset(fb.pixels.data() + static_cast<int>(y) * kScreenWidth + static_cast<int>(x1), st.color,
+                        static_cast<std::size_t>(x2 - x1 + 1));
+        }
+    }
+    // Row j above and below the centre, filled to half-width w.
+    void fillRows(int j, int w) const {
+        fill(x0 - w, x0 + w, y0 - j);
+        if (j != 0) fill(x0 - w, x0 + w, y0 + j);
+    }
+    // Row j, whose outline points on the right run from x0 + first to x0 + last:
+    // the outline's colour across the row, the fill inside its inner ends.
+    void finishRow(int j, int first, int last) const {
         for (std::int64_t y : {y0 - j, y0 + j}) {
-            solidRunClipped(fb, x0 + first, x0 + last, y, st.color);
-            solidRunClipped(fb, x0 - last, x0 - first, y, st.color);
+            outline(x0 - last, x0 + last, y);
+            if (first > 0) fill(x0 - first + 1, x0 + first - 1, y);
             if (j == 0) break;
         }
-    };
-    std::int64_t row = b, first = 0, last = 0;
-    forQuarterEllipse(a, b, [&](std::int64_t px, std::int64_t py) {
-        if (py != row) {
-            finishRow(row, first, last);
-            row = py;
-            first = px;
+    }
+    void draw(int a, int b) const {
+        if (a == 0 || b == 0) {
+            fillRows(0, a);
+            for (int j = 1; j <= b; ++j) fillRows(j, 0);
+            forEllipsePoint(a, b, [&](int px, int py) { plot(fb, x0 + px, y0 - py, st.color); });
+            return;
         }
-        last = px;
+        // The quarter's points come row by row from the top, x growing by one
+        // along a row.
+        int row = b, first = 0, last = 0;
+        forQuarterEllipse(a, b, [&](int px, int py) {
+            if (py != row) {
+                finishRow(row, first, last);
+                row = py;
+                first = px;
+            }
+            last = px;
+        });
+        finishRow(row, first, last);
+    }
+};
+
+// A proper ellipse (a, b > 0) wholly on the screen: the walk only notes
+// each row's outline run, and the rows are drawn afterwards, the outline's
+// runs before the fill inside them.
+void fillEllipseOnScreen(Framebuffer& fb, const DrawState& st, int x0, int y0, int a, int b) {
+    constexpr int kMaxRows = kScreenHeight / 2;
+    std::array<int, kMaxRows> first, last;  // the right run of row j: first[j]..last[j]
+    std::fill_n(first.begin(), b + 1, a);
+    forQuarterEllipse(a, b, [&](int x, int y) {
+        first[static_cast<std::size_t>(y)] = std::min(first[static_cast<std::size_t>(y)], x);
+        last[static_cast<std::size_t>(y)] = x;
     });
-    finishRow(row, first, last);
+    const std::uint8_t* patternRows = fillPatternRows(st.fillPattern);
+    const bool solid = patternRows == fillPatternRows(kSolidFill);  // unknown patterns fill solid too
+    const std::uint8_t colour = st.color, fillColour = st.fillColor;
+    std::uint64_t outline8;
+    std::memset(&outline8, colour, sizeof outline8);
+    auto drawRow = [&](int y, int f, int l) {
+        std::uint8_t* centre = fb.pixels.data() + y * kScreenWidth + x0;
+        // Runs of up to eight pixels as one store each, reaching inwards
+        // where the fill is drawn next.
+        if (l - f < 8 && l >= 4) {
+            std::memcpy(centre + l - 7, &outline8, sizeof outline8);
+            std::memcpy(centre - l, &outline8, sizeof outline8);
+        } else {
+            std::memset(centre - l, colour, static_cast<std::size_t>(2 * l + 1));
+        }
+        if (f == 0) return;
+        if (solid) {
+            std::memset(centre - f + 1, fillColour, static_cast<std::size_t>(2 * f - 1));
+            return;
+        }
+        const std::uint8_t bits = patternRows[y & 7];
+        for (int x = x0 - f + 1; x < x0 + f; ++x) centre[x - x0] = ((bits >> (7 - (x & 7))) & 1) ? fillColour : 0;
+    };
+    drawRow(y0, first[0], last[0]);
+    for (int j = 1; j <= b; ++j) {
+        const int f = first[static_cast<std::size_t>(j)], l = last[static_cast<std::size_t>(j)];
+        drawRow(y0 - j, f, l);
+        drawRow(y0 + j, f, l);
+    }
+}
+
+}  // namespace
+
+void rasterFillEllipse(Framebuffer& fb, const DrawState& st, int cx, int cy, int rx, int ry) {
+    const std::int64_t x0 = clampCoord(cx), y0 = clampCoord(cy);
+    const int a = static_cast<int>(std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(rx)), kRadiusLimit));
+    const int b = static_cast<int>(std::min<std::int64_t>(std::abs(static_cast<std::int64_t>(ry)), kRadiusLimit));
+    if (a > 0 && b > 0 && boxOnScreen(x0, y0, a, b)) {
+        fillEllipseOnScreen(fb, st, static_cast<int>(x0), static_cast<int>(y0), a, b);
+    } else if (boxOnScreen(x0, y0, a, b)) {
+        EllipseRows<false>{fb, st, x0, y0}.draw(a, b);
+    } else {
+        EllipseRows<true>{fb, st, x0, y0}.draw(a, b);
+    }
 }
 
 void rasterText(Framebuffer& fb, const DrawState& st, int x, int y, std::string_view text) {

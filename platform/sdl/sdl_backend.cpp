@@ -20,9 +20,15 @@ using namespace std::chrono_literals;
 
 constexpr int kDisplayTries = 5;
 
+// An environment variable that is set and not empty (an empty DISPLAY names no display).
+const char* named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value ? value : nullptr;
+}
+
 const char* displayName() {
-    if (const char* x = std::getenv("DISPLAY")) return x;
-    if (const char* wayland = std::getenv("WAYLAND_DISPLAY")) return wayland;
+    if (const char* x = named("DISPLAY")) return x;
+    if (const char* wayland = named("WAYLAND_DISPLAY")) return wayland;
     return "";
 }
 
@@ -35,12 +41,27 @@ bool explicitlyRequested(const char* driver) {
 
 // ---- Opening ----
 
-std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals& signals) {
-    const bool displayNamed = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals& signals,
+                                             const std::uint32_t* icon48) {
+    const bool displayNamed = named("DISPLAY") || named("WAYLAND_DISPLAY");
     const bool headlessAsked = explicitlyRequested("offscreen") || explicitlyRequested("dummy");
     if (!displayNamed && !headlessAsked) return nullptr;
     // A break and a closed window are handled here, not turned into SDL_QUIT.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's class is the program's name, not the executable's (the
+    // replay tool's, for a watched or recorded program).
+    const std::string name(title);
+    SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", name.c_str(), 1);
+    // Only the window system that is named is tried: one that is not there
+    // would fill standard error with its library's complaints.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        if (!named("WAYLAND_DISPLAY")) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        } else if (!named("DISPLAY")) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        }
+    }
     // A display that is named but cannot be used is said, before the
     // program goes on in the terminal.
     auto unusable = [&](const char* why) {
@@ -51,6 +72,11 @@ std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals
     // a server still starting) gets a few more tries over about a second.
     for (int attempt = 1;; ++attempt) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            // With only the named window system to try, one slow to answer fails here.
+            if (displayNamed && attempt < kDisplayTries && !headlessAsked) {
+                SDL_Delay(250);
+                continue;
+            }
             if (displayNamed) unusable(SDL_GetError());
             return nullptr;
         }
@@ -66,6 +92,7 @@ std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals
         SDL_Delay(250);
     }
     std::unique_ptr<SdlBackend> backend(new SdlBackend(std::string(title), signals));
+    backend->icon48_ = icon48;
     if (!backend->createWindow()) return nullptr;
     return backend;
 }
@@ -87,6 +114,15 @@ bool SdlBackend::createWindow() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    if (icon48_) {
+        // SDL copies the pixels; the surface only lends them.
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon48_), 48, 48, 32, 48 * 4,
+                                                               SDL_PIXELFORMAT_RGB888);
+        if (icon) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
     presenter_ = SdlPresenter::create(window_, title_);
     if (!presenter_) return false;
     eventWait_ = std::make_unique<SdlEventWait>(window_, signals_.wakeFd());
@@ -165,11 +201,11 @@ void SdlBackend::pumpEvents() {
 void SdlBackend::handleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
-            throw ProgramEnd{255};
+            throw ProgramEnd{kBreakExitCode};
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    throw ProgramEnd{255};
+                    throw ProgramEnd{kBreakExitCode};
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESTORED:

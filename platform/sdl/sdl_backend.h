@@ -30,8 +30,11 @@ public:
     // nullptr when there is no display to open it on. A display is one with a
     // real video driver: SDL's offscreen and dummy drivers count only when
     // SDL_VIDEODRIVER asks for them. `signals` are the host's, owned by the
-    // caller and outliving the backend.
-    static std::unique_ptr<SdlBackend> open(std::string_view title, HostSignals& signals);
+    // caller and outliving the backend. `title` is the window's class too
+    // (what window managers and task bars group it by), and `icon48`, when
+    // given, its icon: 48x48 pixels 0x00RRGGBB, top row first.
+    static std::unique_ptr<SdlBackend> open(std::string_view title, HostSignals& signals,
+                                            const std::uint32_t* icon48 = nullptr);
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
@@ -70,6 +73,7 @@ private:
     void sleepUntil(Clock::time_point wake);
 
     std::string title_;
+    const std::uint32_t* icon48_ = nullptr;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<SdlPresenter> presenter_;
     std::unique_ptr<SdlEventWait> eventWait_;

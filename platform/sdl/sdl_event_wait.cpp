@@ -34,10 +34,10 @@ void SdlEventWait::until(Clock::time_point deadline) {
         std::this_thread::sleep_until(deadline);
         return;
     }
-    // Take in what is there already: events SDL has queued, and events Xlib
-    // has read from the connection meanwhile (a reply being waited for brings
-    // them in), which a poll on the connection would not see.
-    pump();
+    // Events already in: SDL's queue, and Xlib's (a reply being waited for
+    // brings them in), which a poll on the connection would not see; the
+    // caller's next pump takes them. (No pump here: every caller has just
+    // pumped, and these two looks see what came in since.)
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     auto* display = static_cast<Display*>(display_);
     if (XEventsQueued(display, QueuedAfterFlush) > 0) return;

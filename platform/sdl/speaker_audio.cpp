@@ -138,21 +138,40 @@ struct SpeakerAudio::State {
     bool abandoned = false;  // the output has gone: nothing opened now is kept
     SoundBacklog backlog;    // what sounds until `tried`
     std::unique_ptr<Device> device;
+    bool audioUp = false;  // SDL's audio part is initialised and a device was kept
+    // Silence: no tone, and nothing heard since quietFrom (a beep ends after it starts).
+    double tone = 0;
+    SoundBacklog::Clock::time_point quietFrom = SoundBacklog::Clock::now();
+    bool asleep = false;  // the device is closed for silence; what sounds goes to `backlog`
+    bool wake = false;    // something to hear while asleep: open the device again
 };
 
 SpeakerAudio::SpeakerAudio(Opening opening) : state_(std::make_shared<State>()) {
-    if (opening == Opening::Now) {
-        open(*state_);
-    } else {
-        try {
-            opener_ = std::thread([state = state_] { open(*state); });
-        } catch (const std::system_error&) {
-            open(*state_);  // no thread to be had: late is better than silent
-        }
+    // The thread opens the device (unless that is done here and now), then
+    // pauses it in silences until the output goes.
+    const bool openNow = opening == Opening::Now;
+    if (openNow) open(*state_);
+    try {
+        opener_ = std::thread([state = state_, openNow] {
+            if (openNow || open(*state)) pauseWhenSilent(*state);
+            finish(*state);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: late is better than silent, and the device never pauses.
+        if (!openNow) open(*state_);
+        finish(*state_);
     }
 }
 
-void SpeakerAudio::open(State& state) {
+void SpeakerAudio::finish(State& state) {
+    {
+        std::lock_guard lock(state.mutex);
+        state.done = true;
+    }
+    state.changed.notify_all();
+}
+
+bool SpeakerAudio::open(State& state) {
     std::lock_guard sdl(sdlAudioLock);
     bool initialised = false;
     std::unique_ptr<Device> device;
@@ -171,6 +190,8 @@ void SpeakerAudio::open(State& state) {
         if (device && !state.abandoned) {
             device->start(state.backlog.playback(SoundBacklog::Clock::now()));
             state.device = std::move(device);
+            state.quietFrom = std::max(state.quietFrom, SoundBacklog::Clock::now());
+            state.audioUp = true;
             kept = true;
         } else {
             unwanted = std::move(device);
@@ -183,16 +204,73 @@ void SpeakerAudio::open(State& state) {
     // that takes a tenth of a second.
     if (unwanted) SDL_CloseAudioDevice(unwanted->id);
     if (initialised && !kept) SDL_AudioQuit();
-    {
-        std::lock_guard lock(state.mutex);
-        state.done = true;
+    return kept;
+}
+
+void SpeakerAudio::pauseWhenSilent(State& state) {
+    std::unique_lock lock(state.mutex);
+    while (!state.abandoned) {
+        if (state.asleep) {
+            if (state.wake) {
+                wakeUp(state, lock);
+            } else {
+                state.changed.wait(lock);
+            }
+            continue;
+        }
+        if (!state.device || state.tone != 0) {
+            state.changed.wait(lock);
+            continue;
+        }
+        const auto due = state.quietFrom + kSilenceBeforePause;
+        if (SoundBacklog::Clock::now() < due) {
+            state.changed.wait_until(lock, due);
+            continue;
+        }
+        // Closed, not paused: SDL's thread of a paused device still wakes for
+        // every buffer. Meanwhile what sounds is kept, as while it first opened.
+        std::unique_ptr<Device> sleeping = std::move(state.device);
+        state.asleep = true;
+        state.wake = false;
+        lock.unlock();
+        {
+            std::lock_guard sdl(sdlAudioLock);
+            SDL_CloseAudioDevice(sleeping->id);  // waits for a running callback to finish
+        }
+        sleeping.reset();
+        lock.lock();
     }
-    state.changed.notify_all();
+}
+
+void SpeakerAudio::wakeUp(State& state, std::unique_lock<std::mutex>& lock) {
+    state.wake = false;
+    lock.unlock();
+    std::unique_ptr<Device> device;
+    {
+        std::lock_guard sdl(sdlAudioLock);
+        QuietStderr quiet;
+        device = Device::open();
+    }
+    lock.lock();
+    if (device) {
+        device->start(state.backlog.playback(SoundBacklog::Clock::now()));
+        state.device = std::move(device);
+        state.quietFrom = std::max(state.quietFrom, SoundBacklog::Clock::now());
+    }
+    // A device gone meanwhile leaves the speaker silent from here on.
+    state.backlog = {};
+    state.asleep = false;
+}
+
+bool SpeakerAudio::asleepInSilence() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->asleep;
 }
 
 SpeakerAudio::~SpeakerAudio() {
     std::unique_lock lock(state_->mutex);
     state_->abandoned = true;
+    state_->changed.notify_all();
     const bool done = state_->changed.wait_for(lock, kLongestWaitAtEnd, [this] { return state_->done; });
     lock.unlock();
     if (!done) {
@@ -200,9 +278,9 @@ SpeakerAudio::~SpeakerAudio() {
         return;
     }
     if (opener_.joinable()) opener_.join();
-    if (!state_->device) return;
+    if (!state_->audioUp) return;
     std::lock_guard sdl(sdlAudioLock);
-    SDL_CloseAudioDevice(state_->device->id);  // waits for a running callback to finish
+    if (state_->device) SDL_CloseAudioDevice(state_->device->id);  // waits for a running callback to finish
     state_->device.reset();
     SDL_AudioQuit();
 }
@@ -221,27 +299,46 @@ bool SpeakerAudio::available() const {
 void SpeakerAudio::setTone(double frequencyHz) {
     const auto now = AudioTimeline::Clock::now();
     std::lock_guard lock(state_->mutex);
-    if (!state_->tried) {
+    state_->tone = frequencyHz;
+    if (frequencyHz == 0) state_->quietFrom = std::max(state_->quietFrom, now);
+    if (!state_->tried || state_->asleep) {
         state_->backlog.tone(now, frequencyHz);
+        if (state_->asleep && frequencyHz != 0) {
+            state_->wake = true;
+            state_->changed.notify_all();
+        }
         return;
     }
     if (!state_->device) return;
-    Device& device = *state_->device;
-    std::lock_guard deviceLock(device.mutex);
-    device.setTone(device.timeline.sampleAt(now), frequencyHz);
+    {
+        Device& device = *state_->device;
+        std::lock_guard deviceLock(device.mutex);
+        device.setTone(device.timeline.sampleAt(now), frequencyHz);
+    }
+    state_->changed.notify_all();
 }
 
 void SpeakerAudio::beep() {
     const auto now = AudioTimeline::Clock::now();
     std::lock_guard lock(state_->mutex);
-    if (!state_->tried) {
+    const auto beepLength =
+        std::chrono::duration_cast<SoundBacklog::Clock::duration>(std::chrono::duration<double>(kBeepSeconds));
+    state_->quietFrom = std::max(state_->quietFrom, now + beepLength);
+    if (!state_->tried || state_->asleep) {
         state_->backlog.beep(now);
+        if (state_->asleep) {
+            state_->wake = true;
+            state_->changed.notify_all();
+        }
         return;
     }
     if (!state_->device) return;
-    Device& device = *state_->device;
-    std::lock_guard deviceLock(device.mutex);
-    device.beep(device.timeline.sampleAt(now));
+    {
+        Device& device = *state_->device;
+        std::lock_guard deviceLock(device.mutex);
+        device.beep(device.timeline.sampleAt(now));
+    }
+    state_->changed.notify_all();
 }
 
 }  // namespace plat

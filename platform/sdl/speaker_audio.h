@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/host/sound_output.h"
@@ -30,6 +31,13 @@ public:
     SpeakerAudio& operator=(const SpeakerAudio&) = delete;
 
     static constexpr std::chrono::milliseconds kLongestWaitAtEnd{300};
+    // The device is closed after this long without a sound, so that silence
+    // costs nothing; the next tone or beep opens it again, and what sounds
+    // until it is open plays then, in order (see SoundBacklog).
+    static constexpr std::chrono::seconds kSilenceBeforePause{2};
+
+    // Whether the device is closed for silence.
+    bool asleepInSilence() const;
 
     // Waits until the device is open or known to be missing. While it is
     // being opened the process's stderr is silenced (audio libraries complain
@@ -45,7 +53,15 @@ public:
 private:
     struct Device;
     struct State;
-    static void open(State& state);
+    // Opens the device; whether it is kept.
+    static bool open(State& state);
+    // Tells the destructor the thread is through with SDL.
+    static void finish(State& state);
+    // Closes the device once it has been silent for kSilenceBeforePause and
+    // opens it again for the next sound, until the output goes.
+    static void pauseWhenSilent(State& state);
+    // Opens the device again and plays what was kept; called with `lock` held.
+    static void wakeUp(State& state, std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<State> state_;  // shared with the thread opening the device
     std::thread opener_;

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/console/screen_text.h"
@@ -19,24 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRefreshInterval = 16ms;
-
-// Colour numbers in the PC's order (blue first) onto ANSI's (red first).
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string sgrOf(std::uint8_t attribute) {
-    const int foreground = foregroundOf(attribute);
-    const int background = backgroundOf(attribute);
-    std::string s = "\x1b[0;";
-    s += std::to_string(foreground >= 8 ? 90 + kAnsiColour[foreground - 8] : 30 + kAnsiColour[foreground]);
-    s += ';';
-    s += std::to_string(40 + kAnsiColour[background]);
-    if (blinks(attribute)) s += ";5";
-    s += 'm';
-    return s;
-}
-
-std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H'; }
-
 }  // namespace
 
 TerminalBackend::TerminalBackend(HostSignals& signals, SoundOutputFactory openSound, int inputFd, int outputFd)
@@ -48,7 +33,17 @@ TerminalBackend::TerminalBackend(HostSignals& signals, SoundOutputFactory openSo
       decoder_(!inputIsTerminal_),
       signals_(signals),
       mode_(signals, inputFd, outputFd, inputIsTerminal_, outputIsTerminal_) {
-    mode_.take();
+    // A terminal that takes no escape sequences would print them as
+    // garbage; unset or unknown TERM is taken as ANSI.
+    if (outputIsTerminal_) {
+        const char* term = std::getenv("TERM");
+        if (term && std::strcmp(term, "dumb") == 0) {
+            throw std::runtime_error(
+                "this terminal (TERM=dumb) cannot show the screen; it needs one that takes ANSI "
+                "escape sequences, such as xterm, or a display");
+        }
+    }
+    terminalHeld_ = mode_.take();
 }
 
 TerminalBackend::~TerminalBackend() = default;
@@ -58,6 +53,18 @@ void TerminalBackend::attach(const Screen& screen, InputSink& input) {
     input_ = &input;
     // Before the program starts it cannot be ended: no waiting here.
     if (outputIsTerminal_) present(true, false);
+}
+
+bool TerminalBackend::canShowGraphics() {
+    if (noGraphicsNote_.empty() || noteAtEnd_) return false;
+    if (outputIsTerminal_ && isatty(STDERR_FILENO) == 1) {
+        noteAtEnd_ = true;
+        return false;
+    }
+    const std::string line = noGraphicsNote_ + "\n";
+    noGraphicsNote_.clear();
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, line.data(), line.size());
+    return false;
 }
 
 // ---- Output ----
@@ -84,9 +91,8 @@ bool TerminalBackend::terminalFits() {
 }
 
 void TerminalBackend::present(bool ignoreRateLimit, bool mayWait) {
-    if (!outputIsTerminal_) return;
-    const int columns = terminalColumns_;
-    const int rows = terminalRows_;
+    // Not in the foreground: an end was asked for while waiting to be.
+    if (!outputIsTerminal_ || !terminalHeld_) return;
     if (!terminalFits()) {
         if (!mayWait) {
             showSizeMessage();
@@ -95,12 +101,20 @@ void TerminalBackend::present(bool ignoreRateLimit, bool mayWait) {
         waitForRoom();
         if (!terminalFits()) return;  // a break ended the wait
     }
-    const bool resized = columns != terminalColumns_ || rows != terminalRows_;
-    const bool cursorMoved = screen_->cursorColumn != shownColumn_ || screen_->cursorRow != shownRow_;
-    if (!resized && !redrawAll_ && !cursorMoved && screen_->generation == presentedGeneration_) return;
+    // Another size (a terminal may reflow what it shows), or the size
+    // message in between: all is drawn again.
+    if (terminalColumns_ != paintedColumns_ || terminalRows_ != paintedRows_) painter_.forget();
+    const bool full = !painter_.known();
+    const bool cursorMoved =
+        screen_->cursorColumn != painter_.cursorColumn() || screen_->cursorRow != painter_.cursorRow();
+    if (!full && !cursorMoved && screen_->generation == presentedGeneration_) return;
     const auto t = Clock::now();
-    if (!ignoreRateLimit && !resized && !redrawAll_ && t - lastPresent_ < kRefreshInterval) return;
-    draw(resized || redrawAll_);
+    if (!ignoreRateLimit && !full && t - lastPresent_ < kRefreshInterval) return;
+    writeOut(painter_.paint(screen_->text, screen_->cursorColumn, screen_->cursorRow));
+    paintedColumns_ = terminalColumns_;
+    paintedRows_ = terminalRows_;
+    messageColumns_ = messageRows_ = 0;
+    mode_.setCursorRow(screen_->cursorRow);
     lastPresent_ = t;
     presentedGeneration_ = screen_->generation;
 }
@@ -116,56 +130,12 @@ void TerminalBackend::waitForRoom() {
 }
 
 void TerminalBackend::showSizeMessage() {
-    if (messageColumns_ == terminalColumns_ && messageRows_ == terminalRows_ && !redrawAll_) return;
-    std::string line = "This needs a terminal of " + std::to_string(kTextColumns) + "x" + std::to_string(kTextRows) +
-                       " or larger (now " + std::to_string(terminalColumns_) + "x" + std::to_string(terminalRows_) +
-                       ")";
-    if (line.size() > static_cast<std::size_t>(terminalColumns_))
-        line.resize(static_cast<std::size_t>(terminalColumns_));
-    writeOut("\x1b[0m\x1b[H\x1b[2J" + line);
+    if (messageColumns_ == terminalColumns_ && messageRows_ == terminalRows_) return;
+    writeOut(painter_.sizeMessage(terminalColumns_, terminalRows_));
     messageColumns_ = terminalColumns_;
     messageRows_ = terminalRows_;
-    redrawAll_ = false;
-    shown_.clear();  // the screen is to be drawn afresh once it fits
+    paintedColumns_ = paintedRows_ = 0;  // the screen is to be drawn afresh once it fits
     mode_.setCursorRow(1);
-}
-
-void TerminalBackend::draw(bool full) {
-    std::string out;
-    if (full || shown_.empty()) {
-        redrawAll_ = false;
-        messageColumns_ = messageRows_ = 0;
-        out += "\x1b[0m\x1b[H\x1b[2J";
-        shown_.assign(screen_->text.cells.size(), TextCell{0, 0xFF});  // matches no real cell
-    }
-    int attribute = -1;
-    int nextColumn = -1;
-    int nextRow = -1;
-    const int rows = std::min(kTextRows, terminalRows_);
-    const int columns = std::min(kTextColumns, terminalColumns_);
-    for (int row = 1; row <= rows; ++row) {
-        for (int column = 1; column <= columns; ++column) {
-            const auto index = static_cast<std::size_t>((row - 1) * kTextColumns + column - 1);
-            const TextCell& cell = screen_->text.cells[index];
-            if (cell == shown_[index]) continue;
-            if (column != nextColumn || row != nextRow) out += moveTo(column, row);
-            if (cell.attribute != attribute) {
-                out += sgrOf(cell.attribute);
-                attribute = cell.attribute;
-            }
-            out += glyphUtf8(cell.code);
-            shown_[index] = cell;
-            nextColumn = column + 1;
-            nextRow = row;
-        }
-    }
-    out += "\x1b[0m";
-    out += moveTo(screen_->cursorColumn, screen_->cursorRow);
-    out += "\x1b[?25h";
-    shownColumn_ = screen_->cursorColumn;
-    shownRow_ = screen_->cursorRow;
-    writeOut(out);
-    mode_.setCursorRow(shownRow_);
 }
 
 void TerminalBackend::printFinalScreen() {
@@ -185,8 +155,9 @@ void TerminalBackend::readInput(Clock::time_point until, ReturnOn returnOn) {
         const HostSignals::Events events = signals_.check(*input_);
         if (events.resumed) {
             // Back from a stop: the terminal was put back and may show anything.
-            mode_.take();
-            redrawAll_ = true;
+            terminalHeld_ = mode_.take();
+            painter_.forget();
+            messageColumns_ = messageRows_ = 0;
         }
         if (events.resumed || events.resized) return;  // the caller presents
         const bool returnOnKey = returnOn == ReturnOn::Key;
@@ -334,6 +305,12 @@ void TerminalBackend::endProgram(int /*exitCode*/) {
     }
     // The screen stays; the shell's prompt comes on the row after the cursor.
     mode_.leave();
+    if (noteAtEnd_) {
+        const std::string line = noGraphicsNote_ + "\n";
+        noteAtEnd_ = false;
+        noGraphicsNote_.clear();
+        [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, line.data(), line.size());
+    }
 }
 
 }  // namespace plat

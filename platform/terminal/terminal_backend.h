@@ -13,13 +13,19 @@
 // keys, a line feed being Enter, waiting for room as pasted text does. When
 // it ends (or is closed, or cannot be read) and its keys are used up, that
 // is a Ctrl-Break once the program waits for a key (or a second later if it
-// only polls): it ends with "^C" and exit code 255 at its next console read
-// or write, so a program never waits forever on a closed input.
+// only polls): it ends with exit code 255 at its next console read or write
+// (and "^C" in the printed screen), so a program never waits forever on a
+// closed input. On a terminal a break leaves no "^C" behind.
 //
 // A program that ends leaves its screen in view, the terminal's cursor on
 // the row after the program's cursor. A terminal smaller than 80x25 shows a
 // line saying the size needed instead, and the program waits until the
 // terminal is large enough (a break still ends it).
+//
+// A program started in the background waits, stopped, until it is in the
+// foreground before it touches the terminal (TerminalMode::take). On a
+// terminal that cannot show the screen (TERM=dumb) the backend cannot be
+// made: its constructor throws with a message to show.
 //
 // Standard output that is not a terminal gets no live picture: when the
 // program ends, the final text screen is printed there as plain lines.
@@ -37,6 +43,7 @@
 #include "platform/posix/host_signals.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/terminal_painter.h"
 
 namespace plat {
 
@@ -61,7 +68,11 @@ public:
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
     void attach(const Screen& screen, InputSink& input) override;
-    bool canShowGraphics() override { return false; }
+    // Says `note` (one line) on standard error when the program asks for
+    // graphics, which it cannot have here: at once, or, when standard error
+    // is the terminal the screen is drawn on, once the program has ended.
+    void setNoGraphicsNote(std::string note) { noGraphicsNote_ = std::move(note); }
+    bool canShowGraphics() override;
     void delay(std::uint32_t units) override;
     void pumpInput(Present present) override;
     void waitForInput() override;
@@ -69,6 +80,9 @@ public:
     void setSpeakerTone(std::uint16_t hz) override;
     void beep() override;
     void endProgram(int exitCode) override;
+    // Not on a terminal: no "^C" is left behind there. Output that is not
+    // one gets the screen as a PC would show it.
+    bool writesBreakMark() override { return !outputIsTerminal_; }
 
 private:
     enum class ReturnOn { Time, Key, Break };
@@ -84,16 +98,18 @@ private:
     void waitForRoom();
     bool terminalFits();
     void showSizeMessage();
-    void draw(bool full);
     void printFinalScreen();
     void writeOut(const std::string& bytes);
     SoundOutput& audio();
 
+    std::string noGraphicsNote_;
+    bool noteAtEnd_ = false;  // the note waits for the end, so the screen does not draw over it
     SoundOutputFactory openSound_;
     int in_;
     int out_;
     bool inputIsTerminal_;
     bool outputIsTerminal_;
+    bool terminalHeld_ = false;  // the terminal was taken (false: an end came while waiting for the foreground)
     bool inputEnded_ = false;
     std::optional<Clock::time_point> inputEndSeen_;  // when the last key from an ended input was taken
 
@@ -103,12 +119,11 @@ private:
     std::deque<DecodedKey> decoded_;  // keys read and not yet in the buffer
     Clock::time_point escapeStarted_{};
 
-    std::vector<TextCell> shown_;  // what the terminal shows now
-    int shownColumn_ = 0;
-    int shownRow_ = 0;
+    TerminalPainter painter_;  // what the terminal shows of the screen
     int terminalColumns_ = 0;
     int terminalRows_ = 0;
-    bool redrawAll_ = false;  // what the terminal shows is not known (after a stop, or the size message)
+    int paintedColumns_ = 0;  // the terminal's size at the last paint
+    int paintedRows_ = 0;
     int messageColumns_ = 0;  // the size the size message was shown for (0: not shown)
     int messageRows_ = 0;
     std::uint64_t presentedGeneration_ = ~std::uint64_t{0};

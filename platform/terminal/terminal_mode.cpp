@@ -1,11 +1,13 @@
 #include "platform/terminal/terminal_mode.h"
 
 #include <pthread.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <ctime>
 
 namespace plat {
 namespace {
@@ -57,7 +59,27 @@ TerminalMode::~TerminalMode() {
     signals_.setRestorer(nullptr);
 }
 
-void TerminalMode::take() {
+bool TerminalMode::waitForForeground() {
+    const int fd = inputIsTerminal_ ? in_ : (outputIsTerminal_ ? out_ : -1);
+    if (fd < 0) return true;
+    for (;;) {
+        const pid_t foreground = tcgetpgrp(fd);
+        if (foreground == -1 || foreground == getpgrp()) return true;
+        if (signals_.ending()) return false;
+        // Stopped here until the shell continues the job (in the foreground
+        // with fg, or again in the background with bg, which comes back here).
+        raise(inputIsTerminal_ ? SIGTTIN : SIGTTOU);
+        // A process group that cannot stop (orphaned, or the signal ignored)
+        // looks again a moment later.
+        if (tcgetpgrp(fd) != getpgrp()) {
+            const timespec pause{0, 100'000'000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
+
+bool TerminalMode::take() {
+    if (!waitForForeground()) return false;
     // No signal handler may see raw mode set but not yet noted (it would
     // leave the terminal raw), so none runs on this thread meanwhile.
     sigset_t all;
@@ -82,6 +104,7 @@ void TerminalMode::take() {
     }
     if (raw_.load() || outputIsTerminal_) taken_.store(true);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return true;
 }
 
 void TerminalMode::putBack() noexcept {

@@ -22,8 +22,14 @@ public:
 
     // Takes the terminal: raw mode and bracketed paste when standard input
     // is a terminal (and the output one too, for the paste). Again after a
-    // stop: the settings to put back are read afresh each time.
-    void take();
+    // stop: the settings to put back are read afresh each time. A process
+    // that is not in the terminal's foreground process group (started with
+    // `&`, or sent on with `bg`) touches nothing there: it stops itself with
+    // SIGTTIN (SIGTTOU for output only), as a background job that reads its
+    // terminal is stopped, and takes the terminal once it is continued in
+    // the foreground. Returns false when a signal to end the program came
+    // meanwhile (nothing is taken then).
+    bool take();
     // Whether input is in raw mode now.
     bool raw() const { return raw_.load(); }
     // The row of the program's cursor on the terminal (1-based; 0: nothing
@@ -35,6 +41,7 @@ public:
     void leave() noexcept { putBack(); }
 
 private:
+    bool waitForForeground();
     void restoreForSignal() noexcept override { putBack(); }
     void putBack() noexcept;  // async-signal-safe
 

@@ -100,17 +100,17 @@ namespace plat {
 
 // Never returns: between runs the program waits, suspended, for the page to
 // ask for another, so the runner lives as long as the page.
-// The page has its own control for the look; the command line has nothing here.
-int runMain(std::string_view programName, int /*argc*/, char** /*argv*/, const std::function<void(Platform&)>& body) {
-    return runMain(programName, body);
-}
-
 int runMain(std::string_view programName, const std::function<void(Platform&)>& body) {
     web::PageRunner runner{std::string(programName), body};
     for (;;) {
         runner.runOnce();
         web::page_wait_for_restart();
     }
+}
+
+// A page has no command line: what the page passes is not looked at.
+int runMain(int /*argc*/, char** /*argv*/, std::string_view programName, const std::function<void(Platform&)>& body) {
+    return runMain(programName, body);
 }
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -136,6 +137,69 @@ TEST_F(SlowDevice, ABeepMadeWhileItOpensSoundsOnceItIs) {
     ASSERT_LT(first, samples.size()) << "no beep in " << samples.size() << " samples";
     // The console's beep lasts 150 ms (and rings down for a few more).
     EXPECT_NEAR(static_cast<double>(lastLoud(samples) - first) / kRate, 0.155, 0.01);
+}
+
+// Silence closes the device (nothing runs while nothing sounds); the next
+// tones open it again and sound in order, with their gaps.
+TEST_F(SlowDevice, SleepsInSilenceAndTheNextTonesSoundInOrder) {
+    openReader();
+    ASSERT_GE(reader, 0);
+    plat::SpeakerAudio audio(plat::SpeakerAudio::Opening::InBackground);
+    // Everything the device writes, across its closing and opening again.
+    std::vector<float> samples;
+    std::atomic<bool> stop{false};
+    std::thread reading([&] {
+        std::vector<std::int16_t> buffer(4800);
+        while (!stop.load()) {
+            pollfd p{reader, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            const ssize_t n = ::read(reader, buffer.data(), buffer.size() * sizeof(std::int16_t));
+            if (n <= 0) {
+                std::this_thread::sleep_for(5ms);  // no writer while the device sleeps
+                continue;
+            }
+            for (ssize_t i = 0; i < n / 2; ++i)
+                samples.push_back(static_cast<float>(buffer[static_cast<std::size_t>(i)]) / 32768.0f);
+        }
+    });
+    ASSERT_TRUE(audio.available());
+    audio.beep();
+    const auto beeped = Clock::now();
+    std::this_thread::sleep_for(plat::SpeakerAudio::kSilenceBeforePause - 500ms);
+    EXPECT_FALSE(audio.asleepInSilence()) << "asleep before two seconds of silence";
+    while (!audio.asleepInSilence() && Clock::now() - beeped < 10s) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(audio.asleepInSilence());
+    // The beep's 150 ms, then two seconds of silence (and a little for a busy machine).
+    EXPECT_NEAR(std::chrono::duration<double>(Clock::now() - beeped).count(), 2.15, 0.25);
+    const auto start = Clock::now();
+    audio.setTone(440);
+    std::this_thread::sleep_for(60ms);
+    const auto change = Clock::now();
+    audio.setTone(880);
+    std::this_thread::sleep_for(60ms);
+    const auto end = Clock::now();
+    audio.setTone(0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(audio.asleepInSilence()) << "asleep again before two seconds of silence";
+    stop.store(true);
+    reading.join();
+    const double lowSeconds = std::chrono::duration<double>(change - start).count();
+    const double highSeconds = std::chrono::duration<double>(end - change).count();
+
+    const std::size_t beepEnd = firstLoud(samples) + static_cast<std::size_t>(0.2 * kRate);
+    const std::size_t first = firstLoud(samples, beepEnd);
+    const std::size_t last = lastLoud(samples);
+    ASSERT_LT(first, last) << "no tone after the silence in " << samples.size() << " samples";
+    // Changes made while the device opens again are placed by the time they
+    // were made, the first one where the device's first buffer starts: a
+    // device slow to start (a busy machine) takes a little off the first tone.
+    EXPECT_NEAR(static_cast<double>(last - first) / kRate, lowSeconds + highSeconds + 0.005, 0.03);
+    const auto lowEnd = first + static_cast<std::size_t>(lowSeconds * kRate);
+    const auto highEnd = first + static_cast<std::size_t>((lowSeconds + highSeconds) * kRate);
+    const std::size_t margin = kRate / 200;
+    EXPECT_NEAR(signal_analysis::pitchHz(slice(samples, first + margin, lowEnd - margin), kRate, 200), 440, 440 * 0.01);
+    EXPECT_NEAR(signal_analysis::pitchHz(slice(samples, lowEnd + margin, highEnd - margin), kRate, 200), 880,
+                880 * 0.01);
 }
 
 TEST_F(SlowDevice, TheOutputGoesWithoutWaitingForIt) {

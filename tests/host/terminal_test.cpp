@@ -8,10 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,12 +34,53 @@ std::string pipedRun(const std::string& probe, const std::string& inputPrintf) {
            " SUITE_HOST_PROBE_OUT=$PWD/codes \"$EXE\" > out.txt 2> err.txt\necho $? > status\n";
 }
 
-TEST(TerminalBackend, GraphicsProgramEndsWithTheErrorOnTheTerminal) {
-    e2e::ScratchDir dir;
-    ASSERT_EQ(e2e::runScript(dir, pipedRun("no-graphics", ""), false), 0) << dir.read("script.log");
-    EXPECT_EQ(dir.read("status"), "1\n");
-    EXPECT_EQ(dir.read("out.txt"), "before drawing\nGraphics error: Graphics not initialized (use InitGraph)\n");
-    EXPECT_EQ(dir.read("err.txt"), "");
+TEST(TerminalBackend, GraphicsProgramEndsWithTheErrorOnTheTerminalAfterSayingWhy) {
+    const struct {
+        const char* name;
+        const char* environment;
+        const char* said;
+    } cases[] = {
+        {"no display", "-u DISPLAY -u WAYLAND_DISPLAY",
+         "hostprobe needs a graphical display, and DISPLAY is not set\n"},
+        {"an empty one", "DISPLAY= WAYLAND_DISPLAY=", "hostprobe needs a graphical display, and DISPLAY is not set\n"},
+        // Said by the window's side first, which tried it; nothing from the window system's libraries.
+        {"one that does not answer", "-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=:7391",
+         "hostprobe: cannot open the display (:7391): x11 not available\n"
+         "hostprobe needs a graphical display, and the display :7391 did not answer\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::ScratchDir dir;
+        const std::string script = std::string("env ") + c.environment +
+                                   " SUITE_HOST_PROBE=no-graphics \"$EXE\" < /dev/null > out.txt 2> err.txt\n"
+                                   "echo $? > status\n";
+        ASSERT_EQ(e2e::runScript(dir, script, false), 0) << dir.read("script.log");
+        EXPECT_EQ(dir.read("status"), "1\n");
+        EXPECT_EQ(dir.read("out.txt"), "before drawing\nGraphics error: Graphics not initialized (use InitGraph)\n");
+        EXPECT_EQ(dir.read("err.txt"), c.said);
+    }
+}
+
+TEST(Programs, AnswerHelpAndVersionAndRefuseOtherArgumentsByTheNameTheyWereRunAs) {
+    for (const char* program : {"skylaro", "spiral", "melody", "babble", "diagnose"}) {
+        SCOPED_TRACE(program);
+        e2e::ScratchDir dir;
+        ASSERT_FALSE(e2e::programPath(program).empty());
+        std::filesystem::create_symlink(e2e::programPath(program), dir.file("renamed"));
+        const std::string script =
+            "for a in --help --version --bogus; do\n"
+            "  env -u DISPLAY -u WAYLAND_DISPLAY ./renamed $a < /dev/null > out$a 2> err$a\n"
+            "  echo $? > status$a\ndone\n";
+        ASSERT_EQ(e2e::runScript(dir, script, false), 0) << dir.read("script.log");
+        EXPECT_EQ(dir.read("status--help"), "0\n");
+        EXPECT_EQ(dir.read("out--help").rfind("usage: renamed [--help | --version]\n", 0), 0u) << dir.read("out--help");
+        EXPECT_NE(dir.read("out--help").find(std::string("man 6 ") + program), std::string::npos);
+        EXPECT_EQ(dir.read("status--version"), "0\n");
+        EXPECT_EQ(dir.read("out--version"), std::string("renamed ") + SUITE_VERSION + "\n");
+        EXPECT_EQ(dir.read("status--bogus"), "2\n");
+        EXPECT_EQ(dir.read("out--bogus"), "");  // it did not start
+        EXPECT_EQ(dir.read("err--bogus").rfind("renamed: unknown argument --bogus\n", 0), 0u) << dir.read("err--bogus");
+    }
 }
 
 TEST(TerminalBackend, PipedInputIsTypedKeysAndItsEndABreak) {
@@ -137,7 +182,7 @@ TEST(TerminalBackend, RawModeInATerminalIsUndoneWhenTheProgramEnds) {
     const Case cases[] = {
         // A lone Esc (no sequence following in time) is the Esc key.
         {"Esc after a sequence", "a\x1b[1;5D", "\x1b", "97 0 115 27 ", 0},
-        // Ctrl+C is a byte in raw mode, not a signal: the program breaks with "^C".
+        // Ctrl+C is a byte in raw mode, not a signal: the program breaks.
         {"Ctrl+C", "x", "\x03", "120 ", 255},
     };
     for (const Case& c : cases) {
@@ -148,7 +193,8 @@ TEST(TerminalBackend, RawModeInATerminalIsUndoneWhenTheProgramEnds) {
         const int status = runOnPseudoTerminal(dir, c.first, c.second, output, after, before);
         EXPECT_EQ(status, c.status) << output;
         EXPECT_EQ(dir.read("codes"), c.codes);
-        EXPECT_EQ(output.find("^C") != std::string::npos, c.status == 255) << output;
+        // Ctrl+C is a break, and leaves no "^C" on the terminal.
+        EXPECT_EQ(output.find("^C"), std::string::npos) << output;
         // Echo, line editing and signals are back as they were.
         constexpr tcflag_t kLocal = ICANON | ECHO | ISIG | IEXTEN;
         EXPECT_EQ(after.c_lflag & kLocal, before.c_lflag & kLocal);
@@ -505,6 +551,176 @@ TEST_F(TerminalInTmux, ATooSmallTerminalIsToldTheSizeNeededAndTheProgramWaits) {
     ASSERT_TRUE(ends("broken"));
     EXPECT_EQ(tmux.file("broken", "status"), "255\n");
     EXPECT_EQ(tmux.file("broken", "after"), tmux.file("broken", "before"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TerminalInTmux, ATerminalThatFitsAgainShowsTheScreenAtOnce) {
+    // Each waits for a key: the screen must come back without one.
+    const struct {
+        const char* name;
+        const char* program;
+        const char* first;  // what it shows first
+        const char* keys;   // typed then, to reach the wait
+        const char* shown;
+    } cases[] = {
+        {"name", "diagnose", kPrompt, "", kPrompt},
+        {"menu", "babble", "[g] - genegate", "", "[g] - genegate"},
+        {"options", "babble", "[g] - genegate", "o", "kol-vo chastei:"},
+        {"prompt", "melody", "[p] - play", "n", "Max volume (from 1 to oo):"},
+    };
+    for (const auto& c : cases) tmux.start(c.name, c.program, 80, 25);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(shows(c.name, c.first));
+        if (*c.keys) tmux.run("send-keys -t " + std::string(c.name) + " " + c.keys);
+        ASSERT_TRUE(shows(c.name, c.shown));
+        // A drag by one column and back is enough.
+        tmux.run("resize-window -t " + std::string(c.name) + " -x 79 -y 25");
+        ASSERT_TRUE(shows(c.name, "(now 79x25)"));
+        tmux.run("resize-window -t " + std::string(c.name) + " -x 80 -y 25");
+        EXPECT_TRUE(shows(c.name, c.shown));
+        EXPECT_EQ(tmux.screenText(c.name).find("This needs"), std::string::npos) << tmux.screenText(c.name);
+    }
+}
+
+TEST_F(TerminalInTmux, ABackgroundJobLeavesTheTerminalAloneUntilItIsBroughtToTheForeground) {
+    const struct {
+        const char* name;
+        const char* signals;  // how the job gets SIGTTIN and SIGTTOU
+        const char* job;      // what `jobs` says of it meanwhile
+    } cases[] = {
+        // As from an interactive shell: the job stops, as one that reads its terminal does.
+        {"stops", "--default-signal=TTIN,TTOU", "Stopped"},
+        // Ignored (as tmux leaves them to a script): it cannot stop, so it waits.
+        {"waits", "--ignore-signal=TTIN,TTOU", "Running"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::create_directory(dir.file(c.name));
+        {
+            std::ofstream script(dir.file(std::string(c.name) + "/run.sh"));
+            script << "cd '" << dir.file(c.name) << "'\nset -m\nstty -g > before\n"
+                   << "env " << c.signals << " -u DISPLAY -u WAYLAND_DISPLAY '" << e2e::programPath("babble") << "' &\n"
+                   << "sleep 1\njobs > jobs\nstty -g > during\nprintf 'SHELL HERE\\n'\n"
+                   << "until [ -e go ]; do sleep 0.02; done\nfg > /dev/null; st=$?\n"
+                   << "stty -g > after\necho $st > status.new && mv status.new status\nexec sleep 600\n";
+        }
+        tmux.run("new-session -d -s " + std::string(c.name) + " -x 80 -y 25 \"bash --norc --noprofile '" +
+                 dir.file(std::string(c.name) + "/run.sh") + "'\"");
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(shows(c.name, "SHELL HERE"));
+        // The terminal is as the shell has it, and shows nothing of the program.
+        EXPECT_NE(tmux.file(c.name, "jobs").find(c.job), std::string::npos) << tmux.file(c.name, "jobs");
+        EXPECT_EQ(tmux.file(c.name, "during"), tmux.file(c.name, "before"));
+        EXPECT_EQ(tmux.screenText(c.name).find("genegate"), std::string::npos) << tmux.screenText(c.name);
+
+        std::ofstream(dir.file(std::string(c.name) + "/go")) << "";
+        ASSERT_TRUE(shows(c.name, "[g] - genegate"));
+        tmux.run("send-keys -t " + std::string(c.name) + " Escape");
+        ASSERT_TRUE(ends(c.name));
+        EXPECT_EQ(tmux.file(c.name, "status"), "0\n");
+        EXPECT_EQ(tmux.file(c.name, "after"), tmux.file(c.name, "before"));
+    }
+}
+
+// Runs a program on a pseudo-terminal of 80x25 with `environment` added
+// (NAME=VALUE, or NAME= to unset), typing `keys` once its screen shows
+// `ready` (or at once when empty). Output is read for `seconds` or until it
+// ends; the exit status is -1 when it is still running (it is then killed).
+struct PtyRun {
+    std::string output;
+    std::size_t readyAt = std::string::npos;  // the output's size when `ready` had shown and settled
+    int status = -1;
+};
+PtyRun runProgramOnPty(const std::string& program, const std::vector<std::string>& environment,
+                       const std::string& ready, double seconds) {
+    PtyRun run;
+    int master = -1;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) return run;
+    if (child == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        for (const auto& setting : environment) {
+            const auto eq = setting.find('=');
+            if (eq + 1 == setting.size()) {
+                unsetenv(setting.substr(0, eq).c_str());
+            } else {
+                setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+            }
+        }
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::optional<std::chrono::steady_clock::time_point> settle;
+    int status = 0;
+    bool exited = false;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd fd{master, POLLIN, 0};
+        if (::poll(&fd, 1, 20) > 0) {
+            char buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            run.output.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (!settle && !ready.empty() && run.output.find(ready) != std::string::npos)
+            settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        if (settle && run.readyAt == std::string::npos && std::chrono::steady_clock::now() >= *settle)
+            run.readyAt = run.output.size();
+        if (waitpid(child, &status, WNOHANG) == child) {
+            exited = true;
+            break;
+        }
+    }
+    // Its terminal closed: it is ending, if it has not ended.
+    for (int i = 0; i < 50 && !exited; ++i) {
+        exited = waitpid(child, &status, WNOHANG) == child;
+        if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!exited) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    } else {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    close(master);
+    return run;
+}
+
+TEST(TerminalBackend, ADumbTerminalIsToldInOneLineAndGetsNoEscapeSequences) {
+    const std::string babble = e2e::programPath("babble");
+    ASSERT_FALSE(babble.empty());
+    const PtyRun dumb = runProgramOnPty(babble, {"TERM=dumb"}, "", 10);
+    EXPECT_EQ(dumb.status, 1);
+    EXPECT_EQ(dumb.output.find('\x1b'), std::string::npos) << dumb.output;
+    EXPECT_NE(dumb.output.find("TERM=dumb"), std::string::npos) << dumb.output;
+    EXPECT_EQ(std::count(dumb.output.begin(), dumb.output.end(), '\n'), 1) << dumb.output;
+    // No TERM at all, or one not known, is taken as ANSI.
+    for (const char* term : {"TERM=", "TERM=no-such-terminal"}) {
+        SCOPED_TRACE(term);
+        const PtyRun ansi = runProgramOnPty(babble, {term}, "genegate", 1.5);
+        EXPECT_NE(ansi.output.find("[g] - genegate"), std::string::npos) << ansi.output;
+    }
+}
+
+TEST(TerminalBackend, AProgramWaitingForAKeyWritesNothingAfterItsScreen) {
+    for (const char* program : {"diagnose", "babble"}) {
+        SCOPED_TRACE(program);
+        const std::string path = e2e::programPath(program);
+        ASSERT_FALSE(path.empty());
+        const PtyRun run =
+            runProgramOnPty(path, {}, program == std::string("babble") ? "by jk.Tarvolm" : "familiya", 2.5);
+        ASSERT_NE(run.readyAt, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.substr(run.readyAt), "");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Arcs and filled ellipses give exactly the pixels of the straightforward
-// algorithm kept here as the reference: the ellipse's outline points
-// collected in vectors, each arc pixel's angle from atan2.
+// Arcs and filled ellipses give exactly the pixels of a plain reference
+// written apart from the rasterizer: the outline from the midpoint rule's
+// definition (each decision from the ellipse's equation, not carried along),
+// each arc pixel's angle from atan2, each filled row from the outline points.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,32 +40,32 @@ void fillSpanClipped(Framebuffer& fb, const DrawState& st, std::int64_t x1, std:
         fb.set(static_cast<int>(x), static_cast<int>(y), ((bits >> (7 - (x & 7))) & 1) ? st.fillColor : 0);
 }
 
+// The midpoint rule as it is defined, each decision worked out afresh from
+// F(X, Y) = b^2 X^2 + a^2 Y^2 - a^2 b^2 (negative inside the ellipse) rather
+// than carried along: from (0, ry), while the outline is flatter than 45
+// degrees (b^2 x < a^2 y at the pixel) the next column's pixel stays on the
+// row if the midpoint below it, (x + 1, y - 1/2), is inside, else drops a
+// row; then each next row's pixel stays in the column if the midpoint to its
+// right, (x + 1/2, y - 1), is outside, else moves a column right; a last row
+// on the x axis runs out to the x radius.
 std::vector<std::pair<std::int64_t, std::int64_t>> quarterEllipse(std::int64_t rx, std::int64_t ry) {
-    std::vector<std::pair<std::int64_t, std::int64_t>> pts;
     using Wide = __int128;
     const Wide a2 = Wide{rx} * rx, b2 = Wide{ry} * ry;
+    // 4 F at (twiceX / 2, twiceY / 2).
+    auto fourF = [&](std::int64_t twiceX, std::int64_t twiceY) {
+        return b2 * twiceX * twiceX + a2 * twiceY * twiceY - 4 * a2 * b2;
+    };
+    std::vector<std::pair<std::int64_t, std::int64_t>> pts;
     std::int64_t x = 0, y = ry;
-    Wide d = 4 * b2 - 4 * a2 * ry + a2;
     while (b2 * x < a2 * y) {
         pts.emplace_back(x, y);
+        if (fourF(2 * x + 2, 2 * y - 1) >= 0) --y;
         ++x;
-        if (d < 0) {
-            d += 4 * b2 * (2 * x + 1);
-        } else {
-            --y;
-            d += 4 * b2 * (2 * x + 1) - 8 * a2 * y;
-        }
     }
-    d = b2 * (2 * x + 1) * (2 * x + 1) + 4 * a2 * (y - 1) * (y - 1) - 4 * a2 * b2;
     while (y >= 0) {
         pts.emplace_back(x, y);
+        if (fourF(2 * x + 1, 2 * y - 2) <= 0) ++x;
         --y;
-        if (d > 0) {
-            d += 4 * a2 - 8 * a2 * y;
-        } else {
-            ++x;
-            d += 8 * b2 * x + 4 * a2 - 8 * a2 * y;
-        }
     }
     for (std::int64_t xe = pts.back().first + 1; xe <= rx && pts.back().second == 0; ++xe) pts.emplace_back(xe, 0);
     return pts;
@@ -148,7 +149,8 @@ RandomShape randomShape(std::mt19937& rng, int i) {
     RandomShape s{};
     s.x = uniform(-100, 740);
     s.y = uniform(-100, 580);
-    const int big = i % 50 == 0 ? 32767 : i % 7 == 0 ? 700 : 80;
+    // 128 is where the rasterizer's walk leaves 32-bit arithmetic.
+    const int big = i % 50 == 0 ? 32767 : i % 7 == 0 ? 700 : i % 5 == 0 ? 130 : 80;
     s.rx = uniform(i % 11 == 0 ? -5 : 0, big);
     s.ry = i % 13 == 0 ? 0 : uniform(0, big);
     if (i % 17 == 0) s.rx = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -56,6 +57,27 @@ Tap modelTap(int source, int output, int i) {
         f = 0;
     }
     return {u0 / k, std::min(u0 + 1, big - 1) / k, f};
+}
+
+// A window smaller than the picture along an axis shows each output pixel as
+// the average of the picture over its span: source pixel j's share is the
+// length of [j, j + 1) inside [i, i + 1) * source / output.
+struct Share {
+    int source;
+    double weight;
+};
+std::vector<Share> modelShares(int source, int output, int i) {
+    if (output >= source) {
+        const Tap t = modelTap(source, output, i);
+        return {{t.a, 1 - t.f}, {t.b, t.f}};
+    }
+    const double scale = static_cast<double>(source) / output, from = i * scale, to = from + scale;
+    std::vector<Share> shares;
+    for (int j = static_cast<int>(std::floor(from)); j < to && j < source; ++j) {
+        const double overlap = std::min<double>(to, j + 1) - std::max<double>(from, j);
+        if (overlap > 0) shares.push_back({j, overlap / scale});
+    }
+    return shares;
 }
 
 double channel(std::uint32_t p, int shift) { return static_cast<double>((p >> shift) & 0xFF); }
@@ -112,15 +134,18 @@ TEST_P(PresenterSize, FullPictureMatchesTheScaledReference) {
                         outside += got != 0;
                         continue;
                     }
-                    const Tap tx = modelTap(sourceWidth, c.target.w, x - c.target.x);
-                    const Tap ty = modelTap(sourceHeight, c.target.h, y - c.target.y);
-                    auto src = [&](int sx, int sy) { return native[static_cast<std::size_t>(sy * sourceWidth + sx)]; };
+                    const auto sx = modelShares(sourceWidth, c.target.w, x - c.target.x);
+                    const auto sy = modelShares(sourceHeight, c.target.h, y - c.target.y);
                     for (int shift : {0, 8, 16}) {
-                        const double top =
-                            channel(src(tx.a, ty.a), shift) * (1 - tx.f) + channel(src(tx.b, ty.a), shift) * tx.f;
-                        const double bottom =
-                            channel(src(tx.a, ty.b), shift) * (1 - tx.f) + channel(src(tx.b, ty.b), shift) * tx.f;
-                        const double want = top * (1 - ty.f) + bottom * ty.f;
+                        double want = 0;
+                        for (const Share& row : sy) {
+                            for (const Share& column : sx) {
+                                want +=
+                                    channel(native[static_cast<std::size_t>(row.source * sourceWidth + column.source)],
+                                            shift) *
+                                    row.weight * column.weight;
+                            }
+                        }
                         if (std::abs(channel(got, shift) - want) > (exact ? 0.0 : 1.5)) {
                             ++wrong;
                             break;
@@ -140,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Present, PresenterSize,
                          testing::Values(SizeCase{640, 480, {0, 0, 640, 480}}, SizeCase{1280, 960, {0, 0, 1280, 960}},
                                          SizeCase{1000, 750, {0, 0, 1000, 750}}, SizeCase{800, 480, {80, 0, 640, 480}},
                                          SizeCase{641, 600, {0, 60, 641, 480}}, SizeCase{320, 240, {0, 0, 320, 240}},
+                                         SizeCase{560, 420, {0, 0, 560, 420}}, SizeCase{200, 200, {0, 25, 200, 150}},
                                          SizeCase{1920, 1080, {240, 0, 1440, 1080}}),
                          [](const testing::TestParamInfo<SizeCase>& testCase) {
                              return std::to_string(testCase.param.width) + "x" + std::to_string(testCase.param.height);
@@ -238,10 +264,33 @@ TEST_P(PresenterChanges, UpdatesOnlyWhatChangedAndEndsWhereAFullUpdateWould) {
 
 INSTANTIATE_TEST_SUITE_P(Present, PresenterChanges,
                          testing::Values(std::pair{640, 480}, std::pair{1280, 960}, std::pair{1000, 750},
-                                         std::pair{700, 480}),
+                                         std::pair{700, 480}, std::pair{400, 300}, std::pair{1920, 1440}),
                          [](const testing::TestParamInfo<std::pair<int, int>>& testCase) {
                              return std::to_string(testCase.param.first) + "x" + std::to_string(testCase.param.second);
                          });
+
+// Below 1x every output pixel averages what it covers: one-pixel lines of
+// the picture, whichever pixel they fall on, still show in the window.
+TEST(Presenter, ThinLinesStayVisibleInASmallWindow) {
+    auto screen = std::make_unique<plat::Screen>();
+    screen->mode = plat::DisplayMode::Graphics;
+    for (int y = 0; y < 480; ++y) screen->graphics.set(101, y, 15);  // a column between two output pixels' centres
+    for (int x = 0; x < 640; ++x) screen->graphics.set(x, 333, 15);
+    for (auto [w, h] : {std::pair{320, 240}, std::pair{212, 159}, std::pair{500, 375}}) {
+        TestSurface surface(w, h);
+        FramePresenter().update(FrameInput{screen.get(), true, true}, surface.view());
+        // A line shares itself out between at most two output pixels across it.
+        const int column = 101 * w / 640, row = 333 * h / 480;
+        auto across = [&](int x0, int y0, int dx, int dy) {
+            std::uint32_t most = 0;
+            for (int d = -1; d <= 1; ++d) most = std::max(most, surface.at(x0 + d * dx, y0 + d * dy) & 0xFF);
+            return most;
+        };
+        for (int y = 0; y < h; ++y) EXPECT_GE(across(column, y, 1, 0), 0x28u) << w << "x" << h << " row " << y;
+        for (int x = 0; x < w; ++x) EXPECT_GE(across(x, row, 0, 1), 0x28u) << w << "x" << h << " column " << x;
+        EXPECT_EQ(surface.at(column + 3, row + 3), 0u) << "nothing beside the lines";
+    }
+}
 
 TEST(Presenter, ANewSurfaceOrInvalidateRedrawsEverything) {
     auto screen = std::make_unique<plat::Screen>();

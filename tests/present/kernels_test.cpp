@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/present/scale_plan.h"
@@ -32,7 +33,7 @@ protected:
 constexpr int kLengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 63, 100, 640};
 
 TEST_P(WideKernel, IndexRowsMatchTheReference) {
-    for (int k : {1, 2, 3, 4}) {
+    for (int k : {1, 2, 3, 4, 7, 16, 17}) {
         for (int n : kLengths) {
             // Every byte value: the high bits must not leak into the colour.
             std::vector<std::uint8_t> src(static_cast<std::size_t>(n) + 1);
@@ -61,6 +62,30 @@ TEST_P(WideKernel, TextRowsMatchTheReferenceInBothBlinkPhases) {
                     wide.textRow(cells.data(), n, line, blink, cursor, k, got.data());
                     ASSERT_EQ(got, want) << wide.name << " k " << k << " line " << line << " blink " << blink
                                          << " cursor " << cursor;
+                }
+            }
+        }
+    }
+}
+
+// A text row's lines drawn at once, into rows of a wider picture (the
+// padding between them untouched), as textRow draws each line.
+TEST_P(WideKernel, TextLinesMatchTheReferenceLineByLine) {
+    std::vector<plat::TextCell> cells(80);
+    for (int round = 0; round < 6; ++round) {
+        for (auto& c : cells) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+        const int n = round == 0 ? 1 : round == 1 ? 13 : 80;
+        const int cursor = static_cast<int>(rng() % 90) - 5;
+        for (int k : {1, 2, 3, 5}) {
+            for (bool blink : {true, false}) {
+                for (auto [line0, lines] : {std::pair{0, 16}, std::pair{5, 11}, std::pair{14, 2}}) {
+                    const int width = n * 8 * k, pitch = width + 7;
+                    std::vector<std::uint32_t> want(static_cast<std::size_t>(pitch * lines), 0xDEADBEEF), got = want;
+                    for (int r = 0; r < lines; ++r)
+                        scalar.textRow(cells.data(), n, line0 + r, blink, cursor, k, want.data() + r * pitch);
+                    wide.textLines(cells.data(), n, line0, lines, blink, cursor, k, got.data(), pitch);
+                    ASSERT_EQ(got, want) << wide.name << " k " << k << " lines " << line0 << "+" << lines << " blink "
+                                         << blink << " cursor " << cursor;
                 }
             }
         }

@@ -1,7 +1,10 @@
 // The replay tool end to end on its demo program, and its key scripts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +39,26 @@ TEST(KeyScript, RejectsWhatItDoesNotKnow) {
     for (const char* bad :
          {"{escape}", "{", "{code 256}", "{code}", "{wait -1}", "{wait x}", "{F1}", "a\nb", "{code 1 2}", "\xc3\xa9"}) {
         EXPECT_THROW(plat::parseKeyScript(bad), plat::KeyScriptError) << bad;
+    }
+}
+
+TEST(KeyScript, NumbersOutOfRangeSayTheRangeOfTheirToken) {
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"{code 0x10}", "code takes a whole number from 0 to 255"},
+        {"{code 256}", "code takes a whole number from 0 to 255"},
+        {"{scan -1}", "scan takes a whole number from 0 to 255"},
+        {"{wait 1e3}", "wait takes a whole number from 0 to 18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        try {
+            plat::parseKeyScript(c.script);
+            ADD_FAILURE() << c.script << " was taken";
+        } catch (const plat::KeyScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
     }
 }
 
@@ -189,6 +212,94 @@ TEST_F(ReplayCommand, RefusesBadCommandLinesWithStatus2) {
     EXPECT_EQ(status("demo --record x.keys --keys 1"), 2);
     EXPECT_EQ(status("demo --watch --text-out x.txt"), 2);
     EXPECT_EQ(status("demo --watch --record x.keys"), 2);
+    EXPECT_EQ(status("--until 5 demo"), 2);
+}
+
+// Refusals that must come before anything is run or written.
+TEST_F(ReplayCommand, RefusesRepeatedOptionsSharedFilesAndBadRecordingNames) {
+    const std::string dir = ::testing::TempDir() + "twice-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--png-out a.png --png-out b.png", "--png-out is given twice"},
+        {"--keys 1 --keys 2", "--keys is given twice"},
+        {"--text-out same --png-out same", "--png-out and --text-out name the same file"},
+        {"--text-out same --sound-out ./sub/../same", "name the same file"},
+        {"--record '' --text-out t.txt", "--record needs the name of a file"},
+        {"--record sub/ --text-out t.txt", "--record needs the name of a file"},
+        {"--text-out ''", "--text-out needs the name of a file"},
+    };
+    std::filesystem::create_directories(dir + "sub");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const int raw = std::system(("cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " + tool() + " babble " +
+                                     c.args + " < /dev/null > out.txt 2>&1")
+                                        .c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+        EXPECT_NE(slurp(dir + "out.txt").find(c.message), std::string::npos) << slurp(dir + "out.txt");
+        // Nothing was run or made: only out.txt and the folder are there.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"out.txt", "sub"}));
+    }
+    // A device takes any number of outputs.
+    EXPECT_EQ(status("demo --keys '7{enter}{esc}' --text-out /dev/null --png-out /dev/null"), 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ReplayCommand, AKeyFileMustBeARegularFileOfASessionsSize) {
+    const std::string dir = ::testing::TempDir() + "keyfile-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0600), 0);
+    { std::ofstream huge(dir + "huge.keys"); }
+    std::filesystem::resize_file(dir + "huge.keys", 16 * 1024 * 1024 + 1);  // sparse: no time to write
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {".", "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {"fifo", "is not a regular file"},
+        {"huge.keys", "is larger than 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int raw = std::system(
+            ("cd " + dir + " && timeout 10 " + tool() + " demo --keys-file " + c.file + " > out.txt 2>&1").c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+        EXPECT_NE(slurp(dir + "out.txt").find(c.message), std::string::npos) << slurp(dir + "out.txt");
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    // Sixteen million keys, just under the limit, run in a few bytes each:
+    // the tool's whole address space is held to 400 MB.
+    {
+        std::ofstream many(dir + "many.keys");
+        const std::string line(1000, 'a');
+        for (int i = 0; i < 16000; ++i) many << line;
+    }
+    const int raw = std::system(
+        ("cd " + dir + " && (ulimit -v 400000; " + tool() + " demo --keys-file many.keys --until 1000 > out.txt 2>&1)")
+            .c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 124) << slurp(dir + "out.txt");
+#endif
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ReplayCommand, AnOutputFifoWithNoReaderFailsAtOnceAndTheRunGoesOn) {
+    const std::string dir = ::testing::TempDir() + "fifo-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0600), 0);
+    const int raw = std::system(("cd " + dir + " && timeout 10 " + tool() +
+                                 " demo --keys '7{enter}{esc}' --text-out fifo --png-out good.png 2> err.txt")
+                                    .c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 3);
+    EXPECT_NE(slurp(dir + "err.txt").find("cannot write fifo: a FIFO that no one reads"), std::string::npos)
+        << slurp(dir + "err.txt");
+    EXPECT_EQ(slurp(dir + "good.png").substr(1, 3), "PNG");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ReplayCommand, ReadsAKeyFileWithCommentsAndLineBreaks) {
@@ -232,25 +343,40 @@ TEST_F(ReplayCommand, ARecordingNeverWritesOverAFileAndRefusesBeforeStarting) {
     std::filesystem::remove_all(dir);
 }
 
+// A session ended by a signal that cannot unwind leaves no recording in its
+// place; only SIGKILL, which nothing can catch, leaves the temporary file.
 TEST_F(ReplayCommand, ARecordingKilledMidSessionLeavesNoFileInItsPlace) {
-    const std::string dir = ::testing::TempDir() + "killed-" + std::to_string(getpid()) + "/";
-    std::filesystem::create_directories(dir);
-    // babble in the terminal, its input held open, killed outright once it has claimed its file.
-    {
-        std::ofstream script(dir + "kill.sh");
-        script << "mkfifo in\n"
-               << "SKYLARO_BACKEND=terminal '" << tool() << "' babble --record k.keys < in > /dev/null 2>&1 &\n"
-               << "PID=$!\nexec 3> in\n"
-               << "for i in $(seq 200); do ls -a | grep -q recording && break; sleep 0.05; done\n"
-               << "sleep 0.2\nkill -KILL $PID\nwait $PID\nexec 3>&-\n";
+    const struct {
+        const char* signal;
+        int status;
+        bool temporaryLeft;
+    } cases[] = {
+        {"KILL", 128 + SIGKILL, true},
+        {"ALRM", 128 + SIGALRM, false},
+        {"USR1", 128 + SIGUSR1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const std::string dir = ::testing::TempDir() + "killed-" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(dir);
+        // babble in the terminal, its input held open, killed once it has claimed its file.
+        {
+            std::ofstream script(dir + "kill.sh");
+            script << "ulimit -c 0\nmkfifo in\n"
+                   << "SKYLARO_BACKEND=terminal '" << tool() << "' babble --record k.keys < in > /dev/null 2>&1 &\n"
+                   << "PID=$!\nexec 3> in\n"
+                   << "for i in $(seq 200); do ls -a | grep -q recording && break; sleep 0.05; done\n"
+                   << "sleep 0.2\nkill -" << c.signal << " $PID\nwait $PID\necho $? > status\nexec 3>&-\n";
+        }
+        ASSERT_EQ(std::system(("cd " + dir + " && timeout 30 bash kill.sh").c_str()), 0);
+        EXPECT_EQ(slurp(dir + "status"), std::to_string(c.status) + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir + "k.keys"));
+        bool temporary = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            temporary = temporary || entry.path().filename().string().rfind(".k.keys.recording-", 0) == 0;
+        EXPECT_EQ(temporary, c.temporaryLeft);
+        std::filesystem::remove_all(dir);
     }
-    ASSERT_EQ(std::system(("cd " + dir + " && timeout 30 bash kill.sh").c_str()), 0);
-    EXPECT_FALSE(std::filesystem::exists(dir + "k.keys"));
-    bool claimed = false;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        claimed = claimed || entry.path().filename().string().rfind(".k.keys.recording-", 0) == 0;
-    EXPECT_TRUE(claimed) << "the session never started";
-    std::filesystem::remove_all(dir);
 }
 
 // An output that cannot be written is named on standard error and ends the
@@ -299,6 +425,7 @@ TEST_F(ReplayCommand, ALiveSessionsLostOutputsGiveStatus3) {
     {
         std::ofstream script(dir + "run.sh");
         script << "cd " << dir << "\n"
+               << "umask 022\n"
                << live << "a.keys --text-out full < /dev/null > /dev/null 2> a.err\necho $? > a.status\n"
                << "(trap '' XFSZ; ulimit -f 0; exec " << live << "b.keys < /dev/null > /dev/null 2>&1)\n"
                << "echo $? > b.status\n"
@@ -310,9 +437,92 @@ TEST_F(ReplayCommand, ALiveSessionsLostOutputsGiveStatus3) {
     EXPECT_NE(slurp(dir + "a.keys").find("{ctrl-break}"), std::string::npos);  // the recording itself is whole
     EXPECT_EQ(slurp(dir + "b.status"), "3\n");
     EXPECT_FALSE(std::filesystem::exists(dir + "b.keys"));
+    // Neither is the temporary file of a recording that could not be finished.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find("recording"), std::string::npos) << entry.path();
+    // A whole recording gets the permissions of the other outputs.
+    EXPECT_EQ(std::filesystem::status(dir + "a.keys").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     EXPECT_EQ(slurp(dir + "c.status"), "3\n");
     EXPECT_NE(slurp(dir + "c.err").find("/dev/full"), std::string::npos) << slurp(dir + "c.err");
     std::filesystem::remove_all(dir);
+}
+
+// Runs `command` with bash; its standard output, and its status in `status`.
+std::string outputOf(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int raw = pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+TEST_F(ReplayCommand, HelpAndVersionNameTheToolAsItWasInvoked) {
+    const std::string dir = ::testing::TempDir() + "named-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_symlink(tool(), dir + "skylaro-replay");
+    int status = -1;
+    const std::string help = outputOf(dir + "skylaro-replay --help", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(help.rfind("usage: skylaro-replay PROGRAM [--keys SCRIPT", 0), 0u) << help;
+    for (const char* token : {"--record FILE", "--watch", "--keys-file FILE", "{seed N}", "{close}", "{scan N}"})
+        EXPECT_NE(help.find(token), std::string::npos) << token;
+    EXPECT_EQ(outputOf(dir + "skylaro-replay --version", status),
+              std::string("skylaro-replay ") + SUITE_VERSION + "\n");
+    EXPECT_EQ(status, 0);
+    // Messages too, whatever their cause.
+    for (const char* args : {"--frobnicate", "demo --frobnicate", "nosuchprogram", "demo --keys '{x}'"}) {
+        SCOPED_TRACE(args);
+        const std::string err = outputOf(dir + "skylaro-replay " + args + " 2>&1", status);
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(err.rfind("skylaro-replay: ", 0), 0u) << err;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The manual page's options come from the same text as --help.
+TEST_F(ReplayCommand, TheManualPageHasEveryOptionOfTheHelp) {
+    const std::string page = slurp(std::string(SUITE_BUILD_DIR) + "/packaging/man/skylaro-replay.1");
+    if (page.empty()) GTEST_SKIP() << "no manual pages in this build";
+    int status = -1;
+    const std::string help = outputOf(tool() + " --help", status);
+    std::istringstream lines(help);
+    int options = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  --", 0) != 0) continue;
+        std::string flag = line.substr(2, line.find(' ', 2) - 2);
+        std::string roff;
+        for (char c : flag) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find(".TP\n.B" + std::string(line.find(' ', 2) == std::string::npos ? " " : "I \"") + roff),
+                  std::string::npos)
+            << flag;
+        ++options;
+    }
+    EXPECT_EQ(options, 17);
+    EXPECT_NE(page.find("{seed N}"), std::string::npos);
+    EXPECT_EQ(page.find("@REPLAY"), std::string::npos);
+}
+
+// The README's usage block is the tool's --help, word for word.
+TEST_F(ReplayCommand, TheReadmeShowsTheHelpAsTheToolGivesIt) {
+    const std::string readme = slurp(std::string(SUITE_SOURCE_DIR) + "/README.md");
+    const std::string marker = "is `build/replay --help`";
+    const std::size_t at = readme.find(marker);
+    ASSERT_NE(at, std::string::npos) << "no block in README.md says it is the help";
+    const std::size_t start = readme.find("```text\n", at);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = readme.find("\n```\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string block = readme.substr(start + 8, end + 1 - (start + 8));
+    int status = -1;
+    EXPECT_EQ(block, outputOf(tool() + " --help", status))
+        << "README.md's replay section is out of date: paste build/replay --help into it";
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {

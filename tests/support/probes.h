@@ -76,9 +76,12 @@ inline void tone(plat::Platform& p) {
     p.Halt(0);
 }
 
-// Draws in graphics mode without opening it: the graphics error, exit 1.
+// Opens graphics as the graphics programs do, and draws: where graphics
+// cannot open, the drawing ends with the graphics error, exit 1.
 inline void drawWithoutGraphics(plat::Platform& p) {
     p.WriteLn("before drawing");
+    std::int16_t driver = 0, mode = 0;
+    p.InitGraph(driver, mode, "");
     p.Line(0, 0, 10, 10);
 }
 

@@ -114,3 +114,19 @@ TEST_F(Record, WatchingShowsTheScriptedRunUntilTheWatcherPressesAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// A watched program's window is the program's, by class, and closing it
+// ends the watching as closing a program's window ends the program.
+TEST_F(Record, AWatchedWindowIsTheProgramsAndClosingItGives255) {
+    const std::string script = "export SDL_AUDIODRIVER=dummy\n" +
+                               e2e::startWindowed("'" + replay + "' babble --watch --keys 'g'", "babble") +
+                               "xprop -id \"$WID\" WM_CLASS > class.txt\n" + e2e::closeWindow("babble") +
+                               "wait $PID\necho $? > watch.status\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("class.txt"), "WM_CLASS(STRING) = \"babble\", \"babble\"\n") << log();
+    EXPECT_EQ(dir.read("watch.status"), "255\n") << log();
+}
+
+}  // namespace

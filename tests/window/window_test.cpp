@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,32 +72,46 @@ int channelDistance(std::uint32_t a, std::uint32_t b) {
 }
 
 // One axis of a text picture as a window shows it: enlarged by the smallest
-// whole factor reaching the window, then linearly to the window's size.
-// Output pixel i lies between source pixels a and b, f of the way.
-struct TextTap {
-    int a, b;
-    double f;
+// whole factor reaching the window, then linearly to the window's size; or,
+// for a window smaller than the picture, each output pixel the average of
+// the source pixels it covers. Output pixel i's source pixels and shares.
+struct TextShare {
+    int source;
+    double weight;
 };
-TextTap textTap(int source, int output, int i) {
+std::vector<TextShare> textShares(int source, int output, int i) {
+    if (output < source) {
+        const double scale = static_cast<double>(source) / output, from = i * scale, to = from + scale;
+        std::vector<TextShare> shares;
+        for (int j = static_cast<int>(std::floor(from)); j < to && j < source; ++j) {
+            const double overlap = std::min<double>(to, j + 1) - std::max<double>(from, j);
+            if (overlap > 0) shares.push_back({j, overlap / scale});
+        }
+        return shares;
+    }
     const int k = std::max(1, (output + source - 1) / source);
     const int big = source * k;
     const double u = std::max(0.0, (i + 0.5) * big / output - 0.5);
     const int u0 = std::min(static_cast<int>(u), big - 1);
     const int u1 = std::min(u0 + 1, big - 1);
-    return {u0 / k, u1 / k, u - u0};
+    return {{u0 / k, 1 - (u - u0)}, {u1 / k, u - u0}};
 }
 
 // A 720x400 text picture's pixel (x, y) as a width x height window shows it.
 std::uint32_t stretchedTextPixel(const std::vector<std::uint32_t>& text, int x, int y, int width, int height) {
-    const TextTap tx = textTap(plat::kTextPixelWidth, width, x);
-    const TextTap ty = textTap(plat::kTextPixelHeight, height, y);
-    auto at = [&](int sx, int sy) { return text[static_cast<std::size_t>(sy * plat::kTextPixelWidth + sx)]; };
+    const auto sx = textShares(plat::kTextPixelWidth, width, x);
+    const auto sy = textShares(plat::kTextPixelHeight, height, y);
     std::uint32_t out = 0;
     for (int shift : {16, 8, 0}) {
-        auto c = [&](int sx, int sy) { return static_cast<double>((at(sx, sy) >> shift) & 0xFF); };
-        const double top = c(tx.a, ty.a) * (1 - tx.f) + c(tx.b, ty.a) * tx.f;
-        const double bottom = c(tx.a, ty.b) * (1 - tx.f) + c(tx.b, ty.b) * tx.f;
-        out |= static_cast<std::uint32_t>(std::lround(top * (1 - ty.f) + bottom * ty.f)) << shift;
+        double v = 0;
+        for (const TextShare& row : sy) {
+            for (const TextShare& column : sx) {
+                const std::uint32_t p =
+                    text[static_cast<std::size_t>(row.source * plat::kTextPixelWidth + column.source)];
+                v += static_cast<double>((p >> shift) & 0xFF) * row.weight * column.weight;
+            }
+        }
+        out |= static_cast<std::uint32_t>(std::lround(v)) << shift;
     }
     return out;
 }
@@ -165,7 +180,7 @@ TEST_F(Window, ShowsWhatTheHeadlessRendererDraws) {
     EXPECT_EQ(wrongPixels, 0);
 
     // Text mode fills the same 4:3 window: its 400 lines are enlarged twice
-    // and then smoothly to 480, its 720 columns smoothly to 640. A blinking cell may be in either phase; the
+    // and then smoothly to 480, its 720 columns averaged into 640. A blinking cell may be in either phase; the
     // cursor's cell is left out.
     ASSERT_EQ(scale, 1) << "the text comparison models a 640x480 window";
     const RgbImage text = e2e::readRgb(dir.read("text.rgb"), width, height);
@@ -359,6 +374,24 @@ TEST_F(Window, ClosingItEndsTheProgramAsABreakDoes) {
     EXPECT_EQ(dir.read("status"), "255\n") << log();
 }
 
+TEST_F(Window, AProgramsWindowCarriesItsNameAsClassAndItsOwnIcon) {
+    const std::string program = e2e::programPath("diagnose");
+    if (program.empty()) GTEST_SKIP() << "diagnose is not built";
+    const std::string script = "export SDL_AUDIODRIVER=dummy\n" + e2e::startWindowed("'" + program + "'", "diagnose") +
+                               "xprop -id \"$WID\" WM_CLASS > class.txt\n"
+                               "xprop -id \"$WID\" -notype 32c _NET_WM_ICON > icon.txt\n"
+                               "kill $PID; wait $PID\nexit 0\n";
+    ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
+    EXPECT_EQ(dir.read("class.txt"), "WM_CLASS(STRING) = \"diagnose\", \"diagnose\"\n") << log();
+    // 48, 48, then the pixels: its screen's letters, not one colour.
+    const std::string icon = dir.read("icon.txt");
+    ASSERT_EQ(icon.rfind("_NET_WM_ICON = 48, 48, ", 0), 0u) << icon.substr(0, 200) << log();
+    std::istringstream pixels(icon.substr(23));
+    std::set<std::string> colours;
+    for (std::string value; std::getline(pixels, value, ',');) colours.insert(value);
+    EXPECT_GT(colours.size(), 2u);
+}
+
 TEST_F(Window, SpeakerToneReachesTheSoundOutput) {
     const std::string title = "probe-tone";
     const std::string script =
@@ -393,7 +426,7 @@ TEST_F(Window, SpeakerToneReachesTheSoundOutput) {
     EXPECT_NEAR(static_cast<double>(last - first) / kRate, 1.0, 0.1);
     const std::vector<float> steady(samples.begin() + static_cast<std::ptrdiff_t>(first + kRate / 10),
                                     samples.begin() + static_cast<std::ptrdiff_t>(last - kRate / 10));
-    const double expected = plat::speakerFrequencyHz(440);
+    const double expected = 440.1258;  // 1193181 / (1193181 div 440 = 2711)
     EXPECT_NEAR(signal_analysis::pitchHz(steady, kRate), expected, expected * 0.01);
 }
 
