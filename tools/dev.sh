@@ -10,7 +10,8 @@
 #                                     the branch left main (committed or not), or on every file with --all
 #   bash tools/dev.sh format [--all]  clang-format in place, on the same files
 #   bash tools/dev.sh web             install what is missing, build the web site in build-web/
-#   bash tools/dev.sh web-test        the same, then run the browser tests (headless Chromium)
+#   bash tools/dev.sh web-test        the same, then the web build's kernel tests (node) and the
+#                                     browser tests (headless Chromium)
 #   bash tools/dev.sh serve           serve build-web/ on 127.0.0.1 (building it first if need be)
 # With CI=true the builds treat compiler warnings as errors (the -ci presets).
 # What to build and how is in CMakePresets.json (cmake --list-presets=all);
@@ -202,6 +203,11 @@ case "${1:-}" in
     # npm comes with some node packages and is Debian's own package otherwise.
     command -v npm >/dev/null || install_missing npm
     build_web
+    # The conversion kernels as the browser runs them (wasm SIMD), against
+    # the scalar ones, in node.
+    # (emscripten's tools need Debian's node modules, as the web preset says)
+    NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" cmake --build build-web -j "$(jobs)" --target test_present_kernels
+    node build-web/test_present_kernels.js
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
     # Each test has its own time limit; this one is for the run as a whole.
     (cd tests/web && timeout 600 node --test ./*.test.mjs)

@@ -59,8 +59,9 @@ inline constexpr int kTileHeight = 16;
 inline constexpr int kRecolourPixels = 32;
 
 // Changes may come no closer than this in calm presenting: a flash is two
-// transitions, so at most 3 flashes and 3 recolourings a second.
-inline constexpr std::uint64_t kFlashSpacingMicroseconds = 200'000;
-inline constexpr std::uint64_t kRecolourSpacingMicroseconds = 334'000;
+// transitions, so at most 3 flashes and 3 recolourings a second, with a
+// margin for a picture that reaches the screen a frame late.
+inline constexpr std::uint64_t kFlashSpacingMicroseconds = 210'000;
+inline constexpr std::uint64_t kRecolourSpacingMicroseconds = 350'000;
 
 }  // namespace plat::present

@@ -7,6 +7,7 @@
 #include "platform/console/screen_text.h"
 #include "platform/output/render.h"
 #include "platform/platform.h"
+#include "platform/present/rgba_kernels.h"
 #include "platform/screen/palette.h"
 #include "platform/screen/screen.h"
 #include "platform/time/timing.h"
@@ -28,8 +29,8 @@ constexpr auto kYieldWhileWriting = 50ms;
 constexpr auto kLongestKeyWait = std::chrono::hours(1);
 
 // clang-format off
-EM_JS(void, page_present, (const void* rgba, int width, int height, int x, int y, int w, int h), {
-    Module.webHost.present(rgba, width, height, x, y, w, h);
+EM_JS(void, page_present, (const void* rgba, int width, int height, const int* rects, int count), {
+    Module.webHost.present(rgba, width, height, rects, count);
 });
 EM_JS(void, page_cursor, (int shown, int column, int row, int rgb), {
     Module.webHost.cursor(shown, column, row, rgb);
@@ -208,68 +209,28 @@ WebBackend::Clock::time_point WebBackend::nextWake(Clock::time_point t, Clock::d
     return wake;
 }
 
-namespace {
-
-// 0x00RRGGBB as the canvas's bytes R, G, B, A (little-endian).
-constexpr std::uint32_t canvasPixel(std::uint32_t rgb) {
-    return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
-}
-
-}  // namespace
-
-// The smallest rectangle holding every pixel in which two pictures of the
-// same size differ; empty (w == 0) when they are the same.
-WebBackend::Rect WebBackend::changedRect(const std::vector<std::uint32_t>& before,
-                                         const std::vector<std::uint32_t>& after, int width, int height) {
-    Rect r;
-    int top = -1, bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* a = before.data() + static_cast<std::size_t>(y) * width;
-        const auto* b = after.data() + static_cast<std::size_t>(y) * width;
-        if (!std::equal(a, a + width, b)) {
-            if (top < 0) top = y;
-            bottom = y;
-        }
-    }
-    if (top < 0) return r;
-    int left = width, right = -1;
-    for (int y = top; y <= bottom; ++y) {
-        const auto* a = before.data() + static_cast<std::size_t>(y) * width;
-        const auto* b = after.data() + static_cast<std::size_t>(y) * width;
-        int x = 0;
-        while (x < left && a[x] == b[x]) ++x;
-        left = std::min(left, x);
-        x = width - 1;
-        while (x > right && a[x] == b[x]) --x;
-        right = std::max(right, x);
-    }
-    return Rect{left, top, right - left + 1, bottom - top + 1};
-}
-
 void WebBackend::presentNow() {
     const auto t = Clock::now();
     const bool blink = blinkVisible(t);
-    const bool text = screen_->mode == DisplayMode::Text;
     const bool held = calm_ && calm_->holding();
     if (!pictureCurrent() || blink != presentedBlink_ || held) {
+        // Only what changed on the screen is converted, straight into the
+        // canvas's byte order, and only that goes to the page.
         const Screen& shown = screenToShow(t);
-        const int width = text ? kTextPixelWidth : kScreenWidth;
+        tracker_.track(present::FrameInput{&shown, blink, false}, changed_);
+        const bool text = screen_->mode == DisplayMode::Text;
         const int height = text ? kTextPixelHeight : kScreenHeight;
-        pixels_.resize(static_cast<std::size_t>(width * height));
-        if (text) {
-            renderText(shown.text, blink, pixels_.data());
-        } else {
-            renderGraphics(shown.graphics, pixels_.data());
+        const int width = text ? kTextPixelWidth : kScreenWidth;
+        pictureWidth_ = width;
+        picture_.resize(static_cast<std::size_t>(kTextPixelWidth) * kScreenHeight);
+        rects_.clear();
+        for (const present::Rect& r : changed_) {
+            convert(shown, r, blink);
+            rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
         }
-        for (auto& p : pixels_) p = canvasPixel(p);
-
-        // Only what changed goes to the page, for it to copy and the browser to draw.
-        const bool sameSize = shownWidth_ == width && shownHeight_ == height;
-        const Rect changed = sameSize ? changedRect(shown_, pixels_, width, height) : Rect{0, 0, width, height};
-        std::swap(shown_, pixels_);
-        shownWidth_ = width;
-        shownHeight_ = height;
-        if (changed.w > 0) page_present(shown_.data(), width, height, changed.x, changed.y, changed.w, changed.h);
+        if (!changed_.empty()) {
+            page_present(picture_.data(), width, height, rects_.data(), static_cast<int>(changed_.size()));
+        }
     }
     const CursorState cursor = cursorState();
     if (cursor != presentedCursor_) {
@@ -299,6 +260,35 @@ void WebBackend::describeIfChanged() {
     describedColumn_ = column;
     describedRow_ = row;
     page_screen_text(describedText_.c_str(), graphics, column, row);
+}
+
+void WebBackend::convert(const Screen& screen, const present::Rect& r, bool blinkVisible) {
+    const auto pitch = static_cast<std::size_t>(pictureWidth_);
+    std::uint32_t* rows = picture_.data() + r.x;
+    if (screen.mode == DisplayMode::Graphics) {
+        const std::uint8_t* src = screen.graphics.pixels.data() + r.x;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            kernels_.indexRow(src + static_cast<std::size_t>(y) * kScreenWidth, r.w,
+                              rows + static_cast<std::size_t>(y) * pitch);
+        }
+        return;
+    }
+    // Text rectangles cover whole cells: the font's eight dots by the
+    // kernel, then the ninth (the background, or the eighth again for the
+    // line-drawing codes).
+    const int n = r.w / kTextCellWidth;
+    eightDots_.resize(static_cast<std::size_t>(n) * 8);
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const TextCell* cells = screen.text.cells.data() + (y / kTextCellHeight) * kTextColumns + r.x / kTextCellWidth;
+        kernels_.textRow(cells, n, y % kTextCellHeight, blinkVisible, eightDots_.data());
+        std::uint32_t* out = rows + static_cast<std::size_t>(y) * pitch;
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t* eight = eightDots_.data() + static_cast<std::ptrdiff_t>(i) * 8;
+            out = std::copy_n(eight, 8, out);
+            *out++ =
+                repeatsEighthDot(cells[i].code) ? eight[7] : present::kRgbaPalette[backgroundOf(cells[i].attribute)];
+        }
+    }
 }
 
 }  // namespace plat::web

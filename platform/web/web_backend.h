@@ -15,6 +15,8 @@
 #include "platform/backend.h"
 #include "platform/host/delay_clock.h"
 #include "platform/present/calm_filter.h"
+#include "platform/present/change_tracker.h"
+#include "platform/present/rgba_kernels.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_sound.h"
 
@@ -87,21 +89,23 @@ private:
     // When the picture next needs the program: a present held back by the
     // frame rate, blinking text; at the latest after `longest`.
     Clock::time_point nextWake(Clock::time_point t, Clock::duration longest = kLongestSleep) const;
-    struct Rect {
-        int x = 0, y = 0, w = 0, h = 0;
-    };
-    static Rect changedRect(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after,
-                            int width, int height);
     void presentNow();
+    // One changed rectangle of the screen into picture_.
+    void convert(const Screen& screen, const present::Rect& r, bool blinkVisible);
 
     SoundOutput& sound_;
     Options options_;
     const Screen* screen_ = nullptr;
     InputSink* input_ = nullptr;
-    std::vector<std::uint32_t> pixels_;  // the picture being made
-    std::vector<std::uint32_t> shown_;   // the picture the page shows (RGBA bytes)
-    int shownWidth_ = 0;
-    int shownHeight_ = 0;
+    const present::RgbaKernels& kernels_ = present::bestRgbaKernels();
+    int pictureWidth_ = kScreenWidth;       // of the picture being converted: 640, or 720 for text
+    std::vector<std::uint32_t> eightDots_;  // a text line as the font draws it, before its ninth dots
+    present::ChangeTracker tracker_;
+    std::vector<present::Rect> changed_;
+    std::vector<int> rects_;  // changed_ for the page: x, y, w, h each
+    // The picture the page shows, 640 pixels a row (RGBA bytes); text uses
+    // the first 400 rows.
+    std::vector<std::uint32_t> picture_;
 
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastPresent_{};

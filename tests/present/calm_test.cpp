@@ -142,7 +142,7 @@ TEST(CalmFilter, AHeldChangeShowsOnceItMayEvenWhenTheProgramDrawsNoMore) {
     EXPECT_TRUE(filter.holding());
     EXPECT_EQ(filter.filter(*black, 3 * kFrame).graphics.at(0, 0), 15);
     // The program's screen stays black; presented again later, it shows.
-    EXPECT_EQ(filter.filter(*black, 13 * kFrame).graphics.at(0, 0), 0);
+    EXPECT_EQ(filter.filter(*black, 20 * kFrame).graphics.at(0, 0), 0);
     EXPECT_FALSE(filter.holding());
 }
 

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/present/rgba_kernels.h"
 #include "platform/present/scale_plan.h"
 
 namespace {
@@ -168,6 +171,81 @@ TEST(ScalarKernel, TextRowDrawsGlyphColoursBlinkAndCursor) {
     EXPECT_EQ(
         std::vector<std::uint32_t>(wide, wide + 9),
         (std::vector<std::uint32_t>{0xAA, 0xAA, 0xAA, 0xFFFF55, 0xFFFF55, 0xFFFF55, 0xAA5500, 0xAA5500, 0xAA5500}));
+}
+
+// The canvas-order kernels, every form this build has, against the window's
+// reference taken into R, G, B, A bytes: the colours, their byte order and
+// opaque alpha, on rows of any length starting anywhere.
+using plat::present::RgbaKernels;
+
+std::vector<const RgbaKernels*> rgbaKernels() {
+    std::vector<const RgbaKernels*> all{&plat::present::scalarRgbaKernels()};
+    if (const RgbaKernels* k = plat::present::wasmSimdRgbaKernels()) all.push_back(k);
+    return all;
+}
+
+class RgbaKernel : public testing::TestWithParam<const RgbaKernels*> {
+protected:
+    const Kernels& reference = plat::present::scalarKernels();
+    const RgbaKernels& kernel = *GetParam();
+    std::mt19937 rng{2024};
+
+    static std::vector<std::uint32_t> inRgba(std::vector<std::uint32_t> pixels) {
+        for (auto& p : pixels) p = plat::present::rgbaPixel(p);
+        return pixels;
+    }
+};
+
+TEST_P(RgbaKernel, IndexRowsAreTheReferenceInCanvasOrder) {
+    for (int n : kLengths) {
+        std::vector<std::uint8_t> src(static_cast<std::size_t>(n) + 3);
+        for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+        const std::uint8_t* from = src.data() + 3;
+        std::vector<std::uint32_t> want(static_cast<std::size_t>(n));
+        reference.indexRow(from, n, 1, want.data());
+        want = inRgba(want);
+        want.push_back(0xDEADBEEF);  // nothing written past the row
+        std::vector<std::uint32_t> got(want.size(), 0xDEADBEEF);
+        kernel.indexRow(from, n, got.data());
+        ASSERT_EQ(got, want) << kernel.name << " n " << n;
+    }
+}
+
+TEST_P(RgbaKernel, TextRowsAreTheReferenceInCanvasOrderInBothBlinkPhases) {
+    std::vector<plat::TextCell> cells(80);
+    for (int round = 0; round < 10; ++round) {
+        for (auto& c : cells) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+        const int n = round == 0 ? 1 : round == 1 ? 7 : 80;
+        for (bool blink : {true, false}) {
+            for (int line = 0; line < 16; ++line) {
+                std::vector<std::uint32_t> want(static_cast<std::size_t>(n) * 8);
+                reference.textRow(cells.data(), n, line, blink, -1, 1, want.data());
+                want = inRgba(want);
+                want.push_back(0xDEADBEEF);
+                std::vector<std::uint32_t> got(want.size(), 0xDEADBEEF);
+                kernel.textRow(cells.data(), n, line, blink, got.data());
+                ASSERT_EQ(got, want) << kernel.name << " line " << line << " blink " << blink;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Present, RgbaKernel, testing::ValuesIn(rgbaKernels()),
+                         [](const testing::TestParamInfo<const RgbaKernels*>& testCase) {
+                             std::string name = testCase.param->name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+TEST(RgbaKernel, CanvasPixelsAreRedGreenBlueOpaqueInMemoryOrder) {
+    // Brown (colour 6) is 0xAA5500: the bytes R, G, B, A in that order.
+    const std::uint8_t idx[1] = {6};
+    std::uint32_t px = 0;
+    plat::present::bestRgbaKernels().indexRow(idx, 1, &px);
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &px, sizeof bytes);
+    EXPECT_EQ(std::vector<int>(bytes, bytes + 4), (std::vector<int>{0xAA, 0x55, 0x00, 0xFF}));
 }
 
 }  // namespace

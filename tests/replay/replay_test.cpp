@@ -537,7 +537,8 @@ TEST_F(ReplayCommand, WatchingWithoutADisplaySaysSoAndExits1) {
 }  // namespace
 
 TEST_F(ReplayCommand, StringsOutReadsAGraphicsScreenAsText) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ::testing::TempDir() + "strings-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
     // skylaro's menu, then its colour page (graphics), then the options page (text).
     ASSERT_EQ(status("skylaro --keys '{wait 3000000}' --until 3000000 --strings-out " + dir + "menu.txt"), 124);
     EXPECT_EQ(slurp(dir + "menu.txt"),
@@ -562,8 +563,7 @@ TEST_F(ReplayCommand, StringsOutReadsAGraphicsScreenAsText) {
 // none of the replay's outputs.
 class FlashTool : public ReplayCommand {
 protected:
-    // A folder of this process's own: the temporary folder is shared with
-    // other test runs on the machine, which write the same names.
+    // A folder of this test process's own: the temporary folder is shared.
     static std::string ownDir() {
         const std::string dir = ::testing::TempDir() + "flash-" + std::to_string(getpid()) + "/";
         std::filesystem::create_directories(dir);

@@ -1,8 +1,9 @@
 // Figures of the built site in headless Chromium, printed (no pass or fail):
 // the bytes of each page's .wasm and .js, the time from navigation to the
-// first picture, the CPU an idle page takes, and the time from a key to its
-// picture.
-//   node tests/web/measure.mjs [SECONDS_OF_IDLE]     (after bash tools/dev.sh web)
+// first picture, the time from a key to its picture, and the CPU each page
+// takes, animated or waiting, with its presents a second and the CPU of one
+// present (with --window next to the window's figures of tools/measure_cpu.sh).
+//   node tests/web/measure.mjs [SECONDS] [--window]     (after bash tools/dev.sh web)
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -10,10 +11,12 @@ import { gzipSync } from 'node:zlib';
 import { serve } from '../../web/serve.mjs';
 import { launch } from './lib/browser.mjs';
 import { programNames as kPrograms } from './lib/programs.mjs';
-import { siteDir } from './lib/replay.mjs';
+import { nativeBuild, siteDir } from './lib/replay.mjs';
 import { firstPictureShown } from './lib/site.mjs';
+import { processTree, ticksPerSecond } from './lib/cpu.mjs';
 
-const idleSeconds = Number(process.argv[2] ?? 10);
+const idleSeconds = Number(process.argv.slice(2).find((a) => /^\d/.test(a)) ?? 10);
+const sourceDir = new URL('../..', import.meta.url).pathname;
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
@@ -36,35 +39,10 @@ for (const program of kPrograms) {
 for (const [file, { raw, gzip }] of shared) console.log(`  shared ${file}: ${kib(raw)} (${kib(gzip)})`);
 
 // ---- CPU time of the browser's processes ----
-const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
-function processTree(root) {
-  const parents = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tree = new Set([root]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, { parent }] of parents) {
-      if (!tree.has(pid) && tree.has(parent)) {
-        tree.add(pid);
-        grew = true;
-      }
-    }
-  }
-  let ticks = 0;
-  for (const pid of tree) ticks += parents.get(pid)?.ticks ?? 0;
-  return ticks;
-}
-
-async function idleCpu(url, before) {
+// The CPU the browser's processes take over the measured seconds on a page,
+// and the presents the program made meanwhile (one present may send several
+// rectangles: calls in one go count once).
+async function pageCpu(url, before = null, check = null) {
   const browser = await launch();
   try {
     const page = await browser.newPage();
@@ -72,15 +50,62 @@ async function idleCpu(url, before) {
     await page.goto(url);
     if (before) await before(page);
     await pause(2000);
+    await page.evaluate(() => {
+      if (!window.Module?.webHost) return;
+      window.presents = 0;
+      let counted = false;
+      const present = Module.webHost.present;
+      Module.webHost.present = (...args) => {
+        present(...args);
+        if (counted) return;
+        counted = true;
+        window.presents += 1;
+        queueMicrotask(() => { counted = false; });
+      };
+    });
     const pid = browser.process().pid;
     const start = processTree(pid);
     const t0 = performance.now();
     await pause(idleSeconds * 1000);
     const used = (processTree(pid) - start) / ticksPerSecond;
-    return (100 * used) / ((performance.now() - t0) / 1000);
+    const seconds = (performance.now() - t0) / 1000;
+    const presents = await page.evaluate(() => window.presents ?? 0);
+    const state = check ? await check(page) : '';
+    return { cpu: (100 * used) / seconds, presentsPerSecond: presents / seconds, state };
   } finally {
     await browser.close();
   }
+}
+
+// skylaro's top bar is light blue hatching in flight; the score screen after
+// a crash has none.
+async function inFlight(page) {
+  const blue = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rows = Math.round(30 * canvas.height / 480);
+    const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, rows);
+    let n = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i] === 0x55 && data[i + 1] === 0x55 && data[i + 2] === 0xFF) n += 1;
+    return n / (data.length / 4);
+  });
+  return blue > 0.2 ? 'still in flight' : 'NOT IN FLIGHT at the end';
+}
+
+// The window's figures from tools/measure_cpu.sh (program plus X server, at 1x).
+function windowFigures() {
+  let out = '';
+  try {
+    out = execFileSync('bash', [join(sourceDir, 'tools/measure_cpu.sh'), nativeBuild, String(idleSeconds), 'cpu'],
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  } catch (error) {
+    return new Map([['error', String(error.message).split('\n')[0]]]);
+  }
+  const figures = new Map();
+  for (const line of out.split('\n')) {
+    const m = /^(.*?), 1x\s+window \S+\s+program\s+([\d.]+)%\s+X server\s+([\d.]+)%/.exec(line);
+    if (m) figures.set(m[1].trim(), Number(m[2]) + Number(m[3]));
+  }
+  return figures;
 }
 
 const { server, url } = await serve(siteDir);
@@ -153,24 +178,49 @@ try {
     await browser.close();
   }
 
-  // ---- Idle CPU ----
-  console.log(`\nCPU of the browser's processes over ${idleSeconds} s, % of one core (a fresh browser each):`);
-  console.log(`  about:blank              ${(await idleCpu('about:blank')).toFixed(2)} %`);
-  const idlePages = [
+  // ---- CPU ----
+  console.log(`\nCPU of the browser's processes over ${idleSeconds} s, % of one core (a fresh browser each), ` +
+    'less about:blank\'s; presents a second; CPU per present:');
+  const blank = (await pageCpu('about:blank')).cpu;
+  console.log(`  about:blank ${blank.toFixed(2)} %`);
+  const keys = (...names) => async (page) => {
+    for (const name of names) {
+      await page.keyboard.press(name);
+      await pause(150);
+    }
+  };
+  // page, what it does, keys first, the window's scenario of tools/measure_cpu.sh
+  const pages = [
+    ['spiral', 'running', null, 'spiral running'],
+    // With the "jumpers" option the plane bounces off the ground instead of crashing.
+    ['skylaro', 'in flight', keys('KeyO', 'KeyJ', 'Escape', 'KeyS'), 'skylaro in flight', inFlight],
+    ['melody', 'its menu (banner recolours every 0.1 s)', null, 'melody idle at its menu'],
     ['skylaro', 'its menu (waits for a key)'],
-    ['spiral', 'stopped by Esc (waits for a key)', (page) => page.keyboard.press('Escape')],
-    ['melody', 'its menu (looks for a key every 0.1 s and redraws)'],
-    ['babble', 'its first screen'],
+    ['spiral', 'stopped by Esc (waits for a key)', keys('Escape')],
+    ['babble', 'its first screen (cursor blinking)'],
     ['diagnose', 'its name prompt (cursor blinking)'],
   ];
-  for (const [program, what, before] of idlePages) {
-    const cpu = await idleCpu(`${url}${program}.html`, before && (async (page) => {
+  const windowCpu = process.argv.includes('--window') ? windowFigures() : new Map();
+  for (const [program, what, before, windowScenario, check] of pages) {
+    const figures = await pageCpu(`${url}${program}.html`, async (page) => {
       await page.waitForFunction(firstPictureShown);
       await pause(300);
-      await before(page);
-    }));
-    console.log(`  ${program.padEnd(9)} ${what.padEnd(52)} ${cpu.toFixed(2)} %`);
+      if (before) await before(page);
+    }, check);
+    const cpu = Math.max(0, figures.cpu - blank);
+    const rate = figures.presentsPerSecond;
+    const perFrame = rate >= 1 ? `${((10 * cpu) / rate).toFixed(2)} ms` : '-';
+    let line = `  ${`${program} ${what}`.padEnd(50)} ${cpu.toFixed(2).padStart(6)} %  ${rate.toFixed(1).padStart(5)} /s  ` +
+      `${perFrame.padStart(8)} a present`;
+    if (figures.state) line += `  (${figures.state})`;
+    if (windowScenario && windowCpu.has(windowScenario)) {
+      const w = windowCpu.get(windowScenario);
+      line += `;  the window ${w.toFixed(2)} %` + (rate >= 1 ? `, ${((10 * w) / rate).toFixed(2)} ms at the page's rate` : '');
+    }
+    console.log(line);
   }
+  if (windowCpu.has('error')) console.log(`  the window: ${windowCpu.get('error')}`);
+  if (!process.argv.includes('--window')) console.log('  (--window adds the window\'s figures from tools/measure_cpu.sh)');
 } finally {
   server.close();
 }

@@ -486,7 +486,7 @@ describe('page extras', () => {
           bright += 1;
         }
       }
-      assert.ok(dark > 20 && bright > 2 * dark * 0.9, `${dark} dark and ${bright} bright rows looked at`);
+      assert.ok(dark > 20 && bright >= (crt.scale - 1) * dark * 0.9, `${dark} dark and ${bright} bright rows looked at`);
       await page.click('#look');
       assert.deepEqual((await rows()).sums, sharp.sums, 'sharp again');
     } finally {

@@ -45,7 +45,9 @@ function draw(on) {
     context.fillStyle = cursor.colour;
     context.fillRect(0, 0, cellWidth, 2);
   } else if (view) {
-    context.drawImage(view.picture, (cursor.column - 1) * cellWidth, (cursor.row - 1) * 16 + 14, cellWidth, 2,
+    // A visible canvas at 1:1 is the newest picture.
+    const picture = view.direct ? view.screen : view.picture;
+    context.drawImage(picture, (cursor.column - 1) * cellWidth, (cursor.row - 1) * 16 + 14, cellWidth, 2,
       0, 0, cellWidth, 2);
   }
   cursor.on = on;

@@ -27,8 +27,8 @@ const webHost = {
     announce('started');
   },
 
-  present(pointer, width, height, x, y, w, h) {
-    if (!present(wasm.HEAPU8, pointer, width, height, x, y, w, h)) return;
+  present(pointer, width, height, rects, count) {
+    if (!present(wasm.HEAPU8, pointer, width, height, new Int32Array(wasm.HEAPU8.buffer, rects, 4 * count))) return;
     if (!performance.getEntriesByName('first-picture').length) performance.mark('first-picture');
     announce('presented');
   },

@@ -1,7 +1,12 @@
 // The program's picture on the page. At 1:1 (640x480 graphics, 720x400
-// text in 9-dot cells) it lives in a `picture` canvas; the visible canvas holds it enlarged
-// by whole numbers with sharp pixels, and the browser takes only the last,
-// fractional step to the 4:3 box smoothly: the look of the window.
+// text in 9-dot cells) it lives in a `picture` canvas. The visible canvas holds it enlarged
+// by the largest whole numbers that fit, with sharp pixels, and the browser
+// takes only the last, fractional step to the 4:3 box smoothly: the look of
+// the window. When the box is a whole multiple of the picture (graphics, not
+// in full screen) the visible canvas holds it at 1:1 and the browser does
+// the whole enlargement with sharp pixels: the browser's cost of showing a
+// change grows with the canvas, and this one is the smallest. A visible
+// canvas at 1:1 takes the changed parts straight from the program.
 // Each picture size has its own pair of canvases, and a mode switch shows
 // the other visible canvas rather than resizing the one: a canvas given a
 // new size costs the browser several milliseconds for its new pixels, which
@@ -56,37 +61,43 @@ function scanLines(context, scale) {
   return context.createPattern(scanLinePatterns.get(scale), 'repeat');
 }
 
-// The CRT look over `part` of the picture as drawn (all of it for null).
-function drawCrt(v, box, part) {
+// The CRT look over a part (x, y, w, h in picture pixels) of the picture as drawn.
+function drawCrt(v, box, x, y, w, h) {
   const { screen, screenContext, picture } = v;
   // The lines show only where the picture is seen at twice its height or more.
   if (look !== 'crt' || box.height < 2 * picture.height) return;
   const scaleX = screen.width / picture.width;
   const scaleY = screen.height / picture.height;
-  const p = part ?? { x: 0, y: 0, w: picture.width, h: picture.height };
   screenContext.save();
   screenContext.beginPath();
-  screenContext.rect(p.x * scaleX, p.y * scaleY, p.w * scaleX, p.h * scaleY);
+  screenContext.rect(x * scaleX, y * scaleY, w * scaleX, h * scaleY);
   screenContext.clip();
   // Softening: the picture again, one canvas pixel to each side, a little
   // over the sharp one; within a picture pixel it changes nothing.
-  const x0 = Math.max(0, p.x - 1);
-  const x1 = Math.min(picture.width, p.x + p.w + 1);
+  const x0 = Math.max(0, x - 1);
+  const x1 = Math.min(picture.width, x + w + 1);
   screenContext.globalAlpha = kEdgeSoftening;
   for (const shift of [-1, 1]) {
-    screenContext.drawImage(picture, x0, p.y, x1 - x0, p.h,
-      x0 * scaleX + shift, p.y * scaleY, (x1 - x0) * scaleX, p.h * scaleY);
+    screenContext.drawImage(picture, x0, y, x1 - x0, h, x0 * scaleX + shift, y * scaleY, (x1 - x0) * scaleX, h * scaleY);
   }
   screenContext.globalAlpha = 1;
   screenContext.fillStyle = scanLines(screenContext, scaleY);
-  screenContext.fillRect(p.x * scaleX, p.y * scaleY, p.w * scaleX, p.h * scaleY);
+  screenContext.fillRect(x * scaleX, y * scaleY, w * scaleX, h * scaleY);
   screenContext.restore();
 }
 
 // The view that shows: { screen, screenContext, picture, pictureContext }.
 export const shownView = () => view;
-// The picture at 1:1.
-export const shownPicture = () => view.picture;
+// The picture at 1:1. A visible canvas at 1:1 holds the newest picture and
+// the picture canvas catches up only when asked for.
+function pictureOf(v) {
+  if (v.stale) {
+    v.pictureContext.drawImage(v.screen, 0, 0);
+    v.stale = false;
+  }
+  return v.picture;
+}
+export const shownPicture = () => pictureOf(view);
 
 function boxSize() {
   const ratio = window.devicePixelRatio || 1;
@@ -108,9 +119,22 @@ function fitView(v, box) {
   const cssHeight = `${box.height / box.ratio}px`;
   if (screen.style.width !== cssWidth) screen.style.width = cssWidth;
   if (screen.style.height !== cssHeight) screen.style.height = cssHeight;
-  const width = v.picture.width * Math.max(1, Math.ceil(box.width / v.picture.width));
-  const height = v.picture.height * Math.max(1, Math.ceil(box.height / v.picture.height));
+  const { width: pictureWidth, height: pictureHeight } = v.picture;
+  // The largest whole enlargement that fits; when it fills the box exactly
+  // the browser does it (sharp), else the canvas holds it and the browser
+  // takes the last step (smooth).
+  const factorX = Math.max(1, Math.floor(box.width / pictureWidth));
+  const factorY = Math.max(1, Math.floor(box.height / pictureHeight));
+  // The CRT look draws its lines on the enlarged canvas, so never at 1:1.
+  const exact = look !== 'crt' && factorX === factorY && box.width === pictureWidth * factorX &&
+    box.height === pictureHeight * factorY;
+  const width = exact ? pictureWidth : pictureWidth * factorX;
+  const height = exact ? pictureHeight : pictureHeight * factorY;
+  const rendering = exact ? 'pixelated' : '';
+  if (screen.style.imageRendering !== rendering) screen.style.imageRendering = rendering;
+  v.direct = width === pictureWidth && height === pictureHeight;
   if (screen.width === width && screen.height === height) return false;
+  pictureOf(v);  // a new size clears the canvas
   screen.width = width;
   screen.height = height;
   v.screenContext.imageSmoothingEnabled = false;
@@ -142,44 +166,54 @@ function showView(height) {
   view = next;
 }
 
-// Draws the picture onto the canvas: all of it, or only `part` of it
-// ({ x, y, w, h } in picture pixels) when the canvas keeps its size.
-function drawScreen(part = null) {
+// Draws the picture onto the canvas: all of it, or only the `parts` of it
+// (x, y, w, h each, in picture pixels) when the canvas keeps its size.
+function drawScreen(parts = null) {
   const box = boxSize();
   if (fitView(view, box)) {
-    part = null;
+    parts = null;
     fitHiddenViewsSoon();
   }
-  const { screen, screenContext, picture } = view;
+  const { screen, screenContext } = view;
+  const picture = pictureOf(view);
   const scaleX = screen.width / picture.width;
   const scaleY = screen.height / picture.height;
   screen.dataset.picture = `${picture.width}x${picture.height}`;
-  if (part) {
-    screenContext.drawImage(picture, part.x, part.y, part.w, part.h,
-      part.x * scaleX, part.y * scaleY, part.w * scaleX, part.h * scaleY);
+  if (parts) {
+    for (let i = 0; i < parts.length; i += 4) {
+      const [x, y, w, h] = parts.subarray(i, i + 4);
+      screenContext.drawImage(picture, x, y, w, h, x * scaleX, y * scaleY, w * scaleX, h * scaleY);
+      drawCrt(view, box, x, y, w, h);
+    }
   } else {
     screenContext.drawImage(picture, 0, 0, screen.width, screen.height);
+    drawCrt(view, box, 0, 0, picture.width, picture.height);
+    cursorOver(view);
   }
-  drawCrt(view, box, part);
-  if (!part) cursorOver(view);
 }
 
 // The picture at `pointer` in `heap` (width x height RGBA) differs from the
-// one shown only in the rectangle x, y, w, h. False for a picture of no
-// size the page shows.
-export function present(heap, pointer, width, height, x, y, w, h) {
-  let part = { x, y, w, h };
+// one shown only in the rectangles `parts` (x, y, w, h each). False for a
+// picture of no size the page shows.
+export function present(heap, pointer, width, height, parts) {
   if (!views.has(height) || width !== views.get(height).picture.width) return false;
-  if (views.get(height) !== view) {
-    showView(height);
-    part = null;
-  }
+  const switched = views.get(height) !== view;
+  if (switched) showView(height);
   const bytes = new Uint8ClampedArray(heap.buffer, pointer, width * height * 4);
   const image = new ImageData(bytes, width, height);
-  if (part) view.pictureContext.putImageData(image, 0, 0, x, y, w, h);
-  else view.pictureContext.putImageData(image, 0, 0);
   pictureShown = true;
-  drawScreen(part);
+  const resized = fitView(view, boxSize());
+  if (resized) fitHiddenViewsSoon();
+  if (view.direct && !switched && !resized) {
+    for (let i = 0; i < parts.length; i += 4) view.screenContext.putImageData(image, 0, 0, ...parts.subarray(i, i + 4));
+    view.screen.dataset.picture = `${width}x${height}`;
+    view.stale = true;
+  } else {
+    const { pictureContext } = view;
+    pictureOf(view);
+    for (let i = 0; i < parts.length; i += 4) pictureContext.putImageData(image, 0, 0, ...parts.subarray(i, i + 4));
+    drawScreen(switched || resized ? null : parts);
+  }
   pictureChangedUnderCursor(view);
   return true;
 }
