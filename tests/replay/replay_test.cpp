@@ -565,7 +565,7 @@ class FlashTool : public ReplayCommand {
 protected:
     // A folder of this test process's own: the temporary folder is shared.
     static std::string ownDir() {
-        const std::string dir = ::testing::TempDir() + "flash-" + std::to_string(getpid()) + "/";
+        std::string dir = ::testing::TempDir() + "flash-" + std::to_string(getpid()) + "/";
         std::filesystem::create_directories(dir);
         return dir;
     }
