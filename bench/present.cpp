@@ -1,7 +1,8 @@
 // Speed of turning the screen into window pixels, stage by stage and whole,
 // with the scalar reference kernels next to the SSSE3 and AVX2 ones: colour
 // conversion, text rendering, the smooth scaling step, a full present and the
-// changed-region path, at 1x, 2x and a fractional window size.
+// changed-region path, at 1x, 2x and a fractional window size, each of the
+// last two in the sharp and the CRT look.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -146,14 +147,17 @@ BENCHMARK(BM_BlendRows)->ArgNames({"kernels"})->DenseRange(0, 2);
 constexpr int kSizes[4][2] = {{640, 480}, {1280, 960}, {1000, 750}, {1920, 1440}};
 
 struct Rig {
-    Rig(benchmark::State& state, const Kernels& kernels)
+    // With a fourth argument, the look: 0 sharp, 1 CRT.
+    Rig(benchmark::State& state, const Kernels& kernels, bool withLook = false)
         : width(kSizes[state.range(2)][0]),
           height(kSizes[state.range(2)][1]),
           pixels(static_cast<std::size_t>(width * height)),
           presenter(kernels),
           screen(busyScreen(state.range(1) == 0 ? plat::DisplayMode::Graphics : plat::DisplayMode::Text)) {
+        const bool crt = withLook && state.range(3) == 1;
+        if (crt) presenter.setLook(plat::present::Look::Crt);
         state.SetLabel(std::string(kernels.name) + (state.range(1) == 0 ? " graphics " : " text ") +
-                       std::to_string(width) + "x" + std::to_string(height));
+                       std::to_string(width) + "x" + std::to_string(height) + (crt ? " crt" : " sharp"));
     }
     plat::present::Surface surface() { return {pixels.data(), width, height, width}; }
     int width, height;
@@ -166,7 +170,7 @@ struct Rig {
 void BM_PresentFull(benchmark::State& state) {
     const Kernels* k = kernelsFor(state);
     if (!k) return;
-    Rig rig(state, *k);
+    Rig rig(state, *k, true);
     const plat::present::FrameInput frame{rig.screen.get(), true, true};
     for (auto _ : state) {
         rig.presenter.invalidate();
@@ -174,8 +178,8 @@ void BM_PresentFull(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PresentFull)
-    ->ArgNames({"kernels", "text", "size"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2, 3}})
+    ->ArgNames({"kernels", "text", "size", "crt"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The yardstick of a full present: copying a picture of the window's size.
@@ -196,7 +200,7 @@ BENCHMARK(BM_CopyWindowPicture)->ArgName("size")->DenseRange(0, 3)->Unit(benchma
 void BM_PresentChanged(benchmark::State& state) {
     const Kernels* k = kernelsFor(state);
     if (!k) return;
-    Rig rig(state, *k);
+    Rig rig(state, *k, true);
     plat::present::FrameInput frame{rig.screen.get(), true, true};
     rig.presenter.update(frame, rig.surface());
     int t = 0;
@@ -223,8 +227,8 @@ void BM_PresentChanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PresentChanged)
-    ->ArgNames({"kernels", "text", "size"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2}})
+    ->ArgNames({"kernels", "text", "size", "crt"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // Nothing changed: what every idle look at the screen costs.

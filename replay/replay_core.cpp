@@ -50,6 +50,21 @@ Run runScript(const ProgramFactory& factory, const plat::KeyScript& script, std:
     return run;
 }
 
+Run runWithMedia(const ProgramFactory& factory, const plat::KeyScript& script, std::optional<std::uint64_t> until,
+                 std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits,
+                 const std::vector<SoundTrack*>& sounds, FrameRecorder* frames) {
+    plat::HeadlessBackend backend(script.keys, until);
+    backend.setSeed(script.seed);
+    if (onFrame) backend.setFrameHook(std::move(onFrame), intervalUnits);
+    std::ostringstream soundLog;
+    backend.setSoundLog(soundStream ? soundStream : &soundLog);
+    MediaBackend media(backend, sounds, frames);
+    Run run = runOnBackend(media, factory);
+    if (!soundStream) run.sound = soundLog.str();
+    run.clock = backend.now();
+    return run;
+}
+
 Run runOnBackend(plat::Backend& backend, const ProgramFactory& factory) {
     Run run;
     plat::Platform platform(backend);

@@ -13,6 +13,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
 #include "platform/program.h"
+#include "replay/media.h"
 
 namespace replay {
 
@@ -52,6 +53,13 @@ Run runWithSoundStream(const ProgramFactory& factory, const std::string& keys, s
 Run runScript(const ProgramFactory& factory, const plat::KeyScript& script, std::optional<std::uint64_t> until,
               std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame = {},
               std::uint64_t intervalUnits = 0);
+
+// Same, with the run's tones handed to `sounds` and its moments to `frames`
+// (may be null) as it goes; their last samples and frame are the caller's,
+// at the returned clock.
+Run runWithMedia(const ProgramFactory& factory, const plat::KeyScript& script, std::optional<std::uint64_t> until,
+                 std::ostream* soundStream, plat::HeadlessBackend::FrameHook onFrame, std::uint64_t intervalUnits,
+                 const std::vector<SoundTrack*>& sounds, FrameRecorder* frames);
 
 // Runs a program object made by `factory` on any backend (a live or watched
 // run) and collects its final state; `clock` is left 0.

@@ -5,6 +5,7 @@
 // build/replay --help | --version
 //   OUTPUTS: [--text-out FILE] [--attr-out FILE] [--pixels-out FILE] [--png-out FILE] [--sound-out FILE]
 //            [--strings-out FILE] [--flash-report FILE [--calm]]
+//            [--wav-out FILE] [--video-out FILE.webm|FILE.mp4] [--look sharp|crt]
 //
 // Runs a program from its start on the headless backend with a key script and
 // writes what a user would have seen; or runs it live and records the session
@@ -14,11 +15,13 @@
 // exit status is the program's exit code, 124 when a replay stopped waiting
 // for keys or at the time limit, 2 for a bad command line (nothing is run
 // then), 3 when an output (or the recording) could not be written, whatever
-// the program's exit code, and 1 for --watch without a display.
+// the program's exit code (also when --video-out finds no ffmpeg: nothing is
+// run then), and 1 for --watch without a display.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -46,7 +49,9 @@
 #include "platform/session/session_backend.h"
 #include "platform/time/timing.h"
 #include "replay/help_text.h"
+#include "replay/media.h"
 #include "replay/replay_core.h"
+#include "replay/video_encoder.h"
 
 namespace {
 
@@ -83,8 +88,11 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-const std::set<std::string> kOutputs = {"--text-out",  "--attr-out",    "--pixels-out",  "--png-out",
-                                        "--sound-out", "--strings-out", "--flash-report"};
+const std::set<std::string> kOutputs = {"--text-out",  "--attr-out",    "--pixels-out",   "--png-out",
+                                        "--sound-out", "--strings-out", "--flash-report", "--wav-out"};
+// Outputs of a replay only: a recording or a watched run has no virtual
+// clock to make sound and pictures by.
+const std::set<std::string> kMediaOutputs = {"--wav-out", "--video-out"};
 
 // An output file of the tool: opened before the program runs and written as
 // the run goes (the sound log) or at its end. The first failure, from the
@@ -120,6 +128,14 @@ public:
 
     void write(const void* data, std::size_t size) {
         if (file_ && error_.empty() && std::fwrite(data, 1, size, file_) != size) fail();
+    }
+
+    // Writes `data` over the start of the file, where it can be sought back
+    // to (not on a pipe, which keeps what went first).
+    void rewriteStart(const std::vector<std::uint8_t>& data) {
+        if (!file_ || !error_.empty() || std::fseek(file_, 0, SEEK_SET) != 0) return;
+        write(data.data(), data.size());
+        if (std::fseek(file_, 0, SEEK_END) != 0) fail();
     }
 
     // Writes `pixels` as a PNG image.
@@ -217,6 +233,11 @@ public:
         return close();
     }
 
+    OutputFile* find(const std::string& option) {
+        const auto it = files_.find(option);
+        return it == files_.end() ? nullptr : it->second.get();
+    }
+
     // Closes the outputs as they are (after a run that did not finish).
     std::vector<std::string> close() {
         sound_.flush();
@@ -228,11 +249,6 @@ public:
     }
 
 private:
-    OutputFile* find(const std::string& option) {
-        const auto it = files_.find(option);
-        return it == files_.end() ? nullptr : it->second.get();
-    }
-
     std::map<std::string, std::unique_ptr<OutputFile>> files_;
     std::ostream sound_{nullptr};
 };
@@ -628,6 +644,105 @@ int resume(const std::string& program, const replay::ProgramFactory& factory,
                            "resumed from " + from);
 }
 
+// A WAV header for `samples` mono 16-bit samples at the sound track's rate.
+std::vector<std::uint8_t> wavHeader(std::uint64_t samples) {
+    const std::uint64_t bytes = samples * 2;
+    const auto data = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu - 36));
+    std::vector<std::uint8_t> h;
+    auto text = [&](const char* s) { h.insert(h.end(), s, s + 4); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) h.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        h.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        h.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    text("RIFF");
+    u32(36 + data);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(replay::kAudioRate);
+    u32(replay::kAudioRate * 2);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(data);
+    return h;
+}
+
+// Samples as little-endian 16-bit bytes.
+void writeSamples(OutputFile& file, const std::int16_t* samples, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto v = static_cast<std::uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    file.write(bytes.data(), bytes.size());
+}
+
+// A replay with its outputs, the sound track and the video among them.
+int replayWithMedia(const replay::ProgramFactory& factory, const plat::KeyScript& script,
+                    std::optional<std::uint64_t> until, std::map<std::string, std::string>& options,
+                    plat::present::Look look, Outputs& outputs, FramesMeasured* measured) {
+    std::vector<replay::SoundTrack*> tracks;
+    OutputFile* wav = outputs.find("--wav-out");
+    std::unique_ptr<replay::SoundTrack> wavTrack;
+    std::uint64_t wavSamples = 0;
+    if (wav) {
+        // Sizes as unknown until the end, which a pipe never gets to change.
+        wav->write(wavHeader(0xFFFFFFFFu).data(), 44);
+        wavTrack = std::make_unique<replay::SoundTrack>([&](const std::int16_t* samples, std::size_t count) {
+            writeSamples(*wav, samples, count);
+            wavSamples += count;
+        });
+        tracks.push_back(wavTrack.get());
+    }
+    replay::VideoEncoder video;
+    std::unique_ptr<replay::SoundTrack> videoTrack;
+    std::unique_ptr<replay::FrameRecorder> frames;
+    std::vector<std::string> errors;
+    if (options.count("--video-out")) {
+        std::string message;
+        if (video.start(options["--video-out"], replay::kVideoWidth, replay::kVideoHeight,
+                        replay::kVideoFramesPerSecond, replay::kAudioRate, message)) {
+            videoTrack = std::make_unique<replay::SoundTrack>(
+                [&](const std::int16_t* samples, std::size_t count) { video.sound(samples, count); });
+            frames = std::make_unique<replay::FrameRecorder>(
+                replay::kVideoWidth, replay::kVideoHeight, look,
+                [&](const plat::present::Surface& picture) { video.frame(picture.pixels); });
+            tracks.push_back(videoTrack.get());
+        } else {
+            errors.push_back(message);
+        }
+    }
+
+    const replay::Run run = replay::runWithMedia(
+        factory, script, until, &outputs.sound(),
+        measured ? [&](std::uint64_t time, const plat::Screen& screen) { measured->frame(time, screen); }
+                 : plat::HeadlessBackend::FrameHook{},
+        kFrameIntervalUnits, tracks, frames.get());
+    if (measured) outputs.write("--flash-report", measured->report());
+    if (wavTrack) {
+        wavTrack->finish(replay::sampleAt(run.clock));
+        wav->rewriteStart(wavHeader(wavSamples));
+    }
+    if (frames) {
+        frames->finish(run.screen, run.clock);
+        videoTrack->finish(frames->frames() * replay::kAudioPerFrame);
+        std::string message;
+        if (!video.finish(message))
+            errors.push_back("cannot make the video " + options["--video-out"] + ": " + message);
+    }
+    for (const auto& message : outputs.finish(run)) errors.push_back(message);
+    for (const auto& message : errors) std::cerr << gName << ": " << message << '\n';
+    if (!errors.empty()) return kOutputLost;
+    return run.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -646,7 +761,8 @@ int main(int argc, char** argv) {
     const std::string& program = first;
     std::map<std::string, std::string> options;
     static const std::set<std::string> kWithValue = {"--keys",   "--keys-file", "--until",
-                                                     "--record", "--resume",    "--speed"};
+                                                     "--record", "--resume",    "--speed",
+                                                     "--video-out", "--look"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "--version") return usage(option + " goes alone, with no program");
@@ -689,8 +805,12 @@ int main(int argc, char** argv) {
         const std::string leaf = target.filename().string();
         if (leaf.empty() || leaf == "." || leaf == "..")
             return usage("--record needs the name of a file to make, not \"" + target.string() + "\"");
+        for (const auto& output : kMediaOutputs) {
+            if (options.count(output)) return usage(output + " does not go with --record; replay the recording for it");
+        }
     }
     if (watching) {
+        if (options.count("--video-out")) return usage("--video-out does not go with --watch");
         for (const auto& output : kOutputs) {
             if (options.count(output))
                 return usage(output + " does not go with --watch; replay the script for outputs");
@@ -725,19 +845,24 @@ int main(int argc, char** argv) {
     if (watching) return watch(program, *factory, options, script, until);
     if (resuming) return resume(program, *factory, options, script);
 
+    plat::present::Look look = plat::present::Look::Sharp;
+    if (options.count("--look") && !plat::present::parseLook(options["--look"], look))
+        return usage("--look takes sharp or crt");
+    if (options.count("--video-out")) {
+        const std::string problem = replay::VideoEncoder::nameProblem(options["--video-out"]);
+        if (!problem.empty()) return usage(problem);
+        if (!replay::VideoEncoder::ffmpegFound()) {
+            std::cerr << gName
+                      << ": --video-out needs ffmpeg, which is not on the PATH (Debian: apt-get install "
+                         "ffmpeg); nothing was run\n";
+            return kOutputLost;
+        }
+    }
+
     Outputs outputs;
     if (recording) return record(program, *factory, options, outputs);
     outputs.open(options);
     FramesMeasured frames(options.count("--calm") > 0);
     const bool measuring = options.count("--flash-report") > 0;
-    const replay::Run run = replay::runScript(
-        *factory, script, until, &outputs.sound(),
-        measuring ? [&](std::uint64_t time, const plat::Screen& screen) { frames.frame(time, screen); }
-                  : plat::HeadlessBackend::FrameHook{},
-        kFrameIntervalUnits);
-    if (measuring) outputs.write("--flash-report", frames.report());
-    const auto errors = outputs.finish(run);
-    for (const auto& message : errors) std::cerr << gName << ": " << message << '\n';
-    if (!errors.empty()) return kOutputLost;
-    return run.status;
+    return replayWithMedia(*factory, script, until, options, look, outputs, measuring ? &frames : nullptr);
 }

@@ -21,8 +21,8 @@ caller=$PWD
 cd "$(dirname "$0")/.."
 root=$PWD
 
-# Debian packages the build, the fonts, the window and terminal tests and the
-# Debian package (and its checks) need.
+# Debian packages the build, the fonts, the window and terminal tests, the
+# replay tool's videos (ffmpeg) and the Debian package (and its checks) need.
 # console-setup-linux brings the VGA-style console fonts; it pulls in
 # keyboard-configuration, which installs without questions here, keeps an
 # existing /etc/default/keyboard and otherwise writes the default (us, pc105).
@@ -31,7 +31,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libpng-dev zlib1g-dev
   unifont console-setup-linux
-  xvfb xauth xdotool imagemagick x11-utils sox tmux
+  xvfb xauth xdotool imagemagick x11-utils sox tmux ffmpeg
   dpkg-dev file gzip lintian desktop-file-utils man-db
 )
 # And what lint and format need.

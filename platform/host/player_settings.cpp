@@ -65,6 +65,18 @@ const std::vector<Option>& options() {
              s.pauseWhenAway = true;
              return true;
          }},
+        {"--look", "LOOK", "sharp (the default) or crt: scan lines and soft pixels at twice the size and more",
+         [](PlayerSettings& s, std::string_view v) {
+             if (v != "sharp" && v != "crt") return false;
+             s.crtLook = v == "crt";
+             return true;
+         },
+         "sharp or crt"},
+        {"--calm", "", "no flashing or recolouring of the picture more than 3 times a second",
+         [](PlayerSettings& s, std::string_view) {
+             s.calm = true;
+             return true;
+         }},
     };
     return table;
 }

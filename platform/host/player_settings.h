@@ -31,6 +31,11 @@ struct PlayerSettings {
     // While the window has no focus or is hidden, the program's clock stands
     // still and the speaker is silent.
     bool pauseWhenAway = false;
+    // The window's look: a CRT's scan lines and soft pixels instead of sharp ones.
+    bool crtLook = false;
+    // Calm presenting: the picture never flashes or recolours more than 3
+    // times a second (the program runs unchanged).
+    bool calm = false;
 
     // The factor the speaker's samples are scaled by: 0 when muted.
     double gain() const { return mute ? 0.0 : volumePercent / 100.0; }

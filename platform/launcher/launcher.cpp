@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/posix/host_signals.h"
+#include "platform/present/look.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/speaker_audio.h"
 #include "platform/terminal/terminal_backend.h"
@@ -94,7 +95,11 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         HostSignals signals;
         // A tool that needs the window (watching) takes it whatever was asked.
         if (*wish != BackendWish::Terminal || choice == HostChoice::WindowOnly) {
-            if (auto window = SdlBackend::open(programName, signals, windowIcon(), settings)) return run(*window);
+            if (auto window = SdlBackend::open(programName, signals, windowIcon(), settings)) {
+                window->setLook(settings.crtLook ? present::Look::Crt : present::Look::Sharp);
+                window->setCalm(settings.calm);
+                return run(*window);
+            }
             if (choice == HostChoice::WindowOnly) return std::nullopt;
             if (*wish == BackendWish::Window) {
                 std::fprintf(stderr, "%s: %s=window, but no window can be opened (is DISPLAY set?)\n", name.c_str(),

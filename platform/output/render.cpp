@@ -1,6 +1,7 @@
 #include "platform/output/render.h"
 
 #include "platform/present/kernels.h"
+#include "platform/present/nine_dots.h"
 #include "platform/screen/palette.h"
 
 namespace plat {
@@ -16,8 +17,14 @@ void renderGraphics(const Framebuffer& fb, std::uint32_t* out) {
 void renderText(const TextScreen& text, bool blinkVisible, std::uint32_t* out) {
     const present::Kernels& k = present::bestKernels();
     for (int row = 0; row < kTextRows; ++row) {
-        k.textLines(text.cells.data() + row * kTextColumns, kTextColumns, 0, 16, blinkVisible, -1, 1,
-                    out + static_cast<std::ptrdiff_t>(row) * 16 * kTextPixelWidth, kTextPixelWidth);
+        // The font's eight dots of the row's 16 lines by the kernel, then each line's ninth.
+        std::uint32_t eight[kTextColumns * 8 * kTextCellHeight];
+        const TextCell* cells = text.cells.data() + row * kTextColumns;
+        k.textLines(cells, kTextColumns, 0, kTextCellHeight, blinkVisible, -1, 1, eight, kTextColumns * 8);
+        for (int line = 0; line < kTextCellHeight; ++line) {
+            present::widenToNineDots(eight + line * kTextColumns * 8, cells, kTextColumns, line, -1, 1,
+                                     out + static_cast<std::ptrdiff_t>(row * kTextCellHeight + line) * kTextPixelWidth);
+        }
     }
 }
 
@@ -28,9 +35,9 @@ void renderCursor(const Screen& screen, std::uint32_t* out) {
     }
     const TextCell& cell = screen.text.at(screen.cursorColumn, screen.cursorRow);
     const std::uint32_t colour = kPalette[foregroundOf(cell.attribute)];
-    const int x0 = (screen.cursorColumn - 1) * 8, y0 = (screen.cursorRow - 1) * 16;
-    for (int y = y0 + present::kCursorFirstLine; y < y0 + 16; ++y) {
-        for (int x = x0; x < x0 + 8; ++x) out[static_cast<std::size_t>(y) * kTextPixelWidth + x] = colour;
+    const int x0 = (screen.cursorColumn - 1) * kTextCellWidth, y0 = (screen.cursorRow - 1) * kTextCellHeight;
+    for (int y = y0 + present::kCursorFirstLine; y < y0 + kTextCellHeight; ++y) {
+        for (int x = x0; x < x0 + kTextCellWidth; ++x) out[static_cast<std::size_t>(y) * kTextPixelWidth + x] = colour;
     }
 }
 

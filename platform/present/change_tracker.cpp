@@ -57,7 +57,8 @@ void ChangeTracker::track(const FrameInput& frame, std::vector<Rect>& changed) {
     }
     if (!same) {
         valid_ = false;
-        changed.push_back(Rect{0, 0, kScreenWidth, text ? kTextRows * 16 : kScreenHeight});
+        changed.push_back(text ? Rect{0, 0, kTextColumns * kTextCellWidth, kTextRows * kTextCellHeight}
+                               : Rect{0, 0, kScreenWidth, kScreenHeight});
     }
     if (text) {
         trackText(frame, changed);
@@ -157,7 +158,10 @@ void ChangeTracker::trackText(const FrameInput& frame, std::vector<Rect>& change
             left = std::min(left, column);
             right = column + 1;
         }
-        if (right > 0 && valid_) changed.push_back(Rect{left * 8, row * 16, (right - left) * 8, 16});
+        if (right > 0 && valid_) {
+            changed.push_back(
+                Rect{left * kTextCellWidth, row * kTextCellHeight, (right - left) * kTextCellWidth, kTextCellHeight});
+        }
     }
     joinBands(changed);
 }

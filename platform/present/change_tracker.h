@@ -1,6 +1,6 @@
 #pragma once
 // What changed on the screen since the picture last presented: rectangles of
-// the source picture (640x480 graphics or 640x400 text pixels), found by
+// the source picture (640x480 graphics or 720x400 text pixels), found by
 // comparing with a copy of what was presented.
 #include <array>
 #include <cstdint>

@@ -3,29 +3,30 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/present/nine_dots.h"
+#include "platform/screen/palette.h"
+
 namespace plat::present {
 namespace {
 
-int sourceHeightOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextRows * 16 : kScreenHeight; }
+int sourceWidthOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextColumns * kTextCellWidth : kScreenWidth; }
+int sourceHeightOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextRows * kTextCellHeight : kScreenHeight; }
 
 }  // namespace
 
 const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const Surface& surface) {
     changed_.clear();
     const Screen& screen = *frame.screen;
+    const int sourceWidth = sourceWidthOf(screen.mode);
     const int sourceHeight = sourceHeightOf(screen.mode);
     if (!valid_ || surface.pixels != last_.pixels || surface.width != last_.width || surface.height != last_.height ||
         surface.pitch != last_.pitch || screen.mode != mode_) {
         valid_ = false;
         tracker_.reset();
     }
-    if (plan_.sourceHeight != sourceHeight || plan_.surfaceWidth != surface.width ||
-        plan_.surfaceHeight != surface.height) {
-        plan_ = planScale(kScreenWidth, sourceHeight, surface.width, surface.height);
-        if (plan_.x.reduces() || plan_.y.reduces()) {
-            tapsX_ = reductionTaps(plan_.x);
-            tapsY_ = reductionTaps(plan_.y);
-        }
+    if (plan_.sourceWidth != sourceWidth || plan_.sourceHeight != sourceHeight || plan_.surfaceWidth != surface.width ||
+        plan_.surfaceHeight != surface.height || plannedLook_ != look_) {
+        makePlan(sourceWidth, sourceHeight, surface);
     }
     tracker_.track(frame, sourceChanges_);
     if (!valid_) {
@@ -55,17 +56,84 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
     return changed_;
 }
 
+void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& surface) {
+    plan_ = planScale(sourceWidth, sourceHeight, surface.width, surface.height);
+    if (plan_.x.reduces() || plan_.y.reduces()) {
+        tapsX_ = reductionTaps(plan_.x);
+        tapsY_ = reductionTaps(plan_.y);
+    }
+    plannedLook_ = look_;
+    softenEnlarged_ = false;
+    darkRow_.assign(static_cast<std::size_t>(plan_.y.output), false);
+    // Below twice the height there is no room for a line between lines.
+    if (look_ != Look::Crt || plan_.y.output < 2 * sourceHeight) return;
+    // Each picture line's last output row is the darker one between it and the next.
+    const auto lineOf = [&](int oy) {
+        return static_cast<int>((2 * static_cast<std::int64_t>(oy) + 1) * sourceHeight / (2 * plan_.y.output));
+    };
+    for (int oy = 0; oy < plan_.y.output; ++oy) {
+        darkRow_[static_cast<std::size_t>(oy)] = oy + 1 == plan_.y.output || lineOf(oy + 1) != lineOf(oy);
+    }
+    // Softening along the line, after a whole-number enlargement.
+    softenEnlarged_ = plan_.x.exact && plan_.x.factor >= 2;
+}
+
+std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int x) const {
+    const Screen& screen = *frame.screen;
+    if (screen.mode == DisplayMode::Graphics) return kPalette[screen.graphics.at(x, row) & 0x0F];
+    const int column = x / kTextCellWidth, dot = x % kTextCellWidth, line = row % kTextCellHeight;
+    const int textRow = row / kTextCellHeight;
+    const TextCell& cell = screen.text.cells[static_cast<std::size_t>(textRow * kTextColumns + column)];
+    const bool cursorHere = frame.cursorVisible && screen.cursorRow == textRow + 1 && screen.cursorColumn == column + 1;
+    const CellLook look = lookOf(cell, frame.blinkVisible, cursorHere);
+    const bool ninthRepeats = repeatsEighthDot(cell.code) || (cursorHere && line >= kCursorFirstLine);
+    const int shown = dot < 8 ? dot : ninthRepeats ? 7 : -1;
+    return shown >= 0 && (look.bits(line) & (0x80u >> shown)) ? look.fg : look.bg;
+}
+
+void FramePresenter::softenRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* enlarged) {
+    const int k = plan_.x.factor;
+    const int n = x1 - x0;
+    const int width = n * k;
+    // Each output pixel's neighbour across its picture pixel's edge (itself
+    // inside a picture pixel, and at the picture's edge; outside the row,
+    // from the screen), then every pixel mixed towards it by the blend
+    // kernel: a mix with itself changes nothing, and a busy picture costs
+    // no more than a plain one.
+    neighbours_.resize(static_cast<std::size_t>(width));
+    std::uint32_t* nb = neighbours_.data();
+    std::copy_n(enlarged, width, nb);
+    for (std::ptrdiff_t first = k; first < width; first += k) nb[first] = enlarged[first - 1];
+    for (std::ptrdiff_t last = k - 1; last + 1 < width; last += k) nb[last] = enlarged[last + 1];
+    if (x0 > 0) nb[0] = sourcePixel(frame, row, x0 - 1);
+    if (x1 < plan_.x.source) nb[width - 1] = sourcePixel(frame, row, x1);
+    kernels_->blendRow(enlarged, nb, width, kEdgeSoftening, enlarged);
+}
+
+void FramePresenter::textLines9(const FrameInput& frame, int textRow, int c0, int c1, int k, std::uint32_t* out,
+                                std::ptrdiff_t pitch) {
+    const Screen& screen = *frame.screen;
+    const int n = c1 - c0;
+    const TextCell* cells = screen.text.cells.data() + textRow * kTextColumns + c0;
+    int cursor = -1;
+    if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+    // The font's eight dots by the kernel, then each line's ninth.
+    const std::ptrdiff_t eightPitch = static_cast<std::ptrdiff_t>(n) * 8 * k;
+    eightDots_.resize(static_cast<std::size_t>(eightPitch) * kTextCellHeight);
+    kernels_->textLines(cells, n, 0, kTextCellHeight, frame.blinkVisible, cursor, k, eightDots_.data(), eightPitch);
+    for (int line = 0; line < kTextCellHeight; ++line) {
+        widenToNineDots(eightDots_.data() + line * eightPitch, cells, n, line, cursor, k, out + line * pitch);
+    }
+}
+
 const std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textRow, int c0, int c1, int k) {
     const int slot = textRow & 1;
-    bandPitch_ = static_cast<std::ptrdiff_t>(kScreenWidth) * k;
+    bandPitch_ = static_cast<std::ptrdiff_t>(kTextColumns) * kTextCellWidth * k;
     std::vector<std::uint32_t>& band = band_[slot];
     if (bandRow_[slot] != textRow) {
-        const Screen& screen = *frame.screen;
-        band.resize(static_cast<std::size_t>(bandPitch_) * 16);
-        int cursor = -1;
-        if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
-        kernels_->textLines(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0, 0, 16, frame.blinkVisible,
-                            cursor, k, band.data() + static_cast<std::ptrdiff_t>(c0) * 8 * k, bandPitch_);
+        band.resize(static_cast<std::size_t>(bandPitch_) * kTextCellHeight);
+        textLines9(frame, textRow, c0, c1, k, band.data() + static_cast<std::ptrdiff_t>(c0) * kTextCellWidth * k,
+                   bandPitch_);
         bandRow_[slot] = textRow;
     }
     return band.data();
@@ -82,14 +150,21 @@ const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row
         const std::uint8_t* src = screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0;
         if (ax.exact) {
             kernels_->indexRow(src, x1 - x0, k, out);
+            if (softenEnlarged_) softenRow(frame, row, x0, x1, out);
             return out;
         }
         line_.resize(kScreenWidth);
         kernels_->indexRow(src, x1 - x0, 1, line_.data() + x0);
         line = line_.data();
     } else {
-        line = textBand(frame, row / 16, x0 / 8, x1 / 8, k) + (row % 16) * bandPitch_;
-        if (ax.exact) return line + static_cast<std::ptrdiff_t>(x0) * k;
+        line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, k) +
+               (row % kTextCellHeight) * bandPitch_;
+        if (ax.exact) {
+            if (!softenEnlarged_) return line + static_cast<std::ptrdiff_t>(x0) * k;
+            std::copy_n(line + static_cast<std::ptrdiff_t>(x0) * k, (x1 - x0) * k, out);
+            softenRow(frame, row, x0, x1, out);
+            return out;
+        }
     }
     const auto from = static_cast<std::size_t>(hx0_);
     kernels_->resampleRow(line, ax.source, ax.firstSourceOf.data() + from, ax.secondSourceOf.data() + from,
@@ -110,9 +185,8 @@ void FramePresenter::renderReduced(const FrameInput& frame, const Surface& surfa
         }
     } else {
         for (int row = 0; row < kTextRows; ++row) {
-            const int cursor = frame.cursorVisible && screen.cursorRow == row + 1 ? screen.cursorColumn - 1 : -1;
-            kernels_->textLines(screen.text.cells.data() + row * kTextColumns, kTextColumns, 0, 16, frame.blinkVisible,
-                                cursor, 1, picture_.data() + static_cast<std::ptrdiff_t>(row) * 16 * width, width);
+            textLines9(frame, row, 0, kTextColumns, 1,
+                       picture_.data() + static_cast<std::ptrdiff_t>(row) * kTextCellHeight * width, width);
         }
     }
     // Each channel the weighted sum of the pixels the output pixel covers,
@@ -181,8 +255,8 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     // The source columns those output columns read; whole cells in text mode.
     int sx0 = ax.firstSource(ox0), sx1 = ax.secondSource(ox1 - 1) + 1;
     if (frame.screen->mode == DisplayMode::Text) {
-        sx0 &= ~7;
-        sx1 = (sx1 + 7) & ~7;
+        sx0 -= sx0 % kTextCellWidth;
+        sx1 += (kTextCellWidth - sx1 % kTextCellWidth) % kTextCellWidth;
     }
     if (ax.exact) {
         hx0_ = sx0 * ax.factor;
@@ -210,6 +284,23 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     };
     auto slotOf = [&](int row) { return keptRow[0] == row ? 0 : keptRow[1] == row ? 1 : -1; };
 
+    const bool scanLines = plannedLook_ == Look::Crt && plan_.y.output >= 2 * ay.source;
+    auto isDark = [&](int oy) { return scanLines && darkRow_[static_cast<std::size_t>(oy)]; };
+    if (scanLines && black_.size() < static_cast<std::size_t>(width))
+        black_.assign(static_cast<std::size_t>(width), 0u);
+    // A row at the scan lines' brightness: blended towards black.
+    auto darken = [&](const std::uint32_t* in, std::uint32_t* out) {
+        kernels_->blendRow(in, black_.data(), width, 256 - kScanLineBrightness, out);
+    };
+    // The darker line between picture lines: its row, made as any other, dimmed in place.
+    auto dim = [&](int oy, std::uint32_t* out) {
+        if (!isDark(oy)) return;
+        for (int s = 0; s < 2; ++s) {
+            if (kept[s] == out) keptRow[s] = -1;  // no longer the row as produced
+        }
+        darken(out, out);
+    };
+
     const Rect& t = plan_.target;
     for (int oy = oy0; oy < oy1; ++oy) {
         std::uint32_t* out = surface.pixels + static_cast<std::ptrdiff_t>(t.y + oy) * surface.pitch + t.x + hx0_;
@@ -218,6 +309,11 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
         if (w == 0) {
             const int s = slotOf(ra);
             if (s >= 0) {
+                // A repeated row; a dark one dimmed on the way, for the cost of the copy.
+                if (isDark(oy)) {
+                    darken(kept[s], out);
+                    continue;
+                }
                 std::memcpy(out, kept[s], static_cast<std::size_t>(width) * sizeof(std::uint32_t));
             } else {
                 // Straight into the surface (or copied from a text band); a
@@ -229,11 +325,13 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
                 keptRow[slot] = ra;
                 kept[slot] = row;
             }
+            dim(oy, out);
             continue;
         }
         const std::uint32_t* a = rowOf(ra, -1);
         const std::uint32_t* b = rowOf(rb, slotOf(ra));
         kernels_->blendRow(a, b, width, w, out);
+        dim(oy, out);
     }
     changed_.push_back(Rect{t.x + hx0_, t.y + oy0, width, oy1 - oy0});
 }

@@ -9,6 +9,7 @@
 
 #include "platform/present/change_tracker.h"
 #include "platform/present/kernels.h"
+#include "platform/present/look.h"
 #include "platform/present/scale_plan.h"
 
 namespace plat::present {
@@ -33,6 +34,13 @@ public:
     // The next update redraws everything (the window lost its contents).
     void invalidate() { valid_ = false; }
 
+    // The look of what follows; a change redraws everything.
+    void setLook(Look look) {
+        if (look != look_) valid_ = false;
+        look_ = look;
+    }
+    Look look() const { return look_; }
+
 private:
     void renderRect(const FrameInput& frame, const Rect& source, const Surface& surface);
     // Source row `row`, columns [x0, x1), enlarged and converted: output
@@ -45,8 +53,23 @@ private:
     // A target smaller than the picture along an axis: the whole picture
     // reduced by area into it.
     void renderReduced(const FrameInput& frame, const Surface& surface);
+    // Planned for the surface and the look: with scan lines, which output
+    // rows are the darker ones.
+    void makePlan(int sourceWidth, int sourceHeight, const Surface& surface);
+    // The CRT look's softening of a row enlarged by a whole factor: source
+    // columns [x0, x1) in `enlarged`, their neighbours read from the screen.
+    void softenRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* enlarged);
+    // One source pixel's colour as shown.
+    std::uint32_t sourcePixel(const FrameInput& frame, int row, int x) const;
+    // Text row `textRow`'s 16 lines of cells [c0, c1) at enlargement k, nine
+    // dots a cell, at out + line * pitch from cell c0 on.
+    void textLines9(const FrameInput& frame, int textRow, int c0, int c1, int k, std::uint32_t* out,
+                    std::ptrdiff_t pitch);
 
     const Kernels* kernels_;
+    Look look_ = Look::Sharp;
+    Look plannedLook_ = Look::Sharp;
+    bool softenEnlarged_ = false;  // soften rows after a whole-number enlargement
     ChangeTracker tracker_;
     ScalePlan plan_;
     bool valid_ = false;
@@ -64,6 +87,10 @@ private:
     std::ptrdiff_t bandPitch_ = 0;
     std::vector<std::uint32_t> picture_;  // the whole picture, for a reduction
     AxisTaps tapsX_, tapsY_;
+    std::vector<std::uint32_t> eightDots_;   // text lines as the font draws them, before their ninth dots
+    std::vector<std::uint32_t> black_;       // what a scan line is blended towards
+    std::vector<bool> darkRow_;              // per output row of the target
+    std::vector<std::uint32_t> neighbours_;  // each pixel's neighbour across its edge, while a row is softened
 };
 
 }  // namespace plat::present

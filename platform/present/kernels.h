@@ -23,6 +23,7 @@ struct Kernels {
     void (*textRow)(const TextCell* cells, int n, int line, bool blinkVisible, int cursorCell, int k,
                     std::uint32_t* out);
     // out = a + (b - a) * weight / 256 per colour channel, rounded; weight 0-256.
+    // Pixel by pixel, so out may be a or b.
     void (*blendRow)(const std::uint32_t* a, const std::uint32_t* b, int n, int weight, std::uint32_t* out);
     // The fractional step along a row: out[i] blends line[first[i]] and
     // line[second[i]] by weight[i] (0-256) as blendRow does. Positions lie

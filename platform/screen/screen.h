@@ -13,6 +13,13 @@ inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 480;
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;
+// Text as the VGA shows it: cells 9 dots wide and 16 lines high, from an
+// 8-dot font. The ninth dot is the cell's background, except for the
+// line-drawing codes 0xC0-0xDF, which repeat their eighth dot so that their
+// lines join the next cell.
+inline constexpr int kTextCellWidth = 9;
+inline constexpr int kTextCellHeight = 16;
+constexpr bool repeatsEighthDot(std::uint8_t code) { return code >= 0xC0 && code <= 0xDF; }
 
 // Indexed framebuffer: one colour number 0-15 per pixel, top row first.
 struct Framebuffer {

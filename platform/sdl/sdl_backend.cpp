@@ -158,6 +158,10 @@ void SdlBackend::attach(const Screen& screen, InputSink& input) {
 
 void SdlBackend::presentNow() { presenter_->presentNow(); }
 
+void SdlBackend::setLook(present::Look look) { presenter_->setLook(look); }
+
+void SdlBackend::setCalm(bool calm) { presenter_->setCalm(calm); }
+
 std::string SdlBackend::rendererName() const { return presenter_->rendererName(); }
 
 // ---- Time ----

@@ -15,6 +15,7 @@
 #include "platform/host/pad_keys.h"
 #include "platform/host/player_settings.h"
 #include "platform/posix/host_signals.h"
+#include "platform/present/look.h"
 #include "platform/sdl/sdl_event_wait.h"
 #include "platform/sdl/sdl_presenter.h"
 #include "platform/sdl/sdl_x11.h"
@@ -54,6 +55,11 @@ public:
     void setSpeakerTone(std::uint16_t hz) override;
     void beep() override;
     void endProgram(int exitCode) override;
+
+    // The look of the picture from now on (sharp by default).
+    void setLook(present::Look look);
+    // Calm presenting: flashes and recolourings at most 3 a second.
+    void setCalm(bool calm);
 
     // Renders and shows the screen at once, changed or not (start-up, and
     // for measuring what a present costs).

@@ -42,6 +42,12 @@ public:
     // The screen to show from now on; it outlives the presenter's use of it.
     void attach(const Screen& screen) { screen_ = &screen; }
 
+    // The look of the picture: sharp, or a CRT's (at twice the height and more).
+    void setLook(present::Look look) {
+        frames_.setLook(look);
+        redrawNeeded_ = true;
+    }
+
     // Calm presenting: flashes and recolourings at most 3 a second.
     void setCalm(bool calm) { calm_ = calm ? std::make_unique<present::CalmFilter>() : nullptr; }
 

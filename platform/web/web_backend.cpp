@@ -244,14 +244,16 @@ void WebBackend::presentNow() {
         tracker_.track(present::FrameInput{&shown, blink, false}, changed_);
         const bool text = screen_->mode == DisplayMode::Text;
         const int height = text ? kTextPixelHeight : kScreenHeight;
-        picture_.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+        const int width = text ? kTextPixelWidth : kScreenWidth;
+        pictureWidth_ = width;
+        picture_.resize(static_cast<std::size_t>(kTextPixelWidth) * kScreenHeight);
         rects_.clear();
         for (const present::Rect& r : changed_) {
             convert(shown, r, blink);
             rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
         }
         if (!changed_.empty()) {
-            page_present(picture_.data(), kScreenWidth, height, rects_.data(), static_cast<int>(changed_.size()));
+            page_present(picture_.data(), width, height, rects_.data(), static_cast<int>(changed_.size()));
         }
     }
     const CursorState cursor = cursorState();
@@ -285,19 +287,31 @@ void WebBackend::describeIfChanged() {
 }
 
 void WebBackend::convert(const Screen& screen, const present::Rect& r, bool blinkVisible) {
+    const auto pitch = static_cast<std::size_t>(pictureWidth_);
     std::uint32_t* rows = picture_.data() + r.x;
     if (screen.mode == DisplayMode::Graphics) {
         const std::uint8_t* src = screen.graphics.pixels.data() + r.x;
         for (int y = r.y; y < r.y + r.h; ++y) {
-            const auto offset = static_cast<std::size_t>(y) * kScreenWidth;
-            kernels_.indexRow(src + offset, r.w, rows + offset);
+            kernels_.indexRow(src + static_cast<std::size_t>(y) * kScreenWidth, r.w,
+                              rows + static_cast<std::size_t>(y) * pitch);
         }
         return;
     }
-    // Text rectangles cover whole cells.
+    // Text rectangles cover whole cells: the font's eight dots by the
+    // kernel, then the ninth (the background, or the eighth again for the
+    // line-drawing codes).
+    const int n = r.w / kTextCellWidth;
+    eightDots_.resize(static_cast<std::size_t>(n) * 8);
     for (int y = r.y; y < r.y + r.h; ++y) {
-        const TextCell* cells = screen.text.cells.data() + (y / 16) * kTextColumns + r.x / 8;
-        kernels_.textRow(cells, r.w / 8, y % 16, blinkVisible, rows + static_cast<std::size_t>(y) * kScreenWidth);
+        const TextCell* cells = screen.text.cells.data() + (y / kTextCellHeight) * kTextColumns + r.x / kTextCellWidth;
+        kernels_.textRow(cells, n, y % kTextCellHeight, blinkVisible, eightDots_.data());
+        std::uint32_t* out = rows + static_cast<std::size_t>(y) * pitch;
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t* eight = eightDots_.data() + static_cast<std::ptrdiff_t>(i) * 8;
+            out = std::copy_n(eight, 8, out);
+            *out++ =
+                repeatsEighthDot(cells[i].code) ? eight[7] : present::kRgbaPalette[backgroundOf(cells[i].attribute)];
+        }
     }
 }
 

@@ -110,6 +110,8 @@ private:
     const Screen* screen_ = nullptr;
     InputSink* input_ = nullptr;
     const present::RgbaKernels& kernels_ = present::bestRgbaKernels();
+    int pictureWidth_ = kScreenWidth;       // of the picture being converted: 640, or 720 for text
+    std::vector<std::uint32_t> eightDots_;  // a text line as the font draws it, before its ninth dots
     present::ChangeTracker tracker_;
     std::vector<present::Rect> changed_;
     std::vector<int> rects_;  // changed_ for the page: x, y, w, h each

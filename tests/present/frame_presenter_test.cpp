@@ -111,6 +111,7 @@ TEST_P(PresenterSize, FullPictureMatchesTheScaledReference) {
     screen->cursorRow = 25;
     for (auto mode : {plat::DisplayMode::Graphics, plat::DisplayMode::Text}) {
         screen->mode = mode;
+        const int sourceWidth = mode == plat::DisplayMode::Text ? 720 : 640;
         const int sourceHeight = mode == plat::DisplayMode::Text ? 400 : 480;
         for (bool blink : {true, false}) {
             TestSurface surface(c.width, c.height);
@@ -122,7 +123,7 @@ TEST_P(PresenterSize, FullPictureMatchesTheScaledReference) {
             ASSERT_TRUE(surface.paddingIntact());
 
             const auto native = nativePicture(*screen, blink, !blink);
-            const bool exact = c.target.w % 640 == 0 && c.target.h % sourceHeight == 0;
+            const bool exact = c.target.w % sourceWidth == 0 && c.target.h % sourceHeight == 0;
             int wrong = 0, outside = 0;
             for (int y = 0; y < c.height; ++y) {
                 for (int x = 0; x < c.width; ++x) {
@@ -133,14 +134,15 @@ TEST_P(PresenterSize, FullPictureMatchesTheScaledReference) {
                         outside += got != 0;
                         continue;
                     }
-                    const auto sx = modelShares(640, c.target.w, x - c.target.x);
+                    const auto sx = modelShares(sourceWidth, c.target.w, x - c.target.x);
                     const auto sy = modelShares(sourceHeight, c.target.h, y - c.target.y);
                     for (int shift : {0, 8, 16}) {
                         double want = 0;
                         for (const Share& row : sy) {
                             for (const Share& column : sx) {
                                 want +=
-                                    channel(native[static_cast<std::size_t>(row.source * 640 + column.source)], shift) *
+                                    channel(native[static_cast<std::size_t>(row.source * sourceWidth + column.source)],
+                                            shift) *
                                     row.weight * column.weight;
                             }
                         }
@@ -176,76 +178,85 @@ class PresenterChanges : public testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(PresenterChanges, UpdatesOnlyWhatChangedAndEndsWhereAFullUpdateWould) {
     const auto [width, height] = GetParam();
-    auto screen = std::make_unique<plat::Screen>();
-    std::mt19937 rng(99);
-    TestSurface surface(width, height);
-    FramePresenter presenter;
-    FrameInput frame{screen.get(), true, true};
-    presenter.update(frame, surface.view());
-    for (int step = 0; step < 120; ++step) {
-        const int what = static_cast<int>(rng() % 8);
-        bool changes = true;
-        auto& s = *screen;
-        switch (what) {
-            case 0: {  // a bar of any size, often tiny, or pixels all over
-                if (step % 3 == 1) {
-                    for (int i = 0; i < 12; ++i) {
-                        s.graphics.set(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480),
-                                       static_cast<std::uint8_t>(rng() % 16));
+    for (const auto look : {plat::present::Look::Sharp, plat::present::Look::Crt}) {
+        SCOPED_TRACE(look == plat::present::Look::Crt ? "crt" : "sharp");
+        auto screen = std::make_unique<plat::Screen>();
+        std::mt19937 rng(99);
+        TestSurface surface(width, height);
+        FramePresenter presenter;
+        presenter.setLook(look);
+        FrameInput frame{screen.get(), true, true};
+        presenter.update(frame, surface.view());
+        for (int step = 0; step < 120; ++step) {
+            const int what = static_cast<int>(rng() % 8);
+            bool changes = true;
+            auto& s = *screen;
+            switch (what) {
+                case 0: {  // a bar of any size, often tiny, or pixels all over
+                    if (step % 3 == 1) {
+                        for (int i = 0; i < 12; ++i) {
+                            s.graphics.set(static_cast<int>(rng() % 640), static_cast<int>(rng() % 480),
+                                           static_cast<std::uint8_t>(rng() % 16));
+                        }
+                        break;
                     }
+                    const int x = static_cast<int>(rng() % 640), y = static_cast<int>(rng() % 480);
+                    const int w = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 300 : 4));
+                    const int h = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 200 : 4));
+                    const auto colour = static_cast<std::uint8_t>(rng() % 16);
+                    for (int yy = y; yy < std::min(480, y + h); ++yy)
+                        for (int xx = x; xx < std::min(640, x + w); ++xx) s.graphics.set(xx, yy, colour);
                     break;
                 }
-                const int x = static_cast<int>(rng() % 640), y = static_cast<int>(rng() % 480);
-                const int w = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 300 : 4));
-                const int h = 1 + static_cast<int>(rng() % (step % 3 == 0 ? 200 : 4));
-                const auto colour = static_cast<std::uint8_t>(rng() % 16);
-                for (int yy = y; yy < std::min(480, y + h); ++yy)
-                    for (int xx = x; xx < std::min(640, x + w); ++xx) s.graphics.set(xx, yy, colour);
-                break;
+                case 1:
+                case 2:  // a few text cells, some blinking
+                    for (int i = 0; i < 1 + step % 5; ++i) {
+                        s.text.cells[rng() % s.text.cells.size()] = {static_cast<std::uint8_t>(rng()),
+                                                                     static_cast<std::uint8_t>(rng())};
+                    }
+                    break;
+                case 3:
+                    frame.blinkVisible = !frame.blinkVisible;
+                    changes = false;
+                    break;
+                case 4:
+                    frame.cursorVisible = !frame.cursorVisible;
+                    changes = false;
+                    break;
+                case 5:
+                    s.cursorColumn = 1 + static_cast<int>(rng() % 80);
+                    s.cursorRow = 1 + static_cast<int>(rng() % 25);
+                    break;
+                case 6:
+                    if (step % 4 == 0) {
+                        s.mode =
+                            s.mode == plat::DisplayMode::Text ? plat::DisplayMode::Graphics : plat::DisplayMode::Text;
+                    }
+                    break;
+                default:
+                    changes = false;  // nothing at all
+                    break;
             }
-            case 1:
-            case 2:  // a few text cells, some blinking
-                for (int i = 0; i < 1 + step % 5; ++i) {
-                    s.text.cells[rng() % s.text.cells.size()] = {static_cast<std::uint8_t>(rng()),
-                                                                 static_cast<std::uint8_t>(rng())};
-                }
-                break;
-            case 3:
-                frame.blinkVisible = !frame.blinkVisible;
-                changes = false;
-                break;
-            case 4:
-                frame.cursorVisible = !frame.cursorVisible;
-                changes = false;
-                break;
-            case 5:
-                s.cursorColumn = 1 + static_cast<int>(rng() % 80);
-                s.cursorRow = 1 + static_cast<int>(rng() % 25);
-                break;
-            case 6:
-                if (step % 4 == 0)
-                    s.mode = s.mode == plat::DisplayMode::Text ? plat::DisplayMode::Graphics : plat::DisplayMode::Text;
-                break;
-            default:
-                changes = false;  // nothing at all
-                break;
-        }
-        if (changes) s.touch();
-        const std::vector<std::uint32_t> before = surface.pixels;
-        const std::vector<Rect> rects = presenter.update(frame, surface.view());
-        if (what == 7) {
-            EXPECT_TRUE(rects.empty()) << "step " << step;
-        }
+            if (changes) s.touch();
+            const std::vector<std::uint32_t> before = surface.pixels;
+            const std::vector<Rect> rects = presenter.update(frame, surface.view());
+            if (what == 7) {
+                EXPECT_TRUE(rects.empty()) << "step " << step;
+            }
 
-        TestSurface fresh(width, height);
-        FramePresenter().update(frame, fresh.view());
-        ASSERT_EQ(surface.pixels, fresh.pixels) << "step " << step << " edit " << what;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (before[static_cast<std::size_t>(y * surface.pitch + x)] == surface.at(x, y)) continue;
-                bool covered = false;
-                for (const Rect& r : rects) covered |= x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-                ASSERT_TRUE(covered) << "pixel " << x << "," << y << " changed outside the rectangles at step " << step;
+            TestSurface fresh(width, height);
+            FramePresenter full;
+            full.setLook(look);
+            full.update(frame, fresh.view());
+            ASSERT_EQ(surface.pixels, fresh.pixels) << "step " << step << " edit " << what;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if (before[static_cast<std::size_t>(y * surface.pitch + x)] == surface.at(x, y)) continue;
+                    bool covered = false;
+                    for (const Rect& r : rects) covered |= x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                    ASSERT_TRUE(covered) << "pixel " << x << "," << y << " changed outside the rectangles at step "
+                                         << step;
+                }
             }
         }
     }
@@ -293,6 +304,77 @@ TEST(Presenter, ANewSurfaceOrInvalidateRedrawsEverything) {
     EXPECT_EQ(presenter.update(frame, b.view()), (std::vector<Rect>{{0, 0, 800, 600}}));
 }
 
+// ---- The CRT look ----
+
+// At twice the picture's height and more, each picture line ends in a row at
+// half brightness; below that the CRT look is the sharp one.
+TEST(PresenterCrt, EachPictureLineEndsInADarkerRowAtTwiceItsHeight) {
+    struct Case {
+        int width, height;
+        plat::DisplayMode mode;
+        bool scanLines;
+    };
+    const Case cases[] = {
+        {1280, 960, plat::DisplayMode::Graphics, true},                                                // 2x, whole
+        {1440, 1080, plat::DisplayMode::Graphics, true},                                               // 2.25x
+        {1440, 1080, plat::DisplayMode::Text, true},                                                   // 2.7x
+        {1280, 960, plat::DisplayMode::Text, true},                                                    // 2.4x
+        {640, 480, plat::DisplayMode::Graphics, false},  {1000, 750, plat::DisplayMode::Text, false},  // 1.9x
+    };
+    auto screen = std::make_unique<plat::Screen>();
+    screen->graphics.fill(15);
+    for (auto& cell : screen->text.cells) cell = {219, 0x0F};  // full blocks: all white
+    for (const Case& c : cases) {
+        screen->mode = c.mode;
+        const int lines = c.mode == plat::DisplayMode::Text ? 400 : 480;
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " of " + std::to_string(lines));
+        TestSurface crt(c.width, c.height), sharp(c.width, c.height);
+        FramePresenter a, b;
+        a.setLook(plat::present::Look::Crt);
+        a.update(FrameInput{screen.get(), true, false}, crt.view());
+        b.update(FrameInput{screen.get(), true, false}, sharp.view());
+        if (!c.scanLines) {
+            EXPECT_EQ(crt.pixels, sharp.pixels);
+            continue;
+        }
+        const Rect t = plat::present::fitFourByThree(c.width, c.height);
+        int dark = 0;
+        bool lastDark = true;  // the first row is a bright one
+        for (int y = t.y; y < t.y + t.h; ++y) {
+            const std::uint32_t p = crt.at(t.x + t.w / 2, y);
+            ASSERT_TRUE(p == 0xFFFFFFu || p == 0x808080u) << "row " << y << ": " << std::hex << p;
+            const bool isDark = p == 0x808080u;
+            EXPECT_FALSE(isDark && lastDark) << "two dark rows at " << y;
+            dark += isDark;
+            lastDark = isDark;
+        }
+        EXPECT_EQ(dark, lines) << "one dark row a line";
+        EXPECT_TRUE(lastDark) << "the last line has its dark row too";
+    }
+}
+
+// Along a line, the output pixels at a picture pixel's edges take a little
+// of the neighbour across it; the others keep their colour.
+TEST(PresenterCrt, PixelEdgesAreSoftenedAlongTheLine) {
+    auto screen = std::make_unique<plat::Screen>();
+    screen->mode = plat::DisplayMode::Graphics;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 320; ++x) screen->graphics.set(x, y, 15);
+    TestSurface surface(1280, 960);
+    FramePresenter presenter;
+    presenter.setLook(plat::present::Look::Crt);
+    presenter.update(FrameInput{screen.get(), true, false}, surface.view());
+    const int y = 100;  // a bright row
+    const int soft = plat::present::kEdgeSoftening;
+    const auto grey = [](int level) { return static_cast<std::uint32_t>(level * 0x010101); };
+    EXPECT_EQ(surface.at(600, y), 0xFFFFFFu);
+    EXPECT_EQ(surface.at(638, y), 0xFFFFFFu) << "white beside white";
+    EXPECT_EQ(surface.at(639, y), grey((255 * (256 - soft) + 128) >> 8)) << "white's edge towards black";
+    EXPECT_EQ(surface.at(640, y), grey((255 * soft + 128) >> 8)) << "black's edge towards white";
+    EXPECT_EQ(surface.at(641, y), 0u);
+    EXPECT_EQ(surface.at(0, y), 0xFFFFFFu) << "the picture's edge has no neighbour";
+}
+
 // ---- What counts as a change ----
 
 class Tracker : public testing::Test {
@@ -309,26 +391,26 @@ protected:
 TEST_F(Tracker, TextChangesAreTheirCellsAndTheCursorBlinkIsOneCell) {
     screen->cursorColumn = 10;
     screen->cursorRow = 3;
-    EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 640, 400}})) << "the first picture is all new";
+    EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 720, 400}})) << "the first picture is all new";
     EXPECT_TRUE(track().empty());
     screen->touch();
     EXPECT_TRUE(track().empty()) << "touched but the same";
-    EXPECT_EQ(track(true, false), (std::vector<Rect>{{72, 32, 8, 16}})) << "the cursor's cell";
+    EXPECT_EQ(track(true, false), (std::vector<Rect>{{81, 32, 9, 16}})) << "the cursor's cell";
     EXPECT_TRUE(track(false, false).empty()) << "no cell blinks";
     screen->text.at(30, 5) = {'x', 0x8E};
     screen->touch();
-    EXPECT_EQ(track(false, false), (std::vector<Rect>{{232, 64, 8, 16}}));
-    EXPECT_EQ(track(true, false), (std::vector<Rect>{{232, 64, 8, 16}})) << "the blinking cell";
+    EXPECT_EQ(track(false, false), (std::vector<Rect>{{261, 64, 9, 16}}));
+    EXPECT_EQ(track(true, false), (std::vector<Rect>{{261, 64, 9, 16}})) << "the blinking cell";
     // Two cells of one row make one span; the cursor moving touches its old and new cell.
     screen->text.at(2, 7) = {'a', 0x07};
     screen->text.at(5, 7) = {'b', 0x07};
     screen->touch();
-    EXPECT_EQ(track(true, false), (std::vector<Rect>{{8, 96, 32, 16}}));
+    EXPECT_EQ(track(true, false), (std::vector<Rect>{{9, 96, 36, 16}}));
     screen->cursorColumn = 1;
     screen->cursorRow = 25;
     screen->touch();
     EXPECT_TRUE(track(true, false).empty()) << "a hidden cursor moving changes nothing";
-    EXPECT_EQ(track(true, true), (std::vector<Rect>{{0, 384, 8, 16}}));
+    EXPECT_EQ(track(true, true), (std::vector<Rect>{{0, 384, 9, 16}}));
 }
 
 // Graphics changes are found in tiles 32 pixels wide: a rectangle covers the
@@ -359,7 +441,7 @@ TEST_F(Tracker, GraphicsChangesAreTheirTiles) {
     EXPECT_EQ(track(), (std::vector<Rect>{{0, 16, 32, 16}, {608, 32, 32, 16}}));
     screen->mode = plat::DisplayMode::Text;
     screen->touch();
-    EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 640, 400}}));
+    EXPECT_EQ(track(), (std::vector<Rect>{{0, 0, 720, 400}}));
 }
 
 }  // namespace

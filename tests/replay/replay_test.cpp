@@ -436,6 +436,7 @@ TEST_F(ReplayCommand, AnOutputThatCannotBeWrittenIsNamedAndGivesStatus3) {
         {"--pixels-out", "full", "7{enter}{esc}"},   {"--png-out", "full", "7{enter}{esc}"},
         {"--sound-out", "full", "7{enter}{esc}"},    {"--sound-out", "full", "7{enter}"},
         {"--text-out", "no/such/dir/x", "7{enter}"}, {"--sound-out", "no/such/dir/x", "7{enter}{esc}"},
+        {"--wav-out", "full", "7{enter}{esc}"},      {"--wav-out", "no/such/dir/x", "7{enter}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " " + c.path + " with keys " + c.keys);
@@ -542,7 +543,7 @@ TEST_F(ReplayCommand, TheManualPageHasEveryOptionOfTheHelp) {
             << flag;
         ++options;
     }
-    EXPECT_EQ(options, 16);
+    EXPECT_EQ(options, 19);
     EXPECT_NE(page.find("{seed N}"), std::string::npos);
     EXPECT_EQ(page.find("@REPLAY"), std::string::npos);
 }

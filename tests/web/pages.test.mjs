@@ -384,7 +384,7 @@ describe('page extras', () => {
       for (const [i, item] of items.entries()) {
         assert.equal(`${item.name}.html`, item.href);
         assert.equal(item.about, programs[i].about);
-        assert.ok(item.picture[0] === 640 && [400, 480].includes(item.picture[1]), `${item.name}'s picture ${item.picture}`);
+        assert.ok([[640, 480], [720, 400]].some(([w, h]) => item.picture[0] === w && item.picture[1] === h), `${item.name}'s picture ${item.picture}`);
       }
       await page.click('a[href="diagnose.html"]');
       await page.waitForFunction(firstPictureShown, { timeout: 10000 });
@@ -438,8 +438,55 @@ describe('page extras', () => {
       for (let i = 0; i < 50 && readdirSync(dir).filter((f) => f.endsWith('.png')).length < 2; i += 1) await pause(100);
       assert.deepEqual(readdirSync(dir).sort(), ['babble-001.png', 'babble-002.png']);
       const saved = readPng(join(dir, 'babble-001.png'));
-      assert.deepEqual([saved.width, saved.height], [640, 400]);
+      assert.deepEqual([saved.width, saved.height], [720, 400]);
       assert.ok(saved.rgb.equals(shot.rgb), 'the file holds the picture at 1:1');
+    } finally {
+      await page.close();
+    }
+  });
+
+  // At twice the picture's height and more, the CRT look halves each picture
+  // line's last canvas row and keeps the others' brightness (its softening
+  // only moves light between neighbours); the button toggles it back.
+  it('the CRT look button puts a darker row after each picture line', kLimit, async () => {
+    const page = await openProgram(site, 'babble');
+    try {
+      await page.setViewport({ width: 1600, height: 1400 });  // room for the picture at twice its height
+      await pause(300);
+      await capture(page, { waitingForKey: true });
+      // Each canvas row's brightness, and how many canvas rows a picture line has.
+      const rows = () => page.evaluate(() => {
+        const screen = document.getElementById('screen');
+        const { data } = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height);
+        const sums = [];
+        for (let y = 0; y < screen.height; y += 1) {
+          let sum = 0;
+          for (let i = y * screen.width * 4; i < (y + 1) * screen.width * 4; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+          sums.push(sum);
+        }
+        return { sums, scale: screen.height / 400, shownHeight: screen.clientHeight * (window.devicePixelRatio || 1) };
+      });
+      const sharp = await rows();
+      assert.ok(sharp.shownHeight >= 800 && Number.isInteger(sharp.scale), `shown ${sharp.shownHeight} high`);
+      await page.click('#look');
+      assert.equal(await page.$eval('#look', (b) => b.getAttribute('aria-pressed')), 'true');
+      const crt = await rows();
+      let dark = 0;
+      let bright = 0;
+      for (let y = 0; y < crt.sums.length; y += 1) {
+        if (sharp.sums[y] < 1000) continue;  // rows with little text say little
+        const ratio = crt.sums[y] / sharp.sums[y];
+        if (y % crt.scale === crt.scale - 1) {
+          assert.ok(ratio > 0.4 && ratio < 0.6, `row ${y}, a line's last, at ${ratio} of its brightness`);
+          dark += 1;
+        } else {
+          assert.ok(ratio > 0.9 && ratio < 1.1, `row ${y} at ${ratio} of its brightness`);
+          bright += 1;
+        }
+      }
+      assert.ok(dark > 20 && bright >= (crt.scale - 1) * dark * 0.9, `${dark} dark and ${bright} bright rows looked at`);
+      await page.click('#look');
+      assert.deepEqual((await rows()).sums, sharp.sums, 'sharp again');
     } finally {
       await page.close();
     }

@@ -71,19 +71,46 @@ int channelDistance(std::uint32_t a, std::uint32_t b) {
     return worst;
 }
 
-// A 640x400 text picture as a window of `height` lines shows it: enlarged
-// twice with nearest neighbours, then linearly to the window's height.
-std::uint32_t stretchedTextPixel(const std::vector<std::uint32_t>& text, int x, int y, int height) {
-    const int doubled = 2 * plat::kTextPixelHeight;
-    const double u = std::max(0.0, (y + 0.5) * doubled / height - 0.5);
-    const int u0 = static_cast<int>(u);
-    const int u1 = std::min(u0 + 1, doubled - 1);
-    const double f = u - u0;
-    const std::uint32_t a = text[static_cast<std::size_t>((u0 / 2) * plat::kTextPixelWidth + x)];
-    const std::uint32_t b = text[static_cast<std::size_t>((u1 / 2) * plat::kTextPixelWidth + x)];
+// One axis of a text picture as a window shows it: enlarged by the smallest
+// whole factor reaching the window, then linearly to the window's size; or,
+// for a window smaller than the picture, each output pixel the average of
+// the source pixels it covers. Output pixel i's source pixels and shares.
+struct TextShare {
+    int source;
+    double weight;
+};
+std::vector<TextShare> textShares(int source, int output, int i) {
+    if (output < source) {
+        const double scale = static_cast<double>(source) / output, from = i * scale, to = from + scale;
+        std::vector<TextShare> shares;
+        for (int j = static_cast<int>(std::floor(from)); j < to && j < source; ++j) {
+            const double overlap = std::min<double>(to, j + 1) - std::max<double>(from, j);
+            if (overlap > 0) shares.push_back({j, overlap / scale});
+        }
+        return shares;
+    }
+    const int k = std::max(1, (output + source - 1) / source);
+    const int big = source * k;
+    const double u = std::max(0.0, (i + 0.5) * big / output - 0.5);
+    const int u0 = std::min(static_cast<int>(u), big - 1);
+    const int u1 = std::min(u0 + 1, big - 1);
+    return {{u0 / k, 1 - (u - u0)}, {u1 / k, u - u0}};
+}
+
+// A 720x400 text picture's pixel (x, y) as a width x height window shows it.
+std::uint32_t stretchedTextPixel(const std::vector<std::uint32_t>& text, int x, int y, int width, int height) {
+    const auto sx = textShares(plat::kTextPixelWidth, width, x);
+    const auto sy = textShares(plat::kTextPixelHeight, height, y);
     std::uint32_t out = 0;
     for (int shift : {16, 8, 0}) {
-        const double v = ((a >> shift) & 0xFF) * (1 - f) + ((b >> shift) & 0xFF) * f;
+        double v = 0;
+        for (const TextShare& row : sy) {
+            for (const TextShare& column : sx) {
+                const std::uint32_t p =
+                    text[static_cast<std::size_t>(row.source * plat::kTextPixelWidth + column.source)];
+                v += static_cast<double>((p >> shift) & 0xFF) * row.weight * column.weight;
+            }
+        }
         out |= static_cast<std::uint32_t>(std::lround(v)) << shift;
     }
     return out;
@@ -100,8 +127,9 @@ std::vector<std::pair<int, int>> textMismatches(const RgbImage& window, const pl
     for (int y = 0; y < window.height; ++y) {
         for (int x = 0; x < window.width; ++x) {
             const std::uint32_t got = window.at(x, y);
-            const int distance = std::min(channelDistance(got, stretchedTextPixel(shown, x, y, window.height)),
-                                          channelDistance(got, stretchedTextPixel(hidden, x, y, window.height)));
+            const int distance =
+                std::min(channelDistance(got, stretchedTextPixel(shown, x, y, window.width, window.height)),
+                         channelDistance(got, stretchedTextPixel(hidden, x, y, window.width, window.height)));
             if (distance > 8) wrong.emplace_back(x, y);
         }
     }
@@ -152,7 +180,7 @@ TEST_F(Window, ShowsWhatTheHeadlessRendererDraws) {
     EXPECT_EQ(wrongPixels, 0);
 
     // Text mode fills the same 4:3 window: its 400 lines are enlarged twice
-    // and then smoothly to 480. A blinking cell may be in either phase; the
+    // and then smoothly to 480, its 720 columns averaged into 640. A blinking cell may be in either phase; the
     // cursor's cell is left out.
     ASSERT_EQ(scale, 1) << "the text comparison models a 640x480 window";
     const RgbImage text = e2e::readRgb(dir.read("text.rgb"), width, height);
@@ -162,7 +190,7 @@ TEST_F(Window, ShowsWhatTheHeadlessRendererDraws) {
     const auto wrong = textMismatches(text, textScreen.text);
     int wrongOutsideCursor = 0;
     for (const auto& [x, y] : wrong) {
-        if (x / 8 + 1 != textScreen.cursorColumn ||
+        if (std::abs(x * plat::kTextColumns / width + 1 - textScreen.cursorColumn) > 1 ||
             std::abs(y * plat::kTextRows / height + 1 - textScreen.cursorRow) > 1) {
             ++wrongOutsideCursor;
         }
@@ -458,7 +486,8 @@ TEST_F(Window, AProgramShowsWhatItsReplayShows) {
 
     const plat::TextScreen expected = textFromDumps(dir.read("replay.txt"), dir.read("replay.attr"));
     ASSERT_NE(dir.read("replay.txt").find("homo sapiens"), std::string::npos) << dir.read("replay.txt");
-    // Everything matches but the blinking cursor, which lies within one cell.
+    // Everything matches but the blinking cursor, which lies within one cell
+    // (and the pixel on each side that its edges blend into).
     const auto wrong = textMismatches(window, expected);
     int left = width, right = -1, top = height, bottom = -1;
     for (const auto& [x, y] : wrong) {
@@ -467,7 +496,7 @@ TEST_F(Window, AProgramShowsWhatItsReplayShows) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
     }
-    EXPECT_TRUE(wrong.empty() || (right - left < 8 && bottom - top < 20))
+    EXPECT_TRUE(wrong.empty() || (right - left < width / plat::kTextColumns + 2 && bottom - top < 20))
         << wrong.size() << " pixels differ between (" << left << "," << top << ") and (" << right << "," << bottom
         << ")";
     EXPECT_GT(litPixels(window), 1000);

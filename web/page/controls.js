@@ -1,13 +1,14 @@
 // The status line under the picture and the page's buttons: start again
-// (once the program has ended), screenshot, full screen.
+// (once the program has ended), screenshot, full screen, the CRT look.
 import { restart } from './program.js';
-import { shownPicture } from './presenting.js';
+import { currentLook, setLook, shownPicture } from './presenting.js';
 
 const play = document.getElementById('play');
 const status = document.getElementById('status');
 const restartButton = document.getElementById('restart');
 const screenshotButton = document.getElementById('screenshot');
 const fullscreenButton = document.getElementById('fullscreen');
+const lookButton = document.getElementById('look');
 let program = '';
 
 export function showStatus(text) {
@@ -45,6 +46,11 @@ function saveScreenshot() {
   }, 'image/png');
 }
 
+function toggleLook() {
+  setLook(currentLook() === 'crt' ? 'sharp' : 'crt');
+  lookButton.setAttribute('aria-pressed', String(currentLook() === 'crt'));
+}
+
 export function setUpControls(programName) {
   program = programName;
   // Narrow screens: More shows the header's other buttons on a second line.
@@ -54,7 +60,8 @@ export function setUpControls(programName) {
     more.setAttribute('aria-expanded', String(open));
     more.blur();
   });
-  for (const [button, action] of [[screenshotButton, saveScreenshot], [fullscreenButton, toggleFullscreen]]) {
+  for (const [button, action] of [[screenshotButton, saveScreenshot], [fullscreenButton, toggleFullscreen],
+    [lookButton, toggleLook]]) {
     button.addEventListener('click', () => {
       action();
       button.blur();  // keys go to the program, not to the button

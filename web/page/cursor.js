@@ -4,12 +4,15 @@
 // its own pixels, the underline's or the picture's beneath, which costs the
 // browser less than showing and hiding an element.
 
+// Text cells are 9 dots wide and 16 lines high; the cursor is a cell's lowest two lines.
+const cellWidth = 9;
 const box = document.createElement('canvas');
-box.width = 8;
+box.width = cellWidth;
 box.height = 2;
 box.id = 'cursor';
 box.hidden = true;
-document.getElementById('stage').append(box);
+const stage = document.getElementById('stage');
+stage.append(box);
 const context = box.getContext('2d', { alpha: false, desynchronized: true });
 const cursor = { shown: false, column: 1, row: 1, colour: '#000', on: null, timer: 0 };
 let halfPeriodMs = Infinity;  // until the program says: steady
@@ -21,26 +24,31 @@ export function setCursorBlink(halfPeriod) {
 
 function place() {
   if (!cursor.shown || !view) return;
-  // The canvas's place to the fraction of a pixel (offsetLeft/Top are whole).
-  const screen = view.screen.getBoundingClientRect();
-  const stage = box.parentElement;
-  const frame = stage.getBoundingClientRect();
-  const scaleX = screen.width / 640;
-  const scaleY = screen.height / 400;
-  box.style.left = `${screen.left - frame.left - stage.clientLeft + (cursor.column - 1) * 8 * scaleX}px`;
-  box.style.top = `${screen.top - frame.top - stage.clientTop + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
-  box.style.width = `${8 * scaleX}px`;
+  const { screen } = view;
+  const scaleX = screen.clientWidth / view.picture.width;
+  const scaleY = screen.clientHeight / view.picture.height;
+  // Where the picture is in the stage, to the fraction of a pixel (offsetLeft
+  // and offsetTop are rounded, which puts the cursor half a pixel off when
+  // the picture is centred at a half pixel).
+  const at = screen.getBoundingClientRect();
+  const origin = stage.getBoundingClientRect();
+  const left = at.left - origin.left - stage.clientLeft;
+  const top = at.top - origin.top - stage.clientTop;
+  box.style.left = `${left + (cursor.column - 1) * cellWidth * scaleX}px`;
+  box.style.top = `${top + ((cursor.row - 1) * 16 + 14) * scaleY}px`;
+  box.style.width = `${cellWidth * scaleX}px`;
   box.style.height = `${2 * scaleY}px`;
 }
 
 function draw(on) {
   if (on) {
     context.fillStyle = cursor.colour;
-    context.fillRect(0, 0, 8, 2);
+    context.fillRect(0, 0, cellWidth, 2);
   } else if (view) {
     // A visible canvas at 1:1 is the newest picture.
     const picture = view.direct ? view.screen : view.picture;
-    context.drawImage(picture, (cursor.column - 1) * 8, (cursor.row - 1) * 16 + 14, 8, 2, 0, 0, 8, 2);
+    context.drawImage(picture, (cursor.column - 1) * cellWidth, (cursor.row - 1) * 16 + 14, cellWidth, 2,
+      0, 0, cellWidth, 2);
   }
   cursor.on = on;
 }

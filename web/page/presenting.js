@@ -1,5 +1,5 @@
-// The program's picture on the page. At 1:1 (640x480 graphics, 640x400
-// text) it lives in a `picture` canvas. The visible canvas holds it enlarged
+// The program's picture on the page. At 1:1 (640x480 graphics, 720x400
+// text in 9-dot cells) it lives in a `picture` canvas. The visible canvas holds it enlarged
 // by the largest whole numbers that fit, with sharp pixels, and the browser
 // takes only the last, fractional step to the 4:3 box smoothly: the look of
 // the window. When the box is a whole multiple of the picture (graphics, not
@@ -15,23 +15,76 @@ import { cursorOver, pictureChangedUnderCursor } from './cursor.js';
 
 const stage = document.getElementById('stage');
 
-function makeView(height, screen) {
+function makeView(width, height, screen) {
   const picture = document.createElement('canvas');
-  picture.width = 640;
+  picture.width = width;
   picture.height = height;
   // desynchronized: updates reach the screen without a full pass through
   // the page's compositing, which costs less for a blinking cursor.
   const screenContext = screen.getContext('2d', { alpha: false, desynchronized: true });
   return { screen, screenContext, picture, pictureContext: picture.getContext('2d') };
 }
-const graphicsView = makeView(480, document.getElementById('screen'));
+const graphicsView = makeView(640, 480, document.getElementById('screen'));
 const textScreen = document.createElement('canvas');
 textScreen.hidden = true;
 graphicsView.screen.after(textScreen);
-const views = new Map([[480, graphicsView], [400, makeView(400, textScreen)]]);
+const views = new Map([[480, graphicsView], [400, makeView(720, 400, textScreen)]]);
 // What shows: its screen canvas has the id "screen".
 let view = graphicsView;
 let pictureShown = false;
+
+// The look: 'sharp', or 'crt', which at twice the picture's height and more
+// puts a darker line after each picture line and softens each pixel's edges
+// a little into its neighbours along the line, as the window does.
+let look = 'sharp';
+const kScanLineAlpha = 0.5;  // black over the line between lines: half its brightness
+const kEdgeSoftening = 48 / 256;  // what a pixel's edge takes of its neighbour
+const scanLinePatterns = new Map();  // by lines per picture line
+
+export function setLook(name) {
+  look = name === 'crt' ? 'crt' : 'sharp';
+  if (pictureShown) drawScreen();
+}
+export const currentLook = () => look;
+
+// A pattern of one picture line `scale` canvas rows high whose last row is the darker one.
+function scanLines(context, scale) {
+  if (!scanLinePatterns.has(scale)) {
+    const tile = document.createElement('canvas');
+    tile.width = 1;
+    tile.height = scale;
+    const c = tile.getContext('2d');
+    c.fillStyle = `rgba(0, 0, 0, ${kScanLineAlpha})`;
+    c.fillRect(0, scale - 1, 1, 1);
+    scanLinePatterns.set(scale, tile);
+  }
+  return context.createPattern(scanLinePatterns.get(scale), 'repeat');
+}
+
+// The CRT look over a part (x, y, w, h in picture pixels) of the picture as drawn.
+function drawCrt(v, box, x, y, w, h) {
+  const { screen, screenContext, picture } = v;
+  // The lines show only where the picture is seen at twice its height or more.
+  if (look !== 'crt' || box.height < 2 * picture.height) return;
+  const scaleX = screen.width / picture.width;
+  const scaleY = screen.height / picture.height;
+  screenContext.save();
+  screenContext.beginPath();
+  screenContext.rect(x * scaleX, y * scaleY, w * scaleX, h * scaleY);
+  screenContext.clip();
+  // Softening: the picture again, one canvas pixel to each side, a little
+  // over the sharp one; within a picture pixel it changes nothing.
+  const x0 = Math.max(0, x - 1);
+  const x1 = Math.min(picture.width, x + w + 1);
+  screenContext.globalAlpha = kEdgeSoftening;
+  for (const shift of [-1, 1]) {
+    screenContext.drawImage(picture, x0, y, x1 - x0, h, x0 * scaleX + shift, y * scaleY, (x1 - x0) * scaleX, h * scaleY);
+  }
+  screenContext.globalAlpha = 1;
+  screenContext.fillStyle = scanLines(screenContext, scaleY);
+  screenContext.fillRect(x * scaleX, y * scaleY, w * scaleX, h * scaleY);
+  screenContext.restore();
+}
 
 // The view that shows: { screen, screenContext, picture, pictureContext }.
 export const shownView = () => view;
@@ -70,7 +123,9 @@ function fitView(v, box) {
   // takes the last step (smooth).
   const factorX = Math.max(1, Math.floor(box.width / pictureWidth));
   const factorY = Math.max(1, Math.floor(box.height / pictureHeight));
-  const exact = factorX === factorY && box.width === pictureWidth * factorX && box.height === pictureHeight * factorY;
+  // The CRT look draws its lines on the enlarged canvas, so never at 1:1.
+  const exact = look !== 'crt' && factorX === factorY && box.width === pictureWidth * factorX &&
+    box.height === pictureHeight * factorY;
   const width = exact ? pictureWidth : pictureWidth * factorX;
   const height = exact ? pictureHeight : pictureHeight * factorY;
   const rendering = exact ? 'pixelated' : '';
@@ -126,9 +181,11 @@ function drawScreen(parts = null) {
     for (let i = 0; i < parts.length; i += 4) {
       const [x, y, w, h] = parts.subarray(i, i + 4);
       screenContext.drawImage(picture, x, y, w, h, x * scaleX, y * scaleY, w * scaleX, h * scaleY);
+      drawCrt(view, box, x, y, w, h);
     }
   } else {
     screenContext.drawImage(picture, 0, 0, screen.width, screen.height);
+    drawCrt(view, box, 0, 0, picture.width, picture.height);
     cursorOver(view);
   }
 }
@@ -137,7 +194,7 @@ function drawScreen(parts = null) {
 // one shown only in the rectangles `parts` (x, y, w, h each). False for a
 // picture of no size the page shows.
 export function present(heap, pointer, width, height, parts) {
-  if (!views.has(height) || width !== 640) return false;
+  if (!views.has(height) || width !== views.get(height).picture.width) return false;
   const switched = views.get(height) !== view;
   if (switched) showView(height);
   const bytes = new Uint8ClampedArray(heap.buffer, pointer, width * height * 4);
