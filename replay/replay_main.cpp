@@ -760,9 +760,8 @@ int main(int argc, char** argv) {
     if (first.rfind("--", 0) == 0) return usage("the program comes first, before " + first);
     const std::string& program = first;
     std::map<std::string, std::string> options;
-    static const std::set<std::string> kWithValue = {"--keys",   "--keys-file", "--until",
-                                                     "--record", "--resume",    "--speed",
-                                                     "--video-out", "--look"};
+    static const std::set<std::string> kWithValue = {"--keys",   "--keys-file", "--until",     "--record",
+                                                     "--resume", "--speed",     "--video-out", "--look"};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "--version") return usage(option + " goes alone, with no program");

@@ -493,7 +493,8 @@ describe('installing and offline', () => {
         await i.decode();
         return i.naturalWidth;
       })));
-      assert.deepEqual(pictures, [640, 640, 640, 640, 640]);
+      // The graphics programs' pictures are 640 wide, the text programs' 720 (9-dot cells).
+      assert.deepEqual(pictures, [640, 640, 720, 720, 720]);
     } finally {
       await browser.close();
       if (!stopped) own.server.close();
