@@ -116,3 +116,16 @@ function(suite_write_program_files)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/programs.txt CONTENT "${names}" @ONLY)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/programs.json CONTENT "[\n${entries}\n]\n" @ONLY)
 endfunction()
+
+# What a program's icon shows, as its CMakeLists.txt gave suite_program:
+# sets icon_KEYS, icon_UNTIL, icon_PIECES and icon_GAP here (empty when not
+# given), for the command lines of packaging/icon.cmake.
+function(suite_icon_settings program)
+  foreach(property KEYS UNTIL PIECES GAP)
+    get_target_property(value ${program} SUITE_ICON_${property})
+    if(NOT value)
+      set(value "")
+    endif()
+    set(icon_${property} "${value}" PARENT_SCOPE)
+  endforeach()
+endfunction()

@@ -476,6 +476,22 @@ private:
     int fd_ = -1;
 };
 
+// What a live session left to say: an error of the program, a note, where
+// it was recorded (`recordedIn`, empty when it was not) or why not, and the
+// outputs that could not be written.
+void tellAfterSession(const std::string& program, const std::string& error, const std::string& note,
+                      const std::string& recordedIn, const std::string& fileError,
+                      const std::vector<std::string>& outputErrors) {
+    if (!error.empty()) std::cerr << gName << ": " << program << ": " << error << '\n';
+    if (!note.empty()) std::cerr << gName << ": note: " << note << '\n';
+    if (!recordedIn.empty()) {
+        std::cerr << gName << ": session recorded in " << recordedIn << '\n';
+    } else if (!fileError.empty()) {
+        std::cerr << gName << ": " << fileError << '\n';
+    }
+    for (const auto& message : outputErrors) std::cerr << gName << ": " << message << '\n';
+}
+
 int record(const std::string& program, const replay::ProgramFactory& factory,
            std::map<std::string, std::string>& options, Outputs& outputs) {
     RecordingFile file;
@@ -515,14 +531,7 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
         },
         gSettings);
     // Messages only now, with the terminal back in order.
-    if (!error.empty()) std::cerr << gName << ": " << program << ": " << error << '\n';
-    if (!note.empty()) std::cerr << gName << ": note: " << note << '\n';
-    if (recorded) {
-        std::cerr << gName << ": session recorded in " << file.path() << '\n';
-    } else if (!fileError.empty()) {
-        std::cerr << gName << ": " << fileError << '\n';
-    }
-    for (const auto& message : outputErrors) std::cerr << gName << ": " << message << '\n';
+    tellAfterSession(program, error, note, recorded ? file.path() : std::string(), fileError, outputErrors);
     if (!status) return 1;
     return recorded && outputErrors.empty() ? *status : kOutputLost;
 }
@@ -606,14 +615,7 @@ int continueSession(const std::string& program, const replay::ProgramFactory& fa
         },
         gSettings);
     // Messages only now, with the terminal back in order.
-    if (!error.empty()) std::cerr << gName << ": " << program << ": " << error << '\n';
-    if (!note.empty()) std::cerr << gName << ": note: " << note << '\n';
-    if (recorded) {
-        std::cerr << gName << ": session recorded in " << file.path() << '\n';
-    } else if (!fileError.empty()) {
-        std::cerr << gName << ": " << fileError << '\n';
-    }
-    for (const auto& message : outputErrors) std::cerr << gName << ": " << message << '\n';
+    tellAfterSession(program, error, note, recorded ? file.path() : std::string(), fileError, outputErrors);
     if (!status) {
         std::cerr << gName << ": --watch needs a display, and there is none\n";
         return 1;
