@@ -17,7 +17,8 @@ namespace plat {
 namespace {
 
 std::string numberedPath(const std::string& program, const std::string& folder, int number) {
-    char suffix[16];
+    // Room for any int: "-" + up to 11 characters + ".png" + NUL.
+    char suffix[24];
     std::snprintf(suffix, sizeof suffix, "-%03d.png", number);
     return (folder.empty() ? std::string() : folder + "/") + program + suffix;
 }

@@ -435,11 +435,15 @@ describe('page extras', () => {
       const shot = await capture(page, { waitingForKey: true });
       await page.click('#screenshot');
       await page.click('#screenshot');
-      for (let i = 0; i < 50 && readdirSync(dir).filter((f) => f.endsWith('.png')).length < 2; i += 1) await pause(100);
-      assert.deepEqual(readdirSync(dir).sort(), ['babble-001.png', 'babble-002.png']);
-      const saved = readPng(join(dir, 'babble-001.png'));
-      assert.deepEqual([saved.width, saved.height], [720, 400]);
-      assert.ok(saved.rgb.equals(shot.rgb), 'the file holds the picture at 1:1');
+      // A browser may still be writing a download under a name of its own (Firefox: NAME.part).
+      const saved = () => readdirSync(dir).filter((f) => !f.endsWith('.part'));
+      for (let i = 0; i < 50 && (saved().filter((f) => f.endsWith('.png')).length < 2 || saved().length < readdirSync(dir).length); i += 1) {
+        await pause(100);
+      }
+      assert.deepEqual(saved().sort(), ['babble-001.png', 'babble-002.png']);
+      const picture = readPng(join(dir, 'babble-001.png'));
+      assert.deepEqual([picture.width, picture.height], [720, 400]);
+      assert.ok(picture.rgb.equals(shot.rgb), 'the file holds the picture at 1:1');
     } finally {
       await page.close();
     }

@@ -10,6 +10,11 @@ import { join } from 'node:path';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
 import { capture, differenceFromReplay, firstPictureShown, openPage, openProgram, pause, startSite } from './lib/site.mjs';
 import { parseScript, replay, scriptFromFileText } from './lib/replay.mjs';
+import { engine } from './lib/browser.mjs';
+
+// These tests press keys by Chromium's names and open browser contexts of
+// their own; they have not been made to run in Firefox's WebDriver BiDi yet.
+const kNotInFirefox = engine === 'firefox' ? 'not yet made to run in Firefox (key names, browser contexts)' : false;
 
 const kLimit = { timeout: 90000 };
 // As in pages.test.mjs: the spiral's cos and sin may differ in their last bit.
@@ -67,7 +72,7 @@ async function inFreshBrowser(run) {
   }
 }
 
-describe('a shared run', () => {
+describe('a shared run', { skip: kNotInFirefox }, () => {
   const cases = [
     ['skylaro', [['pause', 200], 's', ['pause', 400], ['press', 'ArrowUp'], ['press', 'ArrowUp'], ['press', 'Space'],
       ['pause', 300]]],
@@ -112,7 +117,7 @@ describe('a shared run', () => {
   }
 });
 
-describe('taking over a watched run', () => {
+describe('taking over a watched run', { skip: kNotInFirefox }, () => {
   it('goes on live from where it was, and its recording replays to the live last picture', kLimit, async () => {
     const player = await openProgram(site, 'skylaro');
     let shared;
@@ -147,7 +152,7 @@ describe('taking over a watched run', () => {
   });
 });
 
-describe('a page reloaded mid-game', () => {
+describe('a page reloaded mid-game', { skip: kNotInFirefox }, () => {
   it('offers to resume, and resumed shows what the replay of the kept keys shows there', kLimit, async () => {
     await inFreshBrowser(async (context) => {
       const page = await openProgram(site, 'skylaro', { context });
@@ -202,7 +207,7 @@ async function refusal(path) {
   }
 }
 
-describe('what will not play', () => {
+describe('what will not play', { skip: kNotInFirefox }, () => {
   const link = (text, digest = `t${'0'.repeat(32)}`) =>
     `diagnose.html#run=${deflateRawSync(Buffer.from(text)).toString('base64url')}&screen=${digest}`;
   const cases = [
@@ -266,7 +271,7 @@ describe('what will not play', () => {
   });
 });
 
-describe('keeping runs', () => {
+describe('keeping runs', { skip: kNotInFirefox }, () => {
   const cases = [
     ['no storage at all', () => Object.defineProperty(window, 'localStorage', {
       get() { throw new DOMException('storage is denied', 'SecurityError'); },
@@ -311,7 +316,7 @@ describe('keeping runs', () => {
   });
 });
 
-describe('link sizes', () => {
+describe('link sizes', { skip: kNotInFirefox }, () => {
   it('for a 50-key diagnose session and a 5-minute skylaro game', kLimit, async () => {
     const page = await openProgram(site, 'diagnose');
     try {
