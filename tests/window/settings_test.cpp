@@ -168,8 +168,14 @@ TEST_F(Settings, AwayFromTheWindowTheProgramStandsStillAndSilent) {
         static_cast<double>(stretches[0].second - stretches[0].first + stretches[1].second - stretches[1].first) /
         kRate;
     const double gap = static_cast<double>(stretches[1].first - stretches[0].second) / kRate;
-    // All of the tone's two seconds sound, in two parts around the time away.
-    EXPECT_NEAR(sounded, 2.0, 0.15);
+    // All of the tone's two seconds sound, in two parts around the time away
+    // (the sanitizers slow the device's thread, which lengthens each part).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kSoundedTolerance = 0.35;
+#else
+    constexpr double kSoundedTolerance = 0.15;
+#endif
+    EXPECT_NEAR(sounded, 2.0, kSoundedTolerance);
     EXPECT_GT(gap, 1.3);
 }
 

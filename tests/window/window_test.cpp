@@ -422,8 +422,14 @@ TEST_F(Window, SpeakerToneReachesTheSoundOutput) {
     }
     ASSERT_LT(first, last) << "no tone in " << samples.size() << " samples";
     // One second of Delay(50000)s, give or take the 10 ms blocks, the filters'
-    // ring-down and the disk output's pacing, which lags a little under load.
-    EXPECT_NEAR(static_cast<double>(last - first) / kRate, 1.0, 0.1);
+    // ring-down and the disk output's pacing, which lags a little under load
+    // (and more under the sanitizers, which slow the device's thread).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kLengthTolerance = 0.2;
+#else
+    constexpr double kLengthTolerance = 0.1;
+#endif
+    EXPECT_NEAR(static_cast<double>(last - first) / kRate, 1.0, kLengthTolerance);
     const std::vector<float> steady(samples.begin() + static_cast<std::ptrdiff_t>(first + kRate / 10),
                                     samples.begin() + static_cast<std::ptrdiff_t>(last - kRate / 10));
     const double expected = 440.1258;  // 1193181 / (1193181 div 440 = 2711)
