@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { capture, differenceFromReplay, firstPictureShown, openPage, openProgram, pause, startSite } from './lib/site.mjs';
+import { canvasRows, capture, differenceFromReplay, firstPictureShown, openPage, openProgram, pause, startSite } from './lib/site.mjs';
 import { programs } from './lib/programs.mjs';
 import { replay, siteDir } from './lib/replay.mjs';
 import { readPng } from './lib/png.mjs';
@@ -458,18 +458,7 @@ describe('page extras', () => {
       await page.setViewport({ width: 1600, height: 1400 });  // room for the picture at twice its height
       await pause(300);
       await capture(page, { waitingForKey: true });
-      // Each canvas row's brightness, and how many canvas rows a picture line has.
-      const rows = () => page.evaluate(() => {
-        const screen = document.getElementById('screen');
-        const { data } = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height);
-        const sums = [];
-        for (let y = 0; y < screen.height; y += 1) {
-          let sum = 0;
-          for (let i = y * screen.width * 4; i < (y + 1) * screen.width * 4; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
-          sums.push(sum);
-        }
-        return { sums, scale: screen.height / 400, shownHeight: screen.clientHeight * (window.devicePixelRatio || 1) };
-      });
+      const rows = () => canvasRows(page);
       const sharp = await rows();
       assert.ok(sharp.shownHeight >= 800 && Number.isInteger(sharp.scale), `shown ${sharp.shownHeight} high`);
       await page.click('#look');

@@ -1,10 +1,11 @@
 // The player's settings on a program page: kept in local storage across a
 // reload (a damaged entry or a page without storage gets the defaults and
-// still works), the speed sets the pace of the program's clock, and with
-// pause-when-away a hidden page holds the program and silences the speaker.
+// still works), the CRT look shows again after a reload, the speed sets the
+// pace of the program's clock, and with pause-when-away a hidden page holds
+// the program and silences the speaker.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { capture, openProgram, pause, startSite } from './lib/site.mjs';
+import { canvasRows, capture, openProgram, pause, startSite } from './lib/site.mjs';
 
 const kLimit = { timeout: 60000 };
 
@@ -20,6 +21,7 @@ after(async () => {
 const state = (page) => page.evaluate(async () => {
   const program = await import(`${location.origin}/page/program.js`);
   const sound = await import(`${location.origin}/page/sound.js`);
+  const presenting = await import(`${location.origin}/page/presenting.js`);
   const gain = sound.speaker()?.gain?.gain.value;
   return {
     speed: Number(document.getElementById('speed').value),
@@ -27,13 +29,18 @@ const state = (page) => page.evaluate(async () => {
     volume: Number(document.getElementById('volume').value),
     muted: document.getElementById('mute').getAttribute('aria-pressed') === 'true',
     pauseWhenAway: document.getElementById('pause-when-away').checked,
+    crtPressed: document.getElementById('look').getAttribute('aria-pressed') === 'true',
+    look: presenting.currentLook(),
     programSpeed: program.speedPercent(),
     held: program.programHeld(),
     gain: gain === undefined ? null : Math.round(gain * 100) / 100,
   };
 });
 
-const defaults = { speed: 100, speedShown: '100%', volume: 100, muted: false, pauseWhenAway: false, programSpeed: 100 };
+const defaults = {
+  speed: 100, speedShown: '100%', volume: 100, muted: false, pauseWhenAway: false, crtPressed: false, look: 'sharp',
+  programSpeed: 100,
+};
 const without = (s, ...keys) => Object.fromEntries(Object.entries(s).filter(([k]) => !keys.includes(k)));
 
 async function slide(page, id, value) {
@@ -45,27 +52,61 @@ async function slide(page, id, value) {
   }, id, value);
 }
 
+// The picture lines of the canvas by how their last canvas row compares
+// with their first: at half its brightness (the CRT look's scan line), as
+// bright (sharp), or otherwise. Lines with little on them are left out.
+async function scanLines(page) {
+  const { sums, scale, shownHeight } = await canvasRows(page);
+  assert.ok(shownHeight >= 800 && Number.isInteger(scale) && scale >= 2, `shown ${shownHeight} high, ${scale} rows a line`);
+  const lines = { dark: 0, even: 0, other: 0 };
+  for (let top = 0; top + scale <= sums.length; top += scale) {
+    if (sums[top] < 1000) continue;
+    const ratio = sums[top + scale - 1] / sums[top];
+    if (ratio > 0.4 && ratio < 0.6) lines.dark += 1;
+    else if (ratio > 0.97 && ratio < 1.03) lines.even += 1;
+    else lines.other += 1;
+  }
+  return lines;
+}
+
 describe('the page\'s settings', () => {
   it('survive a reload; a damaged entry gives the defaults', kLimit, async () => {
     const page = await openProgram(site, 'babble', { plain: true });
     try {
+      await page.setViewport({ width: 1600, height: 1400 });  // room for the picture at twice its height
       assert.deepEqual(without(await state(page), 'held', 'gain'), defaults);
       await slide(page, 'speed', 50);
       await slide(page, 'volume', 30);
       await page.click('#mute');
       await page.click('#pause-when-away');
-      const set = { speed: 50, speedShown: '50%', volume: 30, muted: true, pauseWhenAway: true, programSpeed: 50 };
+      await page.click('#look');
+      const set = {
+        speed: 50, speedShown: '50%', volume: 30, muted: true, pauseWhenAway: true, crtPressed: true, look: 'crt',
+        programSpeed: 50,
+      };
       assert.deepEqual(without(await state(page), 'held', 'gain'), set);
 
       await page.reload();
       await page.waitForFunction(() => performance.getEntriesByName('first-picture').length > 0, { timeout: 10000 });
       assert.deepEqual(without(await state(page), 'held', 'gain'), set);
+      // The picture has the look: a scan line after each picture line.
+      await pause(300);
+      const crt = await scanLines(page);
+      assert.ok(crt.dark > 20 && crt.even === 0 && crt.other === 0, `after the reload: ${JSON.stringify(crt)}`);
+      // Back to sharp, and sharp after the next reload.
+      await page.click('#look');
+      await page.reload();
+      await page.waitForFunction(() => performance.getEntriesByName('first-picture').length > 0, { timeout: 10000 });
+      assert.deepEqual(without(await state(page), 'held', 'gain'), { ...set, crtPressed: false, look: 'sharp' });
+      await pause(300);
+      const sharp = await scanLines(page);
+      assert.ok(sharp.even > 20 && sharp.dark === 0, `sharp after the reload: ${JSON.stringify(sharp)}`);
       // Another program's page keeps its own.
       const other = await openProgram(site, 'diagnose', { plain: true });
       assert.deepEqual(without(await state(other), 'held', 'gain'), defaults);
       await other.close();
 
-      for (const damaged of ['{"speed": 5, "volume": "30", "muted": 1}', 'not json', '[1, 2]', 'null']) {
+      for (const damaged of ['{"speed": 5, "volume": "30", "muted": 1, "look": "CRT"}', '{"look": 1}', 'not json', '[1, 2]', 'null']) {
         await page.evaluate((text) => localStorage.setItem('suite.settings.babble', text), damaged);
         await page.reload();
         await page.waitForFunction(() => performance.getEntriesByName('first-picture').length > 0, { timeout: 10000 });
@@ -92,7 +133,9 @@ describe('the page\'s settings', () => {
     try {
       assert.deepEqual(without(await state(page), 'held', 'gain'), defaults);
       await slide(page, 'speed', 200);
-      assert.equal((await state(page)).programSpeed, 200);
+      await page.click('#look');
+      assert.deepEqual(without(await state(page), 'held', 'gain'),
+        { ...defaults, speed: 200, speedShown: '200%', programSpeed: 200, crtPressed: true, look: 'crt' });
       assert.deepEqual(page.problems, []);
     } finally {
       await page.close();

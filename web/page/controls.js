@@ -1,7 +1,8 @@
 // The status line under the picture and the page's buttons: start again
 // (once the program has ended), screenshot, full screen, the CRT look.
 import { restart } from './program.js';
-import { currentLook, setLook, shownPicture } from './presenting.js';
+import { currentLook, shownPicture } from './presenting.js';
+import { changeSettings } from './settings.js';
 
 const play = document.getElementById('play');
 const status = document.getElementById('status');
@@ -46,9 +47,9 @@ function saveScreenshot() {
   }, 'image/png');
 }
 
+// The look is one of the remembered settings, which shows it on the button.
 function toggleLook() {
-  setLook(currentLook() === 'crt' ? 'sharp' : 'crt');
-  lookButton.setAttribute('aria-pressed', String(currentLook() === 'crt'));
+  changeSettings({ look: currentLook() === 'crt' ? 'sharp' : 'crt' });
 }
 
 export function setUpControls(programName) {

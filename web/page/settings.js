@@ -1,8 +1,10 @@
 // What the player sets on a program page and the page remembers: the
-// program's speed, the speaker's volume and mute, and whether the program
-// stands still and silent while the page is hidden or has no focus. Kept in
-// local storage for each program; a page without local storage (blocked, or
-// a private window that refuses it) works the same and just forgets.
+// program's speed, the speaker's volume and mute, whether the program
+// stands still and silent while the page is hidden or has no focus, and the
+// picture's look (sharp or CRT). Kept in local storage for each program; a
+// page without local storage (blocked, or a private window that refuses it)
+// works the same and just forgets.
+import { currentLook, setLook } from './presenting.js';
 import { holdProgram, setSpeed } from './program.js';
 import { setVolume, silenceSpeaker } from './sound.js';
 
@@ -11,8 +13,10 @@ export const kDefaults = Object.freeze({
   volume: 100,         // percent, 0 to 100
   muted: false,
   pauseWhenAway: false,
-  look: null,          // the display's look; null: the page's own
+  look: null,          // 'sharp' or 'crt' (the names of the window's --look); null: the page's own
 });
+
+const kLooks = ['sharp', 'crt'];
 
 const storageKey = (program) => `suite.settings.${program}`;
 
@@ -35,7 +39,7 @@ function load(program) {
     volume: wholeIn(stored.volume, 0, 100, kDefaults.volume),
     muted: typeof stored.muted === 'boolean' ? stored.muted : kDefaults.muted,
     pauseWhenAway: typeof stored.pauseWhenAway === 'boolean' ? stored.pauseWhenAway : kDefaults.pauseWhenAway,
-    look: typeof stored.look === 'string' ? stored.look : kDefaults.look,
+    look: kLooks.includes(stored.look) ? stored.look : kDefaults.look,
   };
 }
 
@@ -48,6 +52,9 @@ function save(program, settings) {
 }
 
 let settings = { ...kDefaults };
+let program = '';
+// What shows the settings on the page once it is set up.
+let show = () => {};
 
 // The settings in force, for other modules.
 export const currentSettings = () => ({ ...settings });
@@ -64,18 +71,30 @@ function applyAway() {
 function apply() {
   setSpeed(settings.speed);
   setVolume(settings.muted ? 0 : settings.volume / 100);
+  if (settings.look !== null) setLook(settings.look);
   applyAway();
 }
 
-export function setUpSettings(program) {
+// Changes some of the settings (the controls here, and other modules' own,
+// such as the look's button): remembered, shown and in force at once.
+export function changeSettings(update) {
+  settings = { ...settings, ...update };
+  if (program) save(program, settings);
+  apply();
+  show();
+}
+
+export function setUpSettings(programName) {
+  program = programName;
   settings = load(program);
   const speed = document.getElementById('speed');
   const speedShown = document.getElementById('speed-shown');
   const volume = document.getElementById('volume');
   const mute = document.getElementById('mute');
   const pause = document.getElementById('pause-when-away');
+  const look = document.getElementById('look');
 
-  const show = () => {
+  show = () => {
     speed.value = String(settings.speed);
     speedShown.textContent = `${settings.speed}%`;
     volume.value = String(settings.volume);
@@ -83,18 +102,13 @@ export function setUpSettings(program) {
     mute.textContent = settings.muted ? 'Unmute' : 'Mute';
     mute.setAttribute('aria-pressed', String(settings.muted));
     pause.checked = settings.pauseWhenAway;
-  };
-  const change = (update) => {
-    settings = { ...settings, ...update };
-    save(program, settings);
-    show();
-    apply();
+    look.setAttribute('aria-pressed', String(currentLook() === 'crt'));
   };
 
-  speed.addEventListener('input', () => change({ speed: Number(speed.value) }));
-  volume.addEventListener('input', () => change({ volume: Number(volume.value) }));
-  mute.addEventListener('click', () => change({ muted: !settings.muted }));
-  pause.addEventListener('change', () => change({ pauseWhenAway: pause.checked }));
+  speed.addEventListener('input', () => changeSettings({ speed: Number(speed.value) }));
+  volume.addEventListener('input', () => changeSettings({ volume: Number(volume.value) }));
+  mute.addEventListener('click', () => changeSettings({ muted: !settings.muted }));
+  pause.addEventListener('change', () => changeSettings({ pauseWhenAway: pause.checked }));
   // Once set, the keys go back to the program, not to the control.
   for (const control of [speed, volume, mute, pause]) control.addEventListener('change', () => control.blur());
   mute.addEventListener('click', () => mute.blur());
@@ -102,6 +116,6 @@ export function setUpSettings(program) {
   for (const event of ['visibilitychange', 'blur', 'focus']) {
     (event === 'visibilitychange' ? document : window).addEventListener(event, applyAway);
   }
-  show();
   apply();
+  show();
 }

@@ -160,4 +160,20 @@ export function differenceFromReplay(program, shot, { tolerance = 0, script = nu
   return differing > tolerance ? `${differing} pixels differ from the replay, the first at ${first}` : null;
 }
 
+// The visible canvas, row by row: each canvas row's brightness (the sum of
+// its red, green and blue), how many canvas rows a picture line has, and how
+// high the canvas shows in device pixels.
+export const canvasRows = (page) => page.evaluate(() => {
+  const screen = document.getElementById('screen');
+  const { data } = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height);
+  const sums = [];
+  for (let y = 0; y < screen.height; y += 1) {
+    let sum = 0;
+    for (let i = y * screen.width * 4; i < (y + 1) * screen.width * 4; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+    sums.push(sum);
+  }
+  const picture = Number(screen.dataset.picture.split('x')[1]);
+  return { sums, scale: screen.height / picture, shownHeight: screen.clientHeight * (window.devicePixelRatio || 1) };
+});
+
 export const pause = (ms) => new Promise((done) => setTimeout(done, ms));
