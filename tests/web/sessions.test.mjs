@@ -12,10 +12,6 @@ import { capture, differenceFromReplay, firstPictureShown, openPage, openProgram
 import { parseScript, replay, scriptFromFileText } from './lib/replay.mjs';
 import { engine } from './lib/browser.mjs';
 
-// These tests press keys by Chromium's names and open browser contexts of
-// their own; they have not been made to run in Firefox's WebDriver BiDi yet.
-const kNotInFirefox = engine === 'firefox' ? 'not yet made to run in Firefox (key names, browser contexts)' : false;
-
 const kLimit = { timeout: 90000 };
 // As in pages.test.mjs: the spiral's cos and sin may differ in their last bit.
 const kTolerance = { spiral: 300 };
@@ -40,6 +36,8 @@ function decodeLink(link) {
 const linkPath = (link) => new URL(link).pathname.slice(1) + new URL(link).hash;
 
 // Strings are typed; ['press', KEY] presses a key; ['pause', MS] lets time pass.
+// KEY is a name both of puppeteer's drivers know: ' ' for the space bar, as
+// WebDriver BiDi (Firefox) has no "Space".
 async function perform(page, steps) {
   for (const step of steps) {
     if (typeof step === 'string') {
@@ -72,9 +70,9 @@ async function inFreshBrowser(run) {
   }
 }
 
-describe('a shared run', { skip: kNotInFirefox }, () => {
+describe('a shared run', () => {
   const cases = [
-    ['skylaro', [['pause', 200], 's', ['pause', 400], ['press', 'ArrowUp'], ['press', 'ArrowUp'], ['press', 'Space'],
+    ['skylaro', [['pause', 200], 's', ['pause', 400], ['press', 'ArrowUp'], ['press', 'ArrowUp'], ['press', ' '],
       ['pause', 300]]],
     ['spiral', [['pause', 500]]],
     ['melody', [['pause', 250], 'e', 'v', '12', ['press', 'Enter'], ['pause', 200]]],
@@ -86,8 +84,11 @@ describe('a shared run', { skip: kNotInFirefox }, () => {
   for (const [program, steps] of cases) {
     it(`of ${program} plays in a fresh browser to the replay's last picture and says it replayed exactly`, kLimit,
       async () => {
-        await site.browser.defaultBrowserContext().overridePermissions(site.url, ['clipboard-read', 'clipboard-write',
-          'clipboard-sanitized-write']);
+        // Firefox has no such permissions to grant: a pref lets its pages use the clipboard (lib/browser.mjs).
+        if (engine === 'chromium') {
+          await site.browser.defaultBrowserContext().overridePermissions(site.url, ['clipboard-read', 'clipboard-write',
+            'clipboard-sanitized-write']);
+        }
         const page = await openProgram(site, program);
         let shared;
         try {
@@ -117,14 +118,14 @@ describe('a shared run', { skip: kNotInFirefox }, () => {
   }
 });
 
-describe('taking over a watched run', { skip: kNotInFirefox }, () => {
+describe('taking over a watched run', () => {
   it('goes on live from where it was, and its recording replays to the live last picture', kLimit, async () => {
     const player = await openProgram(site, 'skylaro');
     let shared;
     try {
       await perform(player, ['s', ['pause', 300], ['press', 'ArrowUp'], ['pause', 150], ['press', 'ArrowUp'],
-        ['press', 'Space'], ['pause', 400], ['press', 'ArrowDown'], ['pause', 300], ['press', 'ArrowDown'],
-        ['press', 'Space'], ['pause', 500]]);
+        ['press', ' '], ['pause', 400], ['press', 'ArrowDown'], ['pause', 300], ['press', 'ArrowDown'],
+        ['press', ' '], ['pause', 500]]);
       shared = await share(player);
     } finally {
       await player.close();
@@ -136,7 +137,7 @@ describe('taking over a watched run', { skip: kNotInFirefox }, () => {
       await pause(900);  // mid-flight: the game has started, keys of it are still to come
       await viewer.click('#take-over');
       await viewer.waitForFunction(() => window.webTest.phases().at(-1) === 'live', { timeout: 5000 });
-      await perform(viewer, [['press', 'ArrowUp'], ['press', 'Space'], ['pause', 300], ['press', 'Escape']]);
+      await perform(viewer, [['press', 'ArrowUp'], ['press', ' '], ['pause', 300], ['press', 'Escape']]);
       const shot = await capture(viewer, { waitingForKey: true });  // the game is over: its score
       const { text } = decodeLink((await share(viewer)).link);
       assert.equal(differenceFromReplay('skylaro', shot, { script: text }), null);
@@ -152,11 +153,11 @@ describe('taking over a watched run', { skip: kNotInFirefox }, () => {
   });
 });
 
-describe('a page reloaded mid-game', { skip: kNotInFirefox }, () => {
+describe('a page reloaded mid-game', () => {
   it('offers to resume, and resumed shows what the replay of the kept keys shows there', kLimit, async () => {
     await inFreshBrowser(async (context) => {
       const page = await openProgram(site, 'skylaro', { context });
-      await perform(page, ['s', ['pause', 300], ['press', 'ArrowUp'], ['press', 'Space'], ['pause', 500],
+      await perform(page, ['s', ['pause', 300], ['press', 'ArrowUp'], ['press', ' '], ['pause', 500],
         ['press', 'ArrowDown'], ['pause', 400]]);
       assert.equal(await page.$eval('#resume', (e) => e.hidden), true, 'nothing to resume before');
       await page.reload();
@@ -207,7 +208,7 @@ async function refusal(path) {
   }
 }
 
-describe('what will not play', { skip: kNotInFirefox }, () => {
+describe('what will not play', () => {
   const link = (text, digest = `t${'0'.repeat(32)}`) =>
     `diagnose.html#run=${deflateRawSync(Buffer.from(text)).toString('base64url')}&screen=${digest}`;
   const cases = [
@@ -271,7 +272,7 @@ describe('what will not play', { skip: kNotInFirefox }, () => {
   });
 });
 
-describe('keeping runs', { skip: kNotInFirefox }, () => {
+describe('keeping runs', () => {
   const cases = [
     ['no storage at all', () => Object.defineProperty(window, 'localStorage', {
       get() { throw new DOMException('storage is denied', 'SecurityError'); },
@@ -316,7 +317,7 @@ describe('keeping runs', { skip: kNotInFirefox }, () => {
   });
 });
 
-describe('link sizes', { skip: kNotInFirefox }, () => {
+describe('link sizes', () => {
   it('for a 50-key diagnose session and a 5-minute skylaro game', kLimit, async () => {
     const page = await openProgram(site, 'diagnose');
     try {

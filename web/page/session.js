@@ -15,7 +15,7 @@
 import { announce, onPage, programOptions } from './extensions.js';
 import { showStatus } from './controls.js';
 import {
-  checkScript, isDigest, restart, screenDigest, sessionScript, switchRun, takeOver,
+  checkScript, isDigest, restart, screenDigest, sessionScript, switchRun, takeOver, whenConnected,
 } from './program.js';
 
 // A link holds at most this much of keys (its run=DATA); a longer run is
@@ -273,6 +273,9 @@ async function openLink() {
     const data = params.get('run') ?? '';
     if (data.length > kMostLinkDataBytes) throw new Error(`it holds more than ${kMostLinkDataBytes / 1024} KiB of keys`);
     const text = longWaits(await inflate(fromBase64url(data), kMostScriptBytes));
+    // The program checks the keys and the digest: it has started (and
+    // waits for this) by the time it asks how its first run starts.
+    await whenConnected();
     const problem = problemWith(text);
     if (problem) throw new Error(problem);
     const digest = params.get('screen') ?? '';

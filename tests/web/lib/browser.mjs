@@ -62,6 +62,9 @@ function firefoxOptions(profile, downloads) {
       'browser.shell.checkDefaultBrowser': false,
       'datareporting.policy.dataSubmissionEnabled': false,
       'toolkit.telemetry.reportingpolicy.firstRun': false,
+      // The page's clipboard reads without the paste prompt that only a
+      // person can answer (BiDi grants no clipboard permission).
+      'dom.events.testing.asyncClipboard': true,
       // Downloads go to one folder without asking (BiDi sets none per page).
       'browser.download.folderList': 2,
       'browser.download.dir': downloads,
