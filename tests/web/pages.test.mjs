@@ -449,6 +449,29 @@ describe('page extras', () => {
     }
   });
 
+  it('a page without a touch screen shows no touch controls: the picture has the width and is centred', kLimit,
+    async () => {
+      const page = await openPage(site, 'babble.html', { viewport: { width: 1920, height: 1200 } });
+      try {
+        await page.waitForFunction(firstPictureShown, { timeout: 10000 });
+        const seen = await page.evaluate(() => {
+          const box = (id) => document.getElementById(id).getBoundingClientRect();
+          const screen = box('screen');
+          return {
+            touch: document.body.classList.contains('touch'),
+            controlsShown: ['controls-left', 'controls-right'].filter((id) => document.getElementById(id).getClientRects().length),
+            stageWidth: box('stage').width,
+            offCentre: Math.abs(screen.left + screen.width / 2 - window.innerWidth / 2),
+            width: window.innerWidth,
+          };
+        });
+        assert.deepEqual({ ...seen, offCentre: seen.offCentre <= 1 },
+          { touch: false, controlsShown: [], stageWidth: seen.width, offCentre: true, width: seen.width });
+      } finally {
+        await page.close();
+      }
+    });
+
   // At twice the picture's height and more, the CRT look halves each picture
   // line's last canvas row and keeps the others' brightness (its softening
   // only moves light between neighbours); the button toggles it back.
