@@ -33,7 +33,10 @@ describe('a link written and read back', () => {
 
   it('keeps a long game, and writes it shorter than the older form', async () => {
     let script = '{wait 400000}s';
-    for (let i = 0; i < 3000; i += 1) script += `\n{wait ${(i % 3 === 0 ? 10000 : 20000) + (i % 97 === 0 ? 5000 : 0)}}${i % 200 < 100 ? '{up}' : '{down}'}`;
+    for (let i = 0; i < 3000; i += 1) {
+      const wait = (i % 3 === 0 ? 10000 : 20000) + (i % 97 === 0 ? 5000 : 0);
+      script += `\n{wait ${wait}}${i % 200 < 100 ? '{up}' : '{down}'}`;
+    }
     script += '\n';
     const hash = await writeLink('skylaro', script, kDigest);
     assert.deepEqual(await readLink(hash), { text: `# skylaro\n${script}`, digest: kDigest });
@@ -44,7 +47,8 @@ describe('a link written and read back', () => {
   it('writes no short link for a script with characters outside its form; the older form keeps it', async () => {
     for (const script of ['{wait 500}a\tb\n', '{wait 500}\u00e9\n', '{wait 500}a\r\n']) {
       assert.equal(await writeLink('babble', script, kDigest), null);
-      assert.deepEqual(await readLink(await writeOldLink('babble', script, kDigest)), { text: `# babble\n${script}`, digest: kDigest });
+      assert.deepEqual(await readLink(await writeOldLink('babble', script, kDigest)),
+        { text: `# babble\n${script}`, digest: kDigest });
     }
     assert.equal(await writeLink('babble', 'a\n', 'x1'), null, 'a digest the page does not make');
   });
@@ -62,24 +66,29 @@ describe('a link of the older form', () => {
 
 describe('what is not a link of a run', () => {
   // A short link's bytes: the form byte (0x10, stored, no screen) and a body.
-  const short = (...bytes) => `#r=${Buffer.from(bytes.flatMap((b) => (typeof b === 'string' ? [...Buffer.from(b)] : [b])))
-    .toString('base64url')}`;
+  const short = (...bytes) => {
+    const data = Buffer.from(bytes.flatMap((b) => (typeof b === 'string' ? [...Buffer.from(b)] : [b])));
+    return `#r=${data.toString('base64url')}`;
+  };
   const hugeBody = deflateRawSync(Buffer.concat([Buffer.from('diagnose\n\x01'), Buffer.alloc(16 * 1024 * 1024, 0x80)]));
   const cases = [
     ['an address with no run', '#other=1', null],
     ['data that is not base64url', '#r=ab%25cd', /not base64url/],
     ['base64url of no bytes', '#r=', /holds nothing/],
     ['a form of a newer page', short(0x20, 'diagnose\n', 1, 'a'), /form this page does not read \(form 2\)/],
-    ['a screen of no known kind', short(0x16, ...Array(16).fill(0), 'diagnose\n', 1, 'a'), /screen is of no known kind/],
+    ['a screen of no known kind', short(0x16, ...Array(16).fill(0), 'diagnose\n', 1, 'a'),
+      /screen is of no known kind/],
     ['a screen digest cut short', short(0x14, 1, 2, 3), /digest is cut short/],
+    ['a form byte with bit 3 set', short(0x18, 'diagnose\n', 1, 'a'), /bit of no meaning/],
     ['a body that does not inflate', short(0x11, 'not deflated at all'), /does not decode \(its data is not deflated/],
     ['no program name', short(0x10, '\n', 1, 'a'), /names no program/],
     ['a name with a space in it', short(0x10, 'dia gnose\n', 1, 'a'), /names no program/],
     ['a grain of 0', short(0x10, 'diagnose\n', 0, 'a'), /no grain/],
     ['a byte with no meaning', short(0x10, 'diagnose\n', 1, '\na', 0x00), /byte 0 has no meaning/],
     ['a wait cut short', short(0x10, 'diagnose\n', 1, 0xF0, 0x85), /cut short or too large/],
-    ['a wait beyond 2^53', short(0x10, 'diagnose\n', 1, 0xF1, ...Array(8).fill(0xFF), 0x01), /cut short or too large/],
-    ['grains of a wait beyond 2^53', short(0x10, 'diagnose\n', 0xE8, 0x07, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F),
+    ['a wait beyond 2^53', short(0x10, 'diagnose\n', 1, 0xF1, ...Array(8).fill(0xFF), 0x01),
+      /cut short or too large/],
+    ['grains of a wait beyond 2^53', short(0x10, 'diagnose\n', 0xE8, 0x07, 0xF0, ...Array(6).fill(0xFF), 0x7F),
       /wait in it is too long/],
     ['keys that start off a line', short(0x10, 'diagnose\n', 1, 'abc'), /not a script/],
     ['more than 64 KiB of data', `#r=${'A'.repeat(64 * 1024 + 1)}`, /more than 64 KiB of keys/],
@@ -87,7 +96,8 @@ describe('what is not a link of a run', () => {
     ['a body that unpacks to more than 16 MiB of script', `#r=${Buffer.concat([Buffer.from([0x11]), hugeBody])
       .toString('base64url')}`, /unpacks to more than 16 MiB/],
     ['an older link that unpacks to more than 16 MiB',
-      `#run=${deflateRawSync(Buffer.alloc(17 * 1024 * 1024, 0x61)).toString('base64url')}`, /unpacks to more than 16 MiB/],
+      `#run=${deflateRawSync(Buffer.alloc(17 * 1024 * 1024, 0x61)).toString('base64url')}`,
+      /unpacks to more than 16 MiB/],
   ];
   for (const [name, hash, want] of cases) {
     it(`refuses ${name}`, async () => {

@@ -4,7 +4,8 @@
 //
 // A link is PROGRAM.html#r=DATA, DATA base64url-encoded bytes:
 //   a form byte     0x10 | screen << 1 | deflated: the high nibble is the
-//                   form (1); screen 0 none, 1 graphics ('g'), 2 text ('t');
+//                   form (1), bit 3 is 0; screen 0 none, 1 graphics ('g'),
+//                   2 text ('t');
 //   the digest      its 16 bytes (the 32 hex digits after the mode letter),
 //                   when there is a screen;
 //   the body        deflate-raw by the browser's CompressionStream when
@@ -39,7 +40,10 @@ const kTokens = ['up', 'down', 'left', 'right', 'space', 'enter', 'esc', 'bs', '
   'ins', 'del', 'f1', 'f2', 'f3', 'f4', 'f5', 'f6', 'f7', 'f8', 'f9', 'f10', 'ctrl-left', 'ctrl-right', 'alt-f9',
   'ctrl-break', 'close'].map((name) => `{${name}}`);
 const tokenByte = (index) => (index < 9 ? 0x01 + index : 0x0B + index - 9);
-const tokenOfByte = (byte) => (byte >= 0x01 && byte <= 0x09 ? byte - 0x01 : byte >= 0x0B && byte <= 0x1F ? byte - 0x0B + 9 : -1);
+function tokenOfByte(byte) {
+  if (byte >= 0x01 && byte <= 0x09) return byte - 0x01;
+  return byte >= 0x0B && byte <= 0x1F ? byte - 0x0B + 9 : -1;
+}
 const kShortWaitFirst = 0x80;
 const kShortWaits = 0xF0 - kShortWaitFirst;
 const kWaitInGrains = 0xF0;
@@ -66,7 +70,7 @@ async function deflate(bytes) {
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
-const tooLong = (most) => new Error(`it unpacks to more than ${most / 1024 / 1024} MiB`);
+const tooLong = () => new Error(`it unpacks to more than ${kMostScriptBytes / 1024 / 1024} MiB`);
 
 // The bytes deflated in `bytes`, read no further than `most` bytes.
 async function inflate(bytes, most) {
@@ -80,7 +84,7 @@ async function inflate(bytes, most) {
       size += value.length;
       if (size > most) {
         reader.cancel().catch(() => {});
-        throw tooLong(most);
+        throw tooLong();
       }
       parts.push(value);
     }
@@ -234,7 +238,7 @@ function fromShortForm(bytes, start, grain, most) {
   let plain = start;  // the start of the run of bytes that stand for themselves
   const add = (part) => {
     size += part.length;
-    if (size > most + 1) throw tooLong(most);
+    if (size > most + 1) throw tooLong();
     parts.push(part);
   };
   const flush = (end) => {
@@ -287,11 +291,13 @@ export async function writeLink(program, script, digest) {
   const packed = await deflate(body);
   const deflated = packed.length < body.length;
   const head = [(kForm << 4) | (screen << 1) | (deflated ? 1 : 0)];
-  for (let i = 0; screen > 0 && i < kDigestBytes; i += 1) head.push(parseInt(digest.slice(1 + 2 * i, 3 + 2 * i), 16));
+  for (let i = 0; screen > 0 && i < kDigestBytes; i += 1) {
+    head.push(parseInt(digest.slice(1 + 2 * i, 3 + 2 * i), 16));
+  }
   const data = base64url(concat(new Uint8Array(head), deflated ? packed : body));
   // Read back, it is the run written, or the writing has a fault.
-  const back = await readShortLink(data);
-  return back.text === `# ${program}\n${script}` && back.digest === digest ? `r=${data}` : null;
+  const back = await readShortLink(data).catch(() => null);
+  return back?.text === `# ${program}\n${script}` && back.digest === digest ? `r=${data}` : null;
 }
 
 // The older form, for a script the short one cannot hold: its waits of whole
@@ -327,6 +333,7 @@ async function readShortLink(data) {
   const form = bytes[0] >> 4;
   const screen = (bytes[0] >> 1) & 3;
   if (form !== kForm) throw new Error(`it is in a form this page does not read (form ${form}): a newer page made it`);
+  if (bytes[0] & 0x08) throw new Error('it does not decode (its form byte has a bit of no meaning)');
   if (screen >= kScreens.length) throw new Error('it does not decode (its screen is of no known kind)');
   const bodyStart = 1 + (screen ? kDigestBytes : 0);
   if (bytes.length < bodyStart) throw new Error('it does not decode (its screen digest is cut short)');
