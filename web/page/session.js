@@ -162,6 +162,7 @@ function unfinishedRun() {
 }
 
 // ---- Links and files ----
+
 // Why a script (a .keys file's text, a link's) cannot run here; '' when it can.
 function problemWith(text) {
   const named = /^#\s*([A-Za-z0-9_-]+)(?=[,\s]|$)/.exec(text);
