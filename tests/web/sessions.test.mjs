@@ -8,6 +8,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
+import { readLink, writeLink } from '../../web/page/run-link.js';
 import { capture, differenceFromReplay, firstPictureShown, openPage, openProgram, pause, startSite } from './lib/site.mjs';
 import { parseScript, replay, scriptFromFileText } from './lib/replay.mjs';
 import { engine } from './lib/browser.mjs';
@@ -24,14 +25,21 @@ after(async () => {
   await site?.close();
 });
 
-// What a link holds: its text ("# PROGRAM" and the key script, its waits of
-// whole milliseconds as #MS# in base 36) and the screen's digest.
-function decodeLink(link) {
-  const params = new URLSearchParams(new URL(link).hash.slice(1));
-  const text = inflateRawSync(Buffer.from(params.get('run'), 'base64url')).toString('utf8')
-    .replace(/#([0-9a-z]+)#/g, (_, ms) => `{wait ${parseInt(ms, 36) * 500}}`);
-  return { text, digest: params.get('screen') };
-}
+// What a link holds: its text ("# PROGRAM" and the key script) and the
+// screen's digest, read as the page reads it (run-link.test.mjs has the form).
+const decodeLink = (link) => readLink(new URL(link).hash);
+
+// The older form of a link, as pages made them before the short form:
+// "# PROGRAM" and the script, its waits of whole milliseconds #MS# in base
+// 36, deflate-raw, and the digest beside it.
+const oldLink = (program, script, digest) => {
+  const text = `# ${program}\n${script}`.replace(/\{wait (\d+)\}/g,
+    (wait, units) => (Number(units) % 500 === 0 ? `#${(Number(units) / 500).toString(36)}#` : wait));
+  return `${program}.html#run=${deflateRawSync(Buffer.from(text)).toString('base64url')}&screen=${digest}`;
+};
+
+// The key script of a .keys file the page made, after its three lines of comment.
+const scriptOfFile = (file) => file.split('\n').slice(3).join('\n');
 
 const linkPath = (link) => new URL(link).pathname.slice(1) + new URL(link).hash;
 
@@ -72,16 +80,17 @@ async function inFreshBrowser(run) {
 
 describe('a shared run', () => {
   const cases = [
+    // [program, steps, whether its link of the older form is played too]
     ['skylaro', [['pause', 200], 's', ['pause', 400], ['press', 'ArrowUp'], ['press', 'ArrowUp'], ['press', ' '],
-      ['pause', 300]]],
+      ['pause', 300]], true],
     ['spiral', [['pause', 500]]],
     ['melody', [['pause', 250], 'e', 'v', '12', ['press', 'Enter'], ['pause', 200]]],
     ['babble', ['o', '7', ['press', 'Enter'], 'g', ['pause', 300]]],
     // Shared once the program has ended: the watched run ends there too.
     ['diagnose', ['Ivan', ['press', 'Backspace'], 'kov', ['press', 'Enter'], ['pause', 200], ['press', 'Escape'],
-      ['pause', 200]]],
+      ['pause', 200]], true],
   ];
-  for (const [program, steps] of cases) {
+  for (const [program, steps, old] of cases) {
     it(`of ${program} plays in a fresh browser to the replay's last picture and says it replayed exactly`, kLimit,
       async () => {
         // Firefox has no such permissions to grant: a pref lets its pages use the clipboard (lib/browser.mjs).
@@ -101,22 +110,33 @@ describe('a shared run', () => {
         } finally {
           await page.close();
         }
-        const { text, digest } = decodeLink(shared.link);
-        assert.match(text, new RegExp(`^# ${program}\\n`));
-        await inFreshBrowser(async (context) => {
-          const viewer = await openProgram(site, program, { context, path: linkPath(shared.link) });
-          await viewer.waitForFunction(() => window.webTest.watchResults().length > 0, { timeout: 30000 });
-          const [result] = await hook(viewer, 'watchResults');
-          assert.deepEqual({ exact: result.exact, difference: result.difference }, { exact: true, difference: '' });
-          assert.match(await viewer.$eval('#status', (e) => e.textContent), /replayed exactly/);
-          const shot = await capture(viewer, { waitingForKey: true });
-          assert.equal(differenceFromReplay(program, shot, { script: text, tolerance: kTolerance[program] }), null);
-          assert.match(digest, /^[gt][0-9a-f]{32}$/);
-          assert.deepEqual(viewer.problems, []);
-        });
+        const { text, digest } = await decodeLink(shared.link);
+        // The link holds exactly the run the .keys file holds, and its screen.
+        assert.match(shared.link, new RegExp(`/${program}\\.html#r=[A-Za-z0-9_-]+$`));
+        assert.equal(text, `# ${program}\n${scriptOfFile(shared.file)}`);
+        assert.equal(digest, /^# screen at the end: (\S+)$/m.exec(shared.file)[1]);
+        assert.match(digest, /^[gt][0-9a-f]{32}$/);
+        await watchesExactly(program, linkPath(shared.link), text);
+        // The same run in a link of the older form plays all the same.
+        if (old) await watchesExactly(program, oldLink(program, scriptOfFile(shared.file), digest), text);
       });
   }
 });
+
+// A link opened in a fresh browser plays to the replay's last picture of
+// `text` and says it replayed exactly.
+async function watchesExactly(program, path, text) {
+  await inFreshBrowser(async (context) => {
+    const viewer = await openProgram(site, program, { context, path });
+    await viewer.waitForFunction(() => window.webTest.watchResults().length > 0, { timeout: 30000 });
+    const [result] = await hook(viewer, 'watchResults');
+    assert.deepEqual({ exact: result.exact, difference: result.difference }, { exact: true, difference: '' });
+    assert.match(await viewer.$eval('#status', (e) => e.textContent), /replayed exactly/);
+    const shot = await capture(viewer, { waitingForKey: true });
+    assert.equal(differenceFromReplay(program, shot, { script: text, tolerance: kTolerance[program] }), null);
+    assert.deepEqual(viewer.problems, []);
+  });
+}
 
 describe('taking over a watched run', () => {
   it('goes on live from where it was, and its recording replays to the live last picture', kLimit, async () => {
@@ -130,7 +150,7 @@ describe('taking over a watched run', () => {
     } finally {
       await player.close();
     }
-    const watched = parseScript(scriptFromFileText(decodeLink(shared.link).text)).events;
+    const watched = parseScript(scriptFromFileText((await decodeLink(shared.link)).text)).events;
     await inFreshBrowser(async (context) => {
       const viewer = await openProgram(site, 'skylaro', { context, path: linkPath(shared.link) });
       await viewer.waitForFunction(() => window.webTest.phases().includes('watching'), { timeout: 10000 });
@@ -139,7 +159,7 @@ describe('taking over a watched run', () => {
       await viewer.waitForFunction(() => window.webTest.phases().at(-1) === 'live', { timeout: 5000 });
       await perform(viewer, [['press', 'ArrowUp'], ['press', ' '], ['pause', 300], ['press', 'Escape']]);
       const shot = await capture(viewer, { waitingForKey: true });  // the game is over: its score
-      const { text } = decodeLink((await share(viewer)).link);
+      const { text } = await decodeLink((await share(viewer)).link);
       assert.equal(differenceFromReplay('skylaro', shot, { script: text }), null);
       // The recording holds the keys watched up to the take-over, then the viewer's.
       const recorded = parseScript(scriptFromFileText(text)).events;
@@ -209,8 +229,11 @@ async function refusal(path) {
 }
 
 describe('what will not play', () => {
-  const link = (text, digest = `t${'0'.repeat(32)}`) =>
-    `diagnose.html#run=${deflateRawSync(Buffer.from(text)).toString('base64url')}&screen=${digest}`;
+  const digest = `t${'0'.repeat(32)}`;
+  const link = (text, screen = digest) =>
+    `diagnose.html#run=${deflateRawSync(Buffer.from(text)).toString('base64url')}&screen=${screen}`;
+  const shortLink = async (program, script) => `diagnose.html#${await writeLink(program, script, digest)}`;
+  // The older form's links, then the short form's (made when the test runs).
   const cases = [
     ['a link that is not base64url', 'diagnose.html#run=ab%25cd&screen=x', /not base64url/],
     ['a link that does not inflate', `diagnose.html#run=${Buffer.from('not deflated at all').toString('base64url')}`,
@@ -219,10 +242,18 @@ describe('what will not play', () => {
     ['a link with a bad token', link('# diagnose\nAnn{bogus}'), /bad token \(key script: unknown key \{bogus\}\)/],
     ['a link of more than 64 KiB of keys', link(`# diagnose\n${manyKeys(40000)}`), /more than 64 KiB of keys/],
     ['a link with a bad screen digest', link('# diagnose\nAnn', 'zz'), /screen digest/],
+    ['a short link of another program', () => shortLink('babble', 'o7{enter}\n'), /a run of babble, not of diagnose/],
+    ['a short link with a bad token', () => shortLink('diagnose', '{wait 500}Ann{bogus}\n'),
+      /bad token \(key script: unknown key \{bogus\}\)/],
+    ['a short link of more than 64 KiB of keys', () => shortLink('diagnose', manyKeys(40000)), /more than 64 KiB of keys/],
+    ['a short link that does not decode', `diagnose.html#r=${Buffer.from('\x11not deflated').toString('base64url')}`,
+      /does not decode/],
+    ['a short link of a newer form', `diagnose.html#r=${Buffer.from('\x20diagnose\n\x01a').toString('base64url')}`,
+      /a form this page does not read/],
   ];
   for (const [name, path, want] of cases) {
     it(`refuses ${name}, runs nothing of it and says why`, kLimit, async () => {
-      const seen = await refusal(path);
+      const seen = await refusal(typeof path === 'function' ? await path() : path);
       assert.match(seen.message, want);
       assert.match(seen.status, /^This link cannot be played: /);
       assert.equal(seen.ran, false, 'no picture before the user starts the program');
@@ -317,6 +348,27 @@ describe('keeping runs', () => {
   });
 });
 
+// Where a link's bytes go, in words: the script, its short form, the body
+// (deflated or not), the form byte and digest, the base64url text; and the
+// length of the same run's link of the older form.
+async function linkBytes(link) {
+  const { hash } = new URL(link);
+  const { text, digest } = await decodeLink(link);
+  const data = Buffer.from(new URLSearchParams(hash.slice(1)).get('r'), 'base64url');
+  const head = data[0] & 0b110 ? 17 : 1;
+  const body = data.subarray(head);
+  const deflated = (data[0] & 1) === 1;
+  const short = deflated ? inflateRawSync(body).length : body.length;
+  const program = /^# (\S+)\n/.exec(text)[1];
+  const old = new URL(oldLink(program, text.slice(program.length + 3), digest), 'http://x/').hash.length;
+  return {
+    size: hash.length,
+    words: `${hash.length} bytes after the page's address: a script of ${text.length - program.length - 3} bytes, ` +
+      `${short} in short form, ${deflated ? `deflated to ${body.length}` : 'not deflated'}; ${head} of form and ` +
+      `digest; ${data.length} bytes in ${hash.length - 3} of base64url, "r=" and the hash mark before them (the older form: ${old})`,
+  };
+}
+
 describe('link sizes', () => {
   it('for a 50-key diagnose session and a 5-minute skylaro game', kLimit, async () => {
     const page = await openProgram(site, 'diagnose');
@@ -327,8 +379,10 @@ describe('link sizes', () => {
         'Li Wei Sidorovich', ['press', 'Backspace'], ['press', 'Enter']]);
       const keys = (await hook(page, 'keys')).length;
       const { link } = await share(page);
-      console.log(`link size: ${new URL(link).hash.length} bytes after the page's address for ${keys} diagnose keys`);
+      const { size, words } = await linkBytes(link);
+      console.log(`link size for ${keys} diagnose keys: ${words}`);
       assert.equal(keys, 50);
+      assert.ok(size < 200, `the link of 50 diagnose keys takes ${size} bytes`);
     } finally {
       await page.close();
     }
@@ -380,10 +434,11 @@ describe('link sizes', () => {
       const replayStarted = Date.now();
       replay('skylaro', script, parseScript(script).end);
       const replaySeconds = (Date.now() - replayStarted) / 1000;
-      console.log(`link size: ${new URL(link).hash.length} bytes after the page's address for a ${minutes.toFixed(1)}-minute` +
-        ` skylaro game of ${keys} keys (${script.length} bytes of script); the page caught up in ${seconds.toFixed(2)} s,` +
-        ` the replay tool ran it in ${replaySeconds.toFixed(2)} s`);
-      assert.ok(link.length > 0);
+      const { size, words } = await linkBytes(link);
+      console.log(`link size for a ${minutes.toFixed(1)}-minute skylaro game of ${keys} keys (${script.length} bytes` +
+        ` as the test wrote it): ${words}; the page caught up in ${seconds.toFixed(2)} s, the replay tool ran it in` +
+        ` ${replaySeconds.toFixed(2)} s`);
+      assert.ok(size < 2048, `the link of a 5-minute game takes ${size} bytes`);
     });
   });
 });

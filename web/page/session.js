@@ -5,23 +5,17 @@
 // or a .keys file, and plays a shared run (a link, a dropped or chosen .keys
 // file) at real speed, with a take-over.
 //
-// A link is PROGRAM.html#run=DATA&screen=DIGEST: DATA is "# PROGRAM" and the
-// key script on the lines after it, its waits of whole milliseconds written
-// #MS# (MS in base 36; a script has no # of its own, it spells it {code 35}),
-// deflated (the browser's CompressionStream, deflate-raw) and
-// base64url-encoded; DIGEST is the
-// screen's digest where the run was shared (platform/session/screen_digest.h),
-// which the watched run's last screen is compared with.
+// A link is PROGRAM.html#r=DATA (run-link.js): the program's name, the key
+// script and the screen's digest where the run was shared
+// (platform/session/screen_digest.h), which the watched run's last screen
+// is compared with.
 import { announce, onPage, programOptions } from './extensions.js';
 import { showStatus } from './controls.js';
 import {
   checkScript, isDigest, restart, screenDigest, sessionScript, switchRun, takeOver, whenConnected,
 } from './program.js';
+import { kMostLinkDataBytes, kMostScriptBytes, readLink, writeLink, writeOldLink } from './run-link.js';
 
-// A link holds at most this much of keys (its run=DATA); a longer run is
-// shared as a file. A script is at most kMostScriptBytes, however it comes.
-const kMostLinkDataBytes = 64 * 1024;
-const kMostScriptBytes = 16 * 1024 * 1024;
 const kSaveEveryMs = 1000;
 const kPhases = ['live', 'catching up', 'watching', 'over'];
 
@@ -168,52 +162,6 @@ function unfinishedRun() {
 }
 
 // ---- Links and files ----
-function base64url(bytes) {
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-}
-
-function fromBase64url(text) {
-  if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new Error('it is not base64url');
-  const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
-  return Uint8Array.from(binary, (c) => c.charCodeAt(0));
-}
-
-async function deflate(text) {
-  const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
-}
-
-// The text deflated in `bytes`, read no further than `most` bytes.
-async function inflate(bytes, most) {
-  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
-  const parts = [];
-  let size = 0;
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      size += value.length;
-      if (size > most) {
-        reader.cancel().catch(() => {});
-        throw new Error(`it unpacks to more than ${most / 1024 / 1024} MiB`);
-      }
-      parts.push(value);
-    }
-  } catch (error) {
-    if (error.message.startsWith('it unpacks')) throw error;
-    throw new Error('it does not decode (its data is not deflated text)');
-  }
-  return new TextDecoder('utf-8', { fatal: false }).decode(await new Blob(parts).arrayBuffer());
-}
-
-// A link's short form of waits, and back.
-const kUnitsPerMs = 500;
-const shortWaits = (script) => script.replace(/\{wait (\d+)\}/g,
-  (wait, units) => (Number(units) % kUnitsPerMs === 0 ? `#${(Number(units) / kUnitsPerMs).toString(36)}#` : wait));
-const longWaits = (text) => text.replace(/#([0-9a-z]+)#/g,
-  (_, ms) => `{wait ${parseInt(ms, 36) * kUnitsPerMs}}`);
 
 // Why a script (a .keys file's text, a link's) cannot run here; '' when it can.
 function problemWith(text) {
@@ -243,7 +191,9 @@ async function share() {
   element('share-panel').hidden = false;
   const field = element('share-link');
   const note = element('share-note');
-  const data = base64url(await deflate(`# ${program}\n${shortWaits(script)}`));
+  const hash = await writeLink(program, script, digest) ?? await writeOldLink(program, script, digest);
+  const params = new URLSearchParams(hash);
+  const data = params.get('r') ?? params.get('run');
   if (data.length > kMostLinkDataBytes) {
     field.value = '';
     field.hidden = true;
@@ -252,7 +202,7 @@ async function share() {
     announce('shared', { link: null, file });
     return;
   }
-  const address = `${location.origin}${location.pathname}#run=${data}&screen=${digest}`;
+  const address = `${location.origin}${location.pathname}#${hash}`;
   field.hidden = false;
   field.value = address;
   field.select();
@@ -267,18 +217,15 @@ async function share() {
 
 // The page's address holds a link: its run is the first one, watched.
 async function openLink() {
-  const params = new URLSearchParams(location.hash.slice(1));
-  if (!params.has('run')) return;
   try {
-    const data = params.get('run') ?? '';
-    if (data.length > kMostLinkDataBytes) throw new Error(`it holds more than ${kMostLinkDataBytes / 1024} KiB of keys`);
-    const text = longWaits(await inflate(fromBase64url(data), kMostScriptBytes));
+    const link = await readLink(location.hash);
+    if (!link) return;
+    const { text, digest } = link;
     // The program checks the keys and the digest: it has started (and
     // waits for this) by the time it asks how its first run starts.
     await whenConnected();
     const problem = problemWith(text);
     if (problem) throw new Error(problem);
-    const digest = params.get('screen') ?? '';
     if (digest && !isDigest(digest)) throw new Error('its screen digest is not one this page makes');
     nextStart = `watch ${digest}\n${text}`;
   } catch (error) {

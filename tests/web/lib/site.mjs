@@ -97,7 +97,7 @@ export const firstPictureShown = () => performance.getEntriesByName('first-pictu
 
 // Opens PROGRAM.html (with the tests' hooks unless `plain`) and waits for
 // its first picture; `before(page)` runs before the page loads.
-// `path` opens another address of the program's page (a link, `PROGRAM.html#run=…`).
+// `path` opens another address of the program's page (a link, `PROGRAM.html#r=…`).
 export async function openProgram(site, program, { plain = false, before = null, context = null, path = null } = {}) {
   const page = await openPage(site, path ?? `${program}.html`, { hooks: !plain, before, context });
   await page.waitForFunction(firstPictureShown, { timeout: 10000 });
