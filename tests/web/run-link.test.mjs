@@ -25,7 +25,7 @@ describe('a link written and read back', () => {
     it(`keeps ${name}, with each kind of screen digest`, async () => {
       for (const digest of [kDigest, `g${'f'.repeat(32)}`, '']) {
         const hash = await writeLink('diagnose', script, digest);
-        assert.match(hash, /^r=[A-Za-z0-9_-]+$/);
+        assert.match(hash, /^run=[A-Za-z0-9_-]+$/);
         assert.deepEqual(await readLink(`#${hash}`), { text: `# diagnose\n${script}`, digest });
       }
     });
@@ -68,13 +68,13 @@ describe('what is not a link of a run', () => {
   // A short link's bytes: the form byte (0x10, stored, no screen) and a body.
   const short = (...bytes) => {
     const data = Buffer.from(bytes.flatMap((b) => (typeof b === 'string' ? [...Buffer.from(b)] : [b])));
-    return `#r=${data.toString('base64url')}`;
+    return `#run=${data.toString('base64url')}`;
   };
   const hugeBody = deflateRawSync(Buffer.concat([Buffer.from('diagnose\n\x01'), Buffer.alloc(16 * 1024 * 1024, 0x80)]));
   const cases = [
     ['an address with no run', '#other=1', null],
-    ['data that is not base64url', '#r=ab%25cd', /not base64url/],
-    ['base64url of no bytes', '#r=', /holds nothing/],
+    ['data that is not base64url', '#run=ab%25cd', /not base64url/],
+    ['base64url of no bytes', '#run=', /holds nothing/],
     ['a form of a newer page', short(0x20, 'diagnose\n', 1, 'a'), /form this page does not read \(form 2\)/],
     ['a screen of no known kind', short(0x16, ...Array(16).fill(0), 'diagnose\n', 1, 'a'),
       /screen is of no known kind/],
@@ -91,12 +91,12 @@ describe('what is not a link of a run', () => {
     ['grains of a wait beyond 2^53', short(0x10, 'diagnose\n', 0xE8, 0x07, 0xF0, ...Array(6).fill(0xFF), 0x7F),
       /wait in it is too long/],
     ['keys that start off a line', short(0x10, 'diagnose\n', 1, 'abc'), /not a script/],
-    ['more than 64 KiB of data', `#r=${'A'.repeat(64 * 1024 + 1)}`, /more than 64 KiB of keys/],
+    ['more than 64 KiB of data', `#run=${'A'.repeat(64 * 1024 + 1)}`, /more than 64 KiB of keys/],
     ['an older link of more than 64 KiB', `#run=${'A'.repeat(64 * 1024 + 1)}`, /more than 64 KiB of keys/],
-    ['a body that unpacks to more than 16 MiB of script', `#r=${Buffer.concat([Buffer.from([0x11]), hugeBody])
+    ['a body that unpacks to more than 16 MiB of script', `#run=${Buffer.concat([Buffer.from([0x11]), hugeBody])
       .toString('base64url')}`, /unpacks to more than 16 MiB/],
     ['an older link that unpacks to more than 16 MiB',
-      `#run=${deflateRawSync(Buffer.alloc(17 * 1024 * 1024, 0x61)).toString('base64url')}`,
+      `#run=${deflateRawSync(Buffer.alloc(17 * 1024 * 1024, 0x61)).toString('base64url')}&screen=`,
       /unpacks to more than 16 MiB/],
   ];
   for (const [name, hash, want] of cases) {

@@ -112,7 +112,7 @@ describe('a shared run', () => {
         }
         const { text, digest } = await decodeLink(shared.link);
         // The link holds exactly the run the .keys file holds, and its screen.
-        assert.match(shared.link, new RegExp(`/${program}\\.html#r=[A-Za-z0-9_-]+$`));
+        assert.match(shared.link, new RegExp(`/${program}\\.html#run=[A-Za-z0-9_-]+$`));
         assert.equal(text, `# ${program}\n${scriptOfFile(shared.file)}`);
         assert.equal(digest, /^# screen at the end: (\S+)$/m.exec(shared.file)[1]);
         assert.match(digest, /^[gt][0-9a-f]{32}$/);
@@ -236,7 +236,7 @@ describe('what will not play', () => {
   // The older form's links, then the short form's (made when the test runs).
   const cases = [
     ['a link that is not base64url', 'diagnose.html#run=ab%25cd&screen=x', /not base64url/],
-    ['a link that does not inflate', `diagnose.html#run=${Buffer.from('not deflated at all').toString('base64url')}`,
+    ['a link that does not inflate', `diagnose.html#run=${Buffer.from('not deflated at all').toString('base64url')}&screen=`,
       /does not decode/],
     ['a link of another program', link('# babble\no7{enter}'), /a run of babble, not of diagnose/],
     ['a link with a bad token', link('# diagnose\nAnn{bogus}'), /bad token \(key script: unknown key \{bogus\}\)/],
@@ -246,9 +246,9 @@ describe('what will not play', () => {
     ['a short link with a bad token', () => shortLink('diagnose', '{wait 500}Ann{bogus}\n'),
       /bad token \(key script: unknown key \{bogus\}\)/],
     ['a short link of more than 64 KiB of keys', () => shortLink('diagnose', manyKeys(40000)), /more than 64 KiB of keys/],
-    ['a short link that does not decode', `diagnose.html#r=${Buffer.from('\x11not deflated').toString('base64url')}`,
+    ['a short link that does not decode', `diagnose.html#run=${Buffer.from('\x11not deflated').toString('base64url')}`,
       /does not decode/],
-    ['a short link of a newer form', `diagnose.html#r=${Buffer.from('\x20diagnose\n\x01a').toString('base64url')}`,
+    ['a short link of a newer form', `diagnose.html#run=${Buffer.from('\x20diagnose\n\x01a').toString('base64url')}`,
       /a form this page does not read/],
   ];
   for (const [name, path, want] of cases) {
@@ -354,7 +354,7 @@ describe('keeping runs', () => {
 async function linkBytes(link) {
   const { hash } = new URL(link);
   const { text, digest } = await decodeLink(link);
-  const data = Buffer.from(new URLSearchParams(hash.slice(1)).get('r'), 'base64url');
+  const data = Buffer.from(new URLSearchParams(hash.slice(1)).get('run'), 'base64url');
   const head = data[0] & 0b110 ? 17 : 1;
   const body = data.subarray(head);
   const deflated = (data[0] & 1) === 1;
@@ -365,7 +365,7 @@ async function linkBytes(link) {
     size: hash.length,
     words: `${hash.length} bytes after the page's address: a script of ${text.length - program.length - 3} bytes, ` +
       `${short} in short form, ${deflated ? `deflated to ${body.length}` : 'not deflated'}; ${head} of form and ` +
-      `digest; ${data.length} bytes in ${hash.length - 3} of base64url, "r=" and the hash mark before them (the older form: ${old})`,
+      `digest; ${data.length} bytes in ${hash.length - 5} of base64url, "run=" and the hash mark before them (the older form: ${old})`,
   };
 }
 

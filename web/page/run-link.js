@@ -2,7 +2,7 @@
 // its key script (platform/session/: the seed, each key with its wait in
 // delay units, the ending) and the screen's digest where it was shared.
 //
-// A link is PROGRAM.html#r=DATA, DATA base64url-encoded bytes:
+// A link is PROGRAM.html#run=DATA, DATA base64url-encoded bytes:
 //   a form byte     0x10 | screen << 1 | deflated: the high nibble is the
 //                   form (1), bit 3 is 0; screen 0 none, 1 graphics ('g'),
 //                   2 text ('t');
@@ -297,7 +297,7 @@ export async function writeLink(program, script, digest) {
   const data = base64url(concat(new Uint8Array(head), deflated ? packed : body));
   // Read back, it is the run written, or the writing has a fault.
   const back = await readShortLink(data).catch(() => null);
-  return back?.text === `# ${program}\n${script}` && back.digest === digest ? `r=${data}` : null;
+  return back?.text === `# ${program}\n${script}` && back.digest === digest ? `run=${data}` : null;
 }
 
 // The older form, for a script the short one cannot hold: its waits of whole
@@ -318,10 +318,11 @@ export async function writeOldLink(program, script, digest) {
 // when it cannot be read.
 export async function readLink(hash) {
   const params = new URLSearchParams(hash.replace(/^#/, ''));
-  const data = params.get('r') ?? params.get('run');
+  const data = params.get('run');
   if (data === null) return null;
   if (data.length > kMostLinkDataBytes) throw new Error(`it holds more than ${kMostLinkDataBytes / 1024} KiB of keys`);
-  if (params.has('r')) return readShortLink(data);
+  // The older form always names its screen; the short one holds its digest.
+  if (!params.has('screen')) return readShortLink(data);
   const text = new TextDecoder().decode(await inflate(fromBase64url(data), kMostScriptBytes));
   return { text: longWaits(text), digest: params.get('screen') ?? '' };
 }

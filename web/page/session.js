@@ -5,7 +5,7 @@
 // or a .keys file, and plays a shared run (a link, a dropped or chosen .keys
 // file) at real speed, with a take-over.
 //
-// A link is PROGRAM.html#r=DATA (run-link.js): the program's name, the key
+// A link is PROGRAM.html#run=DATA (run-link.js): the program's name, the key
 // script and the screen's digest where the run was shared
 // (platform/session/screen_digest.h), which the watched run's last screen
 // is compared with.
@@ -193,7 +193,7 @@ async function share() {
   const note = element('share-note');
   const hash = await writeLink(program, script, digest) ?? await writeOldLink(program, script, digest);
   const params = new URLSearchParams(hash);
-  const data = params.get('r') ?? params.get('run');
+  const data = params.get('run');
   if (data.length > kMostLinkDataBytes) {
     field.value = '';
     field.hidden = true;
