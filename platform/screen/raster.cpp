@@ -188,7 +188,11 @@ Direction directionOf(int deg) {
     return {std::cos(t), std::sin(t)};
 }
 
-int normaliseDegrees(int deg) { return ((deg % 360) + 360) % 360; }
+// Angles are mostly 0-359 already; only others pay for the divisions.
+int normaliseDegrees(int deg) {
+    if (deg >= 0 && deg < 360) return deg;
+    return ((deg % 360) + 360) % 360;
+}
 
 }  // namespace
 
@@ -308,7 +312,7 @@ enum class Coverage { None, All, Part };
 
 // How much of a quadrant the sweep from s to e (0-359, s != e, wrapping
 // through 360 when e < s) covers, judged on whole degrees alone.
-Coverage coverageOf(const Quadrant& q, int s, int e) {
+[[gnu::always_inline]] inline Coverage coverageOf(const Quadrant& q, int s, int e) {
     auto meetsFrom = [&](int from) { return q.degHi > from || (q.degHi == from && !q.hiOpen); };  // reaches [from, ..
     auto meetsTo = [&](int to) { return q.degLo < to || (q.degLo == to && !q.loOpen); };          // reaches .., to]
     if (s < e) {
