@@ -582,7 +582,7 @@ void fillEllipseOnScreen(Framebuffer& fb, const DrawState& st, int x0, int y0, i
         const int f = firsts[static_cast<std::size_t>(j)], l = lasts[static_cast<std::size_t>(j)];
         std::uint8_t* const up = centre - j * kScreenWidth;
         std::uint8_t* const down = centre + j * kScreenWidth;  // the same row as up for j = 0
-        if (f == 0) {  // the outline across the whole row
+        if (f == 0) {                                          // the outline across the whole row
             fillBytes(up - l, 2 * l + 1, outline);
             fillBytes(down - l, 2 * l + 1, outline);
             continue;
@@ -600,8 +600,7 @@ void fillEllipseOnScreen(Framebuffer& fb, const DrawState& st, int x0, int y0, i
         for (const int y : {y0 - j, y0 + j}) {
             std::uint8_t* const row = centre + (y - y0) * kScreenWidth;
             const std::uint8_t bits = patternRows[y & 7];
-            for (int x = x0 - f + 1; x < x0 + f; ++x)
-                row[x - x0] = ((bits >> (7 - (x & 7))) & 1) ? fillColour : 0;
+            for (int x = x0 - f + 1; x < x0 + f; ++x) row[x - x0] = ((bits >> (7 - (x & 7))) & 1) ? fillColour : 0;
         }
     }
 }
