@@ -464,6 +464,23 @@ void rasterEllipseArc(Framebuffer& fb, const DrawState& st, int cx, int cy, int 
 
 namespace {
 
+// Calls row(j, first, last) for the rows j = b down to 0 of the quarter
+// ellipse's outline (y upwards), whose points on row j run from x = first to
+// x = last: the walk gives a row's points one after another, x growing.
+template <typename Row>
+void forQuarterEllipseRows(int a, int b, Row&& row) {
+    int current = b, first = 0, last = 0;
+    forQuarterEllipse(a, b, [&](int px, int py) {
+        if (py != current) {
+            row(current, first, last);
+            current = py;
+            first = px;
+        }
+        last = px;
+    });
+    row(current, first, last);
+}
+
 // Rows of a filled ellipse: each filled out to its outermost outline pixel,
 // with the outline over the fill as a run on each side. Clip is false only
 // when the whole ellipse is on the screen.
@@ -509,23 +526,13 @@ struct EllipseRows {
             forEllipsePoint(a, b, [&](int px, int py) { plot(fb, x0 + px, y0 - py, st.color); });
             return;
         }
-        // The quarter's points come row by row from the top, x growing by one
-        // along a row.
-        int row = b, first = 0, last = 0;
-        forQuarterEllipse(a, b, [&](int px, int py) {
-            if (py != row) {
-                finishRow(row, first, last);
-                row = py;
-                first = px;
-            }
-            last = px;
-        });
-        finishRow(row, first, last);
+        forQuarterEllipseRows(a, b, [&](int j, int first, int last) { finishRow(j, first, last); });
     }
 };
 
 // n bytes at p set to the byte repeated in v (n >= 1): a few overlapping
-// stores of 16, 8, 4, 2 or 1 bytes, inline, as the runs of a shape are short.
+// stores of 16, 8 or 4 bytes or single bytes, inline, as the runs of a shape
+// are short.
 [[gnu::always_inline]] inline void fillBytes(std::uint8_t* p, int n, const std::array<std::uint8_t, 16>& v) {
     if (n >= 16) {
         std::uint8_t* const last = p + n - 16;
@@ -542,23 +549,6 @@ struct EllipseRows {
         p[n - 1] = v[0];
         p[n / 2] = v[0];
     }
-}
-
-// Calls row(j, first, last) for the rows j = b down to 0 of the quarter
-// ellipse's outline (y upwards), whose points on row j run from x = first to
-// x = last: the walk gives a row's points one after another, x growing.
-template <typename Row>
-void forQuarterEllipseRows(int a, int b, Row&& row) {
-    int current = b, first = 0, last = 0;
-    forQuarterEllipse(a, b, [&](int px, int py) {
-        if (py != current) {
-            row(current, first, last);
-            current = py;
-            first = px;
-        }
-        last = px;
-    });
-    row(current, first, last);
 }
 
 // A proper ellipse (a, b > 0) wholly on the screen: the walk notes each
@@ -582,7 +572,8 @@ void fillEllipseOnScreen(Framebuffer& fb, const DrawState& st, int x0, int y0, i
         const int f = firsts[static_cast<std::size_t>(j)], l = lasts[static_cast<std::size_t>(j)];
         std::uint8_t* const up = centre - j * kScreenWidth;
         std::uint8_t* const down = centre + j * kScreenWidth;  // the same row as up for j = 0
-        if (f == 0) {                                          // the outline across the whole row
+        if (f == 0) {
+            // The outline across the whole row.
             fillBytes(up - l, 2 * l + 1, outline);
             fillBytes(down - l, 2 * l + 1, outline);
             continue;
