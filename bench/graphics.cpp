@@ -1,12 +1,15 @@
 // Speed of the graphics surface: clearing, lines, circles, filled ellipses,
 // text and the conversion of the screen to RGB pixels. Next to the arcs,
-// circles and filled ellipses run straightforward kernels written for just
-// the case measured, the yardstick for the general ones; each is checked to
-// give the same pixels before it is timed.
+// circles, filled ellipses, the spiral's lines and the clear run
+// straightforward kernels written for just the case measured, the yardstick
+// for the general ones; each is checked to give the same pixels before it is
+// timed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -157,6 +160,34 @@ void circle(plat::Framebuffer& fb, int cx, int cy, int r, std::uint8_t c) {
     }
 }
 
+// A line walked along its longer axis, always towards growing coordinates,
+// the other coordinate rounded to the nearest with halves away from the start.
+void line(plat::Framebuffer& fb, int x1, int y1, int x2, int y2, std::uint8_t c) {
+    const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+    if (steep) {
+        std::swap(x1, y1);
+        std::swap(x2, y2);
+    }
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int dx = x2 - x1, dy = std::abs(y2 - y1), sy = y2 >= y1 ? 1 : -1;
+    int err = dx, y = y1;
+    for (int x = x1; x <= x2; ++x) {
+        if (steep) {
+            putPixel(fb, y, x, c);
+        } else {
+            putPixel(fb, x, y, c);
+        }
+        err += 2 * dy;
+        if (err >= 2 * dx) {
+            err -= 2 * dx;
+            y += sy;
+        }
+    }
+}
+
 }  // namespace reference
 
 // Runs the general kernel and the reference once on blank screens; a
@@ -222,6 +253,56 @@ void BM_Circles1To100VsReference(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_Circles1To100VsReference)->ArgName("reference")->DenseRange(0, 1);
+
+// One frame of the spiral's lines, most of them partly off the screen.
+void BM_SpiralFrameLinesVsReference(benchmark::State& state) {
+    plat::DrawState st;
+    st.color = 10;
+    const auto pts = spiralPoints();
+    runShape(
+        state,
+        [&](plat::Framebuffer& fb) {
+            for (std::size_t i = 1; i < pts.size(); ++i)
+                plat::rasterLine(fb, st, pts[i - 1].first, pts[i - 1].second, pts[i].first, pts[i].second);
+        },
+        [&](plat::Framebuffer& fb) {
+            for (std::size_t i = 1; i < pts.size(); ++i)
+                reference::line(fb, pts[i - 1].first, pts[i - 1].second, pts[i].first, pts[i].second, 10);
+        });
+}
+BENCHMARK(BM_SpiralFrameLinesVsReference)->ArgName("reference")->DenseRange(0, 1);
+
+// ClearDevice through the platform (range 0) against clearing the pixels
+// with memset (range 1), each after a drawing that the clear must remove.
+void BM_ClearDeviceVsReference(benchmark::State& state) {
+    plat::HeadlessBackend backend;
+    plat::Platform platform(backend);
+    std::int16_t driver = 0, mode = 0;
+    platform.InitGraph(driver, mode, "");
+    auto ref = std::make_unique<plat::Framebuffer>();
+    const plat::Framebuffer& ours = platform.screen().graphics;
+    platform.Bar(0, 0, plat::kScreenWidth - 1, plat::kScreenHeight - 1);
+    ref->fill(15);
+    platform.ClearDevice();
+    std::memset(ref->pixels.data(), 0, ref->pixels.size());
+    if (ours.pixels != ref->pixels) {
+        state.SkipWithError("the reference kernel draws other pixels");
+        return;
+    }
+    const bool useReference = state.range(0) == 1;
+    state.SetLabel(useReference ? "reference" : "ours");
+    for (auto _ : state) {
+        if (useReference) {
+            std::memset(ref->pixels.data(), 0, ref->pixels.size());
+            benchmark::DoNotOptimize(ref->pixels.data());
+        } else {
+            platform.ClearDevice();
+            benchmark::DoNotOptimize(ours.pixels.data());
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ClearDeviceVsReference)->ArgName("reference")->DenseRange(0, 1);
 
 void BM_FillEllipse35(benchmark::State& state) {
     auto fb = std::make_unique<plat::Framebuffer>();

@@ -188,7 +188,11 @@ Direction directionOf(int deg) {
     return {std::cos(t), std::sin(t)};
 }
 
-int normaliseDegrees(int deg) { return ((deg % 360) + 360) % 360; }
+// Angles are mostly 0-359 already; only others pay for the divisions.
+int normaliseDegrees(int deg) {
+    if (deg >= 0 && deg < 360) return deg;
+    return ((deg % 360) + 360) % 360;
+}
 
 }  // namespace
 
@@ -308,7 +312,7 @@ enum class Coverage { None, All, Part };
 
 // How much of a quadrant the sweep from s to e (0-359, s != e, wrapping
 // through 360 when e < s) covers, judged on whole degrees alone.
-Coverage coverageOf(const Quadrant& q, int s, int e) {
+[[gnu::always_inline]] inline Coverage coverageOf(const Quadrant& q, int s, int e) {
     auto meetsFrom = [&](int from) { return q.degHi > from || (q.degHi == from && !q.hiOpen); };  // reaches [from, ..
     auto meetsTo = [&](int to) { return q.degLo < to || (q.degLo == to && !q.loOpen); };          // reaches .., to]
     if (s < e) {
@@ -460,6 +464,23 @@ void rasterEllipseArc(Framebuffer& fb, const DrawState& st, int cx, int cy, int 
 
 namespace {
 
+// Calls row(j, first, last) for the rows j = b down to 0 of the quarter
+// ellipse's outline (y upwards), whose points on row j run from x = first to
+// x = last: the walk gives a row's points one after another, x growing.
+template <typename Row>
+void forQuarterEllipseRows(int a, int b, Row&& row) {
+    int current = b, first = 0, last = 0;
+    forQuarterEllipse(a, b, [&](int px, int py) {
+        if (py != current) {
+            row(current, first, last);
+            current = py;
+            first = px;
+        }
+        last = px;
+    });
+    row(current, first, last);
+}
+
 // Rows of a filled ellipse: each filled out to its outermost outline pixel,
 // with the outline over the fill as a run on each side. Clip is false only
 // when the whole ellipse is on the screen.
@@ -505,60 +526,73 @@ struct EllipseRows {
             forEllipsePoint(a, b, [&](int px, int py) { plot(fb, x0 + px, y0 - py, st.color); });
             return;
         }
-        // The quarter's points come row by row from the top, x growing by one
-        // along a row.
-        int row = b, first = 0, last = 0;
-        forQuarterEllipse(a, b, [&](int px, int py) {
-            if (py != row) {
-                finishRow(row, first, last);
-                row = py;
-                first = px;
-            }
-            last = px;
-        });
-        finishRow(row, first, last);
+        forQuarterEllipseRows(a, b, [&](int j, int first, int last) { finishRow(j, first, last); });
     }
 };
 
-// A proper ellipse (a, b > 0) wholly on the screen: the walk only notes
-// each row's outline run, and the rows are drawn afterwards, the outline's
-// runs before the fill inside them.
+// n bytes at p set to the byte repeated in v (n >= 1): a few overlapping
+// stores of 16, 8 or 4 bytes or single bytes, inline, as the runs of a shape
+// are short.
+[[gnu::always_inline]] inline void fillBytes(std::uint8_t* p, int n, const std::array<std::uint8_t, 16>& v) {
+    if (n >= 16) {
+        std::uint8_t* const last = p + n - 16;
+        for (; p < last; p += 16) std::memcpy(p, v.data(), 16);
+        std::memcpy(last, v.data(), 16);
+    } else if (n >= 8) {
+        std::memcpy(p, v.data(), 8);
+        std::memcpy(p + n - 8, v.data(), 8);
+    } else if (n >= 4) {
+        std::memcpy(p, v.data(), 4);
+        std::memcpy(p + n - 4, v.data(), 4);
+    } else {
+        p[0] = v[0];
+        p[n - 1] = v[0];
+        p[n / 2] = v[0];
+    }
+}
+
+// A proper ellipse (a, b > 0) wholly on the screen: the walk notes each
+// row's outline run, then each row above the centre and its mirror below are
+// drawn together, the outline's run on each side and the fill between them.
 void fillEllipseOnScreen(Framebuffer& fb, const DrawState& st, int x0, int y0, int a, int b) {
     constexpr int kMaxRows = kScreenHeight / 2;
-    std::array<int, kMaxRows> first, last;  // the right run of row j: first[j]..last[j]
-    std::fill_n(first.begin(), b + 1, a);
-    forQuarterEllipse(a, b, [&](int x, int y) {
-        first[static_cast<std::size_t>(y)] = std::min(first[static_cast<std::size_t>(y)], x);
-        last[static_cast<std::size_t>(y)] = x;
+    std::array<int, kMaxRows> firsts, lasts;  // the right run of row j: firsts[j]..lasts[j]
+    forQuarterEllipseRows(a, b, [&](int j, int f, int l) {
+        firsts[static_cast<std::size_t>(j)] = f;
+        lasts[static_cast<std::size_t>(j)] = l;
     });
     const std::uint8_t* patternRows = fillPatternRows(st.fillPattern);
     const bool solid = patternRows == fillPatternRows(kSolidFill);  // unknown patterns fill solid too
-    const std::uint8_t colour = st.color, fillColour = st.fillColor;
-    std::uint64_t outline8;
-    std::memset(&outline8, colour, sizeof outline8);
-    auto drawRow = [&](int y, int f, int l) {
-        std::uint8_t* centre = fb.pixels.data() + y * kScreenWidth + x0;
-        // Runs of up to eight pixels as one store each, reaching inwards
-        // where the fill is drawn next.
-        if (l - f < 8 && l >= 4) {
-            std::memcpy(centre + l - 7, &outline8, sizeof outline8);
-            std::memcpy(centre - l, &outline8, sizeof outline8);
-        } else {
-            std::memset(centre - l, colour, static_cast<std::size_t>(2 * l + 1));
+    const std::uint8_t fillColour = st.fillColor;
+    std::array<std::uint8_t, 16> outline, fill;
+    outline.fill(st.color);
+    fill.fill(fillColour);
+    std::uint8_t* const centre = fb.pixels.data() + y0 * kScreenWidth + x0;
+    for (int j = 0; j <= b; ++j) {
+        const int f = firsts[static_cast<std::size_t>(j)], l = lasts[static_cast<std::size_t>(j)];
+        std::uint8_t* const up = centre - j * kScreenWidth;
+        std::uint8_t* const down = centre + j * kScreenWidth;  // the same row as up for j = 0
+        if (f == 0) {
+            // The outline across the whole row.
+            fillBytes(up - l, 2 * l + 1, outline);
+            fillBytes(down - l, 2 * l + 1, outline);
+            continue;
         }
-        if (f == 0) return;
+        const int side = l - f + 1;
+        fillBytes(up - l, side, outline);
+        fillBytes(up + f, side, outline);
+        fillBytes(down - l, side, outline);
+        fillBytes(down + f, side, outline);
         if (solid) {
-            std::memset(centre - f + 1, fillColour, static_cast<std::size_t>(2 * f - 1));
-            return;
+            fillBytes(up - f + 1, 2 * f - 1, fill);
+            fillBytes(down - f + 1, 2 * f - 1, fill);
+            continue;
         }
-        const std::uint8_t bits = patternRows[y & 7];
-        for (int x = x0 - f + 1; x < x0 + f; ++x) centre[x - x0] = ((bits >> (7 - (x & 7))) & 1) ? fillColour : 0;
-    };
-    drawRow(y0, first[0], last[0]);
-    for (int j = 1; j <= b; ++j) {
-        const int f = first[static_cast<std::size_t>(j)], l = last[static_cast<std::size_t>(j)];
-        drawRow(y0 - j, f, l);
-        drawRow(y0 + j, f, l);
+        for (const int y : {y0 - j, y0 + j}) {
+            std::uint8_t* const row = centre + (y - y0) * kScreenWidth;
+            const std::uint8_t bits = patternRows[y & 7];
+            for (int x = x0 - f + 1; x < x0 + f; ++x) row[x - x0] = ((bits >> (7 - (x & 7))) & 1) ? fillColour : 0;
+        }
     }
 }
 

@@ -190,4 +190,41 @@ TEST(RasterReference, ArcsAndFilledEllipsesMatchTheReferenceOnRandomShapes) {
     }
 }
 
+// Every pair of radii from 0 to 72 and the largest that fit, on the screen,
+// where the rows are written as whole runs: each run length and its odd or
+// even start give the reference's pixels, in each fill pattern.
+TEST(RasterReference, FilledEllipsesOnTheScreenMatchTheReferenceForEveryRadius) {
+    auto got = std::make_unique<Framebuffer>(), want = std::make_unique<Framebuffer>();
+    std::vector<int> radii;
+    for (int r = 0; r <= 72; ++r) radii.push_back(r);
+    for (int r : {127, 128, 129, 200, 238}) radii.push_back(r);
+    const std::uint16_t patterns[] = {plat::kSolidFill, plat::kThickBackSlashFill, plat::kCloseDotFill,
+                                      plat::kEmptyFill};
+    const std::pair<int, int> centres[] = {{320, 240}, {317, 239}};
+    int i = 0;
+    for (const auto& [x, y] : centres) {
+        for (int rx : radii) {
+            for (int ry : radii) {
+                DrawState st;
+                st.color = static_cast<std::uint8_t>(1 + i % 15);
+                st.fillColor = static_cast<std::uint8_t>(15 - i % 15);
+                st.fillPattern = patterns[i % 4];
+                ++i;
+                plat::rasterFillEllipse(*got, st, x, y, rx, ry);
+                reference::fillEllipse(*want, st, x, y, rx, ry);
+                // The rows the ellipse covers and one beyond each end, then
+                // cleared; a stray pixel elsewhere stays for the last check.
+                const std::size_t from = static_cast<std::size_t>(y - ry - 1) * plat::kScreenWidth;
+                const std::size_t count = static_cast<std::size_t>(2 * ry + 3) * plat::kScreenWidth;
+                ASSERT_EQ(std::memcmp(got->pixels.data() + from, want->pixels.data() + from, count), 0)
+                    << "filled ellipse at " << x << "," << y << " radii " << rx << "," << ry << " pattern "
+                    << st.fillPattern;
+                std::memset(got->pixels.data() + from, 0, count);
+                std::memset(want->pixels.data() + from, 0, count);
+            }
+        }
+    }
+    EXPECT_EQ(std::memcmp(got->pixels.data(), want->pixels.data(), got->pixels.size()), 0);
+}
+
 }  // namespace
