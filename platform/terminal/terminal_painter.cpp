@@ -24,8 +24,7 @@ std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row) +
 
 }  // namespace
 
-std::string TerminalPainter::paint(const TextScreen& text, int cursorColumn, int cursorRow,
-                                   std::uint64_t now) {
+std::string TerminalPainter::paint(const TextScreen& text, int cursorColumn, int cursorRow, std::uint64_t now) {
     std::string out;
     const bool fresh = !known_;
     if (!known_) {

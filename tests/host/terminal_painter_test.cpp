@@ -119,8 +119,8 @@ TEST(TerminalPainter, CalmRepaintsRecolouredCellsThreeTimesASecondAndTypingAtOnc
             const std::string bytes = painter.paint(banner.text, column + 1, 4, static_cast<std::uint64_t>(i) * kFrame);
             if (bytes.find("\x1b[2;1H") != std::string::npos) ++repaints;
             // The typed letter and the cursor after it go out in every paint.
-            const std::string typed = "\x1b[4;" + std::to_string(column) + "H\x1b[0;37;40m" +
-                                      std::string(1, static_cast<char>('a' + i % 26));
+            const std::string typed =
+                "\x1b[4;" + std::to_string(column) + "H\x1b[0;37;40m" + std::string(1, static_cast<char>('a' + i % 26));
             ASSERT_NE(bytes.find(typed), std::string::npos) << "frame " << i;
             EXPECT_EQ(painter.cursorColumn(), column + 1);
         }

@@ -225,13 +225,15 @@ TEST_F(Settings, CalmHoldsMelodysRecolouringBannerToThreeChangesASecond) {
             ASSERT_EQ(strip.width, 640) << "no grab " << file;
             ++grabs;
             std::map<std::uint32_t, int> counts;
-            for (int y = 0; y < strip.height; ++y)
-                for (int x = 0; x < strip.width; ++x)
+            for (int y = 0; y < strip.height; ++y) {
+                for (int x = 0; x < strip.width; ++x) {
                     if (strip.at(x, y) != 0) ++counts[strip.at(x, y)];
+                }
+            }
             ASSERT_FALSE(counts.empty()) << "no banner in " << file;
-            const auto colour =
-                std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
-                    ->first;
+            const auto colour = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                    return a.second < b.second;
+                                })->first;
             if (last != 0 && colour != last) changes.push_back(nanoseconds / 1e9);
             last = colour;
         }
