@@ -765,4 +765,22 @@ TEST(TerminalBackend, CalmHoldsMelodysBannerRepaintsToThreeASecond) {
     EXPECT_NE(calm.output.find("|\\  /|   /\\   | |\\  |"), std::string::npos);
 }
 
+// A colour change held back by calm painting shows while the program waits
+// for a key, with nothing else to paint.
+TEST(TerminalBackend, CalmShowsAHeldColourWhileTheProgramWaitsForAKey) {
+    for (const bool calm : {false, true}) {
+        SCOPED_TRACE(calm ? "calm" : "not calm");
+        const std::vector<std::string> arguments =
+            calm ? std::vector<std::string>{"--calm"} : std::vector<std::string>{};
+        const PtyRun run = runProgramOnPty(e2e::selfPath(), {"SUITE_HOST_PROBE=recolour", "SKYLARO_BACKEND=terminal"},
+                                           "", 1.5, arguments);
+        EXPECT_EQ(run.status, -1) << "it should still wait for a key";
+        const std::size_t red = run.output.find("\x1b[0;91;40mCALM");
+        const std::size_t green = run.output.find("\x1b[0;92;40mCALM");
+        ASSERT_NE(red, std::string::npos) << run.output;
+        ASSERT_NE(green, std::string::npos) << run.output;
+        EXPECT_LT(red, green);
+    }
+}
+
 }  // namespace
