@@ -72,7 +72,7 @@ const std::vector<Option>& options() {
              return true;
          },
          "sharp or crt"},
-        {"--calm", "", "no flashing or recolouring of the picture more than 3 times a second",
+        {"--calm", "", "no flashing or recolouring more than 3 times a second, in the window and the terminal",
          [](PlayerSettings& s, std::string_view) {
              s.calm = true;
              return true;

@@ -34,7 +34,8 @@ struct PlayerSettings {
     // The window's look: a CRT's scan lines and soft pixels instead of sharp ones.
     bool crtLook = false;
     // Calm presenting: the picture never flashes or recolours more than 3
-    // times a second (the program runs unchanged).
+    // times a second, and the terminal repaints text only to change its
+    // colours at most 3 times a second (the program runs unchanged).
     bool calm = false;
 
     // The factor the speaker's samples are scaled by: 0 when muted.
@@ -50,7 +51,7 @@ struct CommandLine {
 };
 
 // Reads the options after the program's name: "--speed 50" or "--speed=50",
-// --volume, --mute, --fullscreen, --scale, --pause-when-away; --help and
+// --volume, --mute, --fullscreen, --scale, --pause-when-away, --look, --calm; --help and
 // --version, which win over the rest. An
 // unknown option, a missing value or one out of range is Bad with a message
 // that names it.

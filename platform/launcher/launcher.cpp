@@ -113,6 +113,7 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
             return std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::Now, gain);
         });
         terminal.setSpeed(settings.speedPercent);
+        terminal.setCalm(settings.calm);
         terminal.setNoGraphicsNote(*wish == BackendWish::Terminal
                                        ? name + " needs a graphical display, and " + kBackendVariable +
                                              "=terminal asks for the terminal"

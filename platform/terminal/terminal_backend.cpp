@@ -107,16 +107,25 @@ void TerminalBackend::present(bool ignoreRateLimit, bool mayWait) {
     const bool full = !painter_.known();
     const bool cursorMoved =
         screen_->cursorColumn != painter_.cursorColumn() || screen_->cursorRow != painter_.cursorRow();
-    if (!full && !cursorMoved && screen_->generation == presentedGeneration_) return;
     const auto t = Clock::now();
+    const bool heldDue = painter_.holding() && t >= heldChangeDue();
+    if (!full && !cursorMoved && screen_->generation == presentedGeneration_ && !heldDue) return;
     if (!ignoreRateLimit && !full && t - lastPresent_ < kRefreshInterval) return;
-    writeOut(painter_.paint(screen_->text, screen_->cursorColumn, screen_->cursorRow));
+    writeOut(painter_.paint(screen_->text, screen_->cursorColumn, screen_->cursorRow, paintTime(t)));
     paintedColumns_ = terminalColumns_;
     paintedRows_ = terminalRows_;
     messageColumns_ = messageRows_ = 0;
     mode_.setCursorRow(screen_->cursorRow);
     lastPresent_ = t;
     presentedGeneration_ = screen_->generation;
+}
+
+std::uint64_t TerminalBackend::paintTime(Clock::time_point t) const {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(t - started_).count());
+}
+
+TerminalBackend::Clock::time_point TerminalBackend::heldChangeDue() const {
+    return started_ + std::chrono::microseconds(painter_.heldUntil());
 }
 
 void TerminalBackend::waitForRoom() {
@@ -254,6 +263,7 @@ void TerminalBackend::delay(std::uint32_t units) {
         if (outputIsTerminal_ && !sizeMessageShown && screen_->generation != presentedGeneration_) {
             wake = std::min(wake, lastPresent_ + kRefreshInterval);
         }
+        if (outputIsTerminal_ && !sizeMessageShown && painter_.holding()) wake = std::min(wake, heldChangeDue());
         if (wake - t < 2ms) {
             std::this_thread::sleep_until(wake);  // poll() counts whole milliseconds
         } else {
@@ -271,7 +281,10 @@ void TerminalBackend::pumpInput(Present present) {
 void TerminalBackend::waitForInput() {
     present(true);
     for (;;) {
-        readInput(Clock::now() + kLongestSleep, ReturnOn::Key);
+        // A colour change held back by calm painting shows while the program waits.
+        auto until = Clock::now() + kLongestSleep;
+        if (painter_.holding()) until = std::min(until, heldChangeDue());
+        readInput(until, ReturnOn::Key);
         if (!input_->keys.empty() || input_->breakRequested || input_->takeOverRequested) return;
         present(true);
     }

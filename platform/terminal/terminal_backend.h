@@ -69,6 +69,9 @@ public:
 
     // Delays at `speedPercent` of the normal pace (50: every unit twice as long).
     void setSpeed(int speedPercent) { deadlines_.setSpeed(speedPercent); }
+    // Calm: colours that change under unchanged characters are repainted at
+    // most 3 times a second (see TerminalPainter).
+    void setCalm(bool calm) { painter_.setCalm(calm); }
 
     void attach(const Screen& screen, InputSink& input) override;
     // Says `note` (one line) on standard error when the program asks for
@@ -102,6 +105,9 @@ private:
     bool terminalFits();
     void showSizeMessage();
     void printFinalScreen();
+    // The painter's clock, and when a colour change it held back may show.
+    std::uint64_t paintTime(Clock::time_point t) const;
+    Clock::time_point heldChangeDue() const;
     void writeOut(const std::string& bytes);
     SoundOutput& audio();
 
@@ -131,6 +137,7 @@ private:
     int messageRows_ = 0;
     std::uint64_t presentedGeneration_ = ~std::uint64_t{0};
     Clock::time_point lastPresent_{};
+    Clock::time_point started_ = Clock::now();
 
     DelayDeadlines deadlines_;
     std::unique_ptr<SoundOutput> audio_;

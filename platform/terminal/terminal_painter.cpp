@@ -24,8 +24,9 @@ std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row) +
 
 }  // namespace
 
-std::string TerminalPainter::paint(const TextScreen& text, int cursorColumn, int cursorRow) {
+std::string TerminalPainter::paint(const TextScreen& text, int cursorColumn, int cursorRow, std::uint64_t now) {
     std::string out;
+    const bool fresh = !known_;
     if (!known_) {
         out += "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
         // The terminal's own colours may not be the console's: every cell is drawn.
@@ -33,6 +34,21 @@ std::string TerminalPainter::paint(const TextScreen& text, int cursorColumn, int
         known_ = true;
         cursorColumn_ = cursorRow_ = 0;
     }
+    // Calm: colour-only changes wait while the last ones are too recent.
+    bool holdRecolours = false;
+    if (calm_ && !fresh) {
+        bool recolours = false;
+        for (std::size_t i = 0; i < shown_.size() && !recolours; ++i)
+            recolours = text.cells[i].code == shown_[i].code && text.cells[i].attribute != shown_[i].attribute;
+        if (recolours) {
+            holdRecolours = recoloured_ && now < lastRecolour_ + kCalmRecolourMicroseconds;
+            if (!holdRecolours) {
+                recoloured_ = true;
+                lastRecolour_ = now;
+            }
+        }
+    }
+    holding_ = false;
     int attribute = -1;   // the colours set so far in this paint (-1: the terminal's own)
     int nextColumn = -1;  // where the terminal's cursor is after the last cell written
     int nextRow = -1;
@@ -41,6 +57,10 @@ std::string TerminalPainter::paint(const TextScreen& text, int cursorColumn, int
             const auto index = static_cast<std::size_t>((row - 1) * kTextColumns + column - 1);
             const TextCell& cell = text.cells[index];
             if (cell == shown_[index]) continue;
+            if (holdRecolours && cell.code == shown_[index].code) {
+                holding_ = true;
+                continue;
+            }
             if (column != nextColumn || row != nextRow) out += moveTo(column, row);
             if (cell.attribute != attribute) {
                 out += sgrOf(cell.attribute);

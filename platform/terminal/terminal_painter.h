@@ -6,7 +6,13 @@
 // cursor move, a colour change only where the colour changes) and a paint
 // that changes nothing writes nothing, so a screen reader hears only what
 // the program changed and an idle program is silent.
+//
+// Calm, a cell whose character stays and only its colours change is painted
+// at most 3 times a second: a banner that cycles its colours would otherwise
+// be read out again at each step. New characters and the cursor go out at
+// once; a held colour shows at the first paint once it may.
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "platform/screen/screen.h"
@@ -15,10 +21,19 @@ namespace plat {
 
 class TerminalPainter {
 public:
-    // The bytes that show `text` with the cursor at (column, row), 1-based.
+    // Colour-only changes come no closer than this when calm.
+    static constexpr std::uint64_t kCalmRecolourMicroseconds = 350'000;
+
+    // The bytes that show `text` with the cursor at (column, row), 1-based,
+    // at `nowMicroseconds` (a steady clock's, for calm painting).
     // The first paint, and the first after forget(), clears the terminal
     // and draws every cell.
-    std::string paint(const TextScreen& text, int cursorColumn, int cursorRow);
+    std::string paint(const TextScreen& text, int cursorColumn, int cursorRow, std::uint64_t nowMicroseconds = 0);
+
+    void setCalm(bool calm) { calm_ = calm; }
+    // Whether the last paint held back a colour change, and when it may show.
+    bool holding() const { return holding_; }
+    std::uint64_t heldUntil() const { return lastRecolour_ + kCalmRecolourMicroseconds; }
 
     // What the terminal shows is not known any more (after a stop, a resize
     // or something else written there): the next paint draws it all.
@@ -39,6 +54,10 @@ private:
     bool known_ = false;
     int cursorColumn_ = 0;
     int cursorRow_ = 0;
+    bool calm_ = false;
+    bool holding_ = false;
+    bool recoloured_ = false;  // a colour-only change was painted, at lastRecolour_
+    std::uint64_t lastRecolour_ = 0;
 };
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 // The terminal's screen painter, byte by byte: what it writes for a first
-// paint, a change, a cursor move and no change at all.
+// paint, a change, a cursor move and no change at all; and calm painting,
+// which holds colour-only changes to three repaints a second.
 #include "platform/terminal/terminal_painter.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,81 @@ TEST(TerminalPainter, AfterTheSizeMessageOrForgettingItDrawsEverythingAgain) {
     EXPECT_EQ(painter.paint(text, 1, 1), "");
     painter.forget();
     EXPECT_EQ(painter.paint(text, 1, 1), again);
+}
+
+// A banner of 20 cells on row 2 recolours every frame (60 a second) while
+// row 4 is typed into, a cell a frame, and the cursor follows the typing.
+struct Banner {
+    plat::TextScreen text = blank();
+    void frame(int i) {
+        for (int c = 1; c <= 20; ++c) text.at(c, 2) = {'M', static_cast<std::uint8_t>(9 + i % 6)};
+        text.at(1 + i % 80, 4) = {static_cast<std::uint8_t>('a' + i % 26), 7};
+    }
+};
+
+constexpr std::uint64_t kFrame = 16'667;  // microseconds
+
+TEST(TerminalPainter, CalmRepaintsRecolouredCellsThreeTimesASecondAndTypingAtOnce) {
+    for (const bool calm : {false, true}) {
+        SCOPED_TRACE(calm ? "calm" : "not calm");
+        plat::TerminalPainter painter;
+        painter.setCalm(calm);
+        Banner banner;
+        banner.frame(0);
+        painter.paint(banner.text, 2, 4, 0);
+        int repaints = 0;
+        for (int i = 1; i <= 120; ++i) {
+            banner.frame(i);
+            const int column = 1 + i % 80;
+            const std::string bytes = painter.paint(banner.text, column + 1, 4, static_cast<std::uint64_t>(i) * kFrame);
+            if (bytes.find("\x1b[2;1H") != std::string::npos) ++repaints;
+            // The typed letter and the cursor after it go out in every paint.
+            const std::string typed =
+                "\x1b[4;" + std::to_string(column) + "H\x1b[0;37;40m" + std::string(1, static_cast<char>('a' + i % 26));
+            ASSERT_NE(bytes.find(typed), std::string::npos) << "frame " << i;
+            EXPECT_EQ(painter.cursorColumn(), column + 1);
+        }
+        // Two seconds of frames.
+        if (calm) {
+            EXPECT_GE(repaints, 5);
+            EXPECT_LE(repaints, 6);
+        } else {
+            EXPECT_EQ(repaints, 120);
+        }
+    }
+}
+
+TEST(TerminalPainter, CalmHeldColoursShowOnceTheyMayAndNewCharactersNeverWait) {
+    plat::TerminalPainter painter;
+    painter.setCalm(true);
+    plat::TextScreen text = blank();
+    text.at(1, 1) = {'A', 0x0E};
+    painter.paint(text, 1, 1, 0);
+    text.at(1, 1).attribute = 0x0C;  // a recolouring: the first shows at once
+    EXPECT_EQ(painter.paint(text, 1, 1, 10'000), "\x1b[1;1H\x1b[0;91;40mA\x1b[0m\x1b[1;1H");
+    EXPECT_FALSE(painter.holding());
+    text.at(1, 1).attribute = 0x0A;  // the next, too soon: held
+    EXPECT_EQ(painter.paint(text, 1, 1, 20'000), "");
+    EXPECT_TRUE(painter.holding());
+    EXPECT_EQ(painter.heldUntil(), 10'000 + plat::TerminalPainter::kCalmRecolourMicroseconds);
+    // Another character in a new colour is not a recolouring: it goes out,
+    // while the held cell still waits.
+    text.at(2, 1) = {'B', 0x0A};
+    EXPECT_EQ(painter.paint(text, 3, 1, 30'000), "\x1b[1;2H\x1b[0;92;40mB\x1b[0m");
+    EXPECT_TRUE(painter.holding());
+    // A character changed in place with its colour goes out at once too.
+    text.at(2, 1) = {'C', 0x0B};
+    EXPECT_EQ(painter.paint(text, 3, 1, 40'000), "\x1b[1;2H\x1b[0;96;40mC\x1b[0m");
+    // Once it may, the held colour shows with nothing else changed.
+    EXPECT_EQ(painter.paint(text, 3, 1, painter.heldUntil()), "\x1b[1;1H\x1b[0;92;40mA\x1b[0m\x1b[1;3H");
+    EXPECT_FALSE(painter.holding());
+    EXPECT_EQ(painter.paint(text, 3, 1, painter.heldUntil() + 1), "");
+    // After forgetting, everything is drawn, recoloured cells included.
+    text.at(1, 1).attribute = 0x0F;
+    painter.forget();
+    const std::string all = painter.paint(text, 3, 1, painter.heldUntil() + 2);
+    EXPECT_NE(all.find("\x1b[0;97;40mA"), std::string::npos);
+    EXPECT_FALSE(painter.holding());
 }
 
 }  // namespace

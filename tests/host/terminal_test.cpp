@@ -631,13 +631,15 @@ TEST_F(TerminalInTmux, ABackgroundJobLeavesTheTerminalAloneUntilItIsBroughtToThe
 // (NAME=VALUE, or NAME= to unset), typing `keys` once its screen shows
 // `ready` (or at once when empty). Output is read for `seconds` or until it
 // ends; the exit status is -1 when it is still running (it is then killed).
+// `arguments` follow the program's name on its command line.
 struct PtyRun {
     std::string output;
     std::size_t readyAt = std::string::npos;  // the output's size when `ready` had shown and settled
+    double secondsAfterReady = 0;             // how long output was read from then on
     int status = -1;
 };
 PtyRun runProgramOnPty(const std::string& program, const std::vector<std::string>& environment,
-                       const std::string& ready, double seconds) {
+                       const std::string& ready, double seconds, const std::vector<std::string>& arguments = {}) {
     PtyRun run;
     int master = -1;
     winsize size{};
@@ -656,11 +658,15 @@ PtyRun runProgramOnPty(const std::string& program, const std::vector<std::string
                 setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
             }
         }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::optional<std::chrono::steady_clock::time_point> settle;
+    std::chrono::steady_clock::time_point readyTime{};
     int status = 0;
     bool exited = false;
     while (std::chrono::steady_clock::now() < end) {
@@ -673,13 +679,17 @@ PtyRun runProgramOnPty(const std::string& program, const std::vector<std::string
         }
         if (!settle && !ready.empty() && run.output.find(ready) != std::string::npos)
             settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        if (settle && run.readyAt == std::string::npos && std::chrono::steady_clock::now() >= *settle)
+        if (settle && run.readyAt == std::string::npos && std::chrono::steady_clock::now() >= *settle) {
             run.readyAt = run.output.size();
+            readyTime = std::chrono::steady_clock::now();
+        }
         if (waitpid(child, &status, WNOHANG) == child) {
             exited = true;
             break;
         }
     }
+    if (run.readyAt != std::string::npos)
+        run.secondsAfterReady = std::chrono::duration<double>(std::chrono::steady_clock::now() - readyTime).count();
     // Its terminal closed: it is ending, if it has not ended.
     for (int i = 0; i < 50 && !exited; ++i) {
         exited = waitpid(child, &status, WNOHANG) == child;
@@ -720,6 +730,56 @@ TEST(TerminalBackend, AProgramWaitingForAKeyWritesNothingAfterItsScreen) {
             runProgramOnPty(path, {}, program == std::string("babble") ? "by jk.Tarvolm" : "familiya", 2.5);
         ASSERT_NE(run.readyAt, std::string::npos) << run.output;
         EXPECT_EQ(run.output.substr(run.readyAt), "");
+    }
+}
+
+// Melody's menu banner changes only its colours, about ten times a second:
+// each repaint moves the cursor to its rows and writes them again, which a
+// screen reader reading the terminal would read out each time. Calm, the
+// terminal gets at most three of them a second, and the same characters.
+TEST(TerminalBackend, CalmHoldsMelodysBannerRepaintsToThreeASecond) {
+    const std::string melody = e2e::programPath("melody");
+    ASSERT_FALSE(melody.empty());
+    const auto repaints = [](const PtyRun& run) {
+        const std::string after = run.output.substr(run.readyAt);
+        int count = 0;
+        for (std::size_t at = 0; (at = after.find("\x1b[2;", at)) != std::string::npos; ++at) ++count;
+        return count / run.secondsAfterReady;
+    };
+    // The signature is the menu's last line.
+    const PtyRun plain = runProgramOnPty(melody, {}, "by jk.Tarvolm", 3.5);
+    const PtyRun calm = runProgramOnPty(melody, {}, "by jk.Tarvolm", 3.5, {"--calm"});
+    ASSERT_NE(plain.readyAt, std::string::npos) << plain.output;
+    ASSERT_NE(calm.readyAt, std::string::npos) << calm.output;
+    ASSERT_GT(plain.secondsAfterReady, 2.5);
+    ASSERT_GT(calm.secondsAfterReady, 2.5);
+    const double plainRate = repaints(plain), calmRate = repaints(calm);
+    std::printf("melody's banner in the terminal: %.1f repaints a second, %.1f when calm (%zu and %zu bytes)\n",
+                plainRate, calmRate, plain.output.size() - plain.readyAt, calm.output.size() - calm.readyAt);
+    EXPECT_GE(plainRate, 6.0);
+    // 350 ms apart at the least: 3 in any second, so at most 3 a second on
+    // average, and a repaint at each end of the stretch read.
+    EXPECT_LE(calmRate, 3.0 + 1.0 / calm.secondsAfterReady);
+    EXPECT_GE(calmRate, 1.0);  // the colours still change, slowly
+    // The banner's characters are on the screen all the same.
+    EXPECT_NE(calm.output.find("|\\  /|   /\\   | |\\  |"), std::string::npos);
+}
+
+// A colour change held back by calm painting shows while the program waits
+// for a key, with nothing else to paint.
+TEST(TerminalBackend, CalmShowsAHeldColourWhileTheProgramWaitsForAKey) {
+    for (const bool calm : {false, true}) {
+        SCOPED_TRACE(calm ? "calm" : "not calm");
+        const std::vector<std::string> arguments =
+            calm ? std::vector<std::string>{"--calm"} : std::vector<std::string>{};
+        const PtyRun run = runProgramOnPty(e2e::selfPath(), {"SUITE_HOST_PROBE=recolour", "SKYLARO_BACKEND=terminal"},
+                                           "", 1.5, arguments);
+        EXPECT_EQ(run.status, -1) << "it should still wait for a key";
+        const std::size_t red = run.output.find("\x1b[0;91;40mCALM");
+        const std::size_t green = run.output.find("\x1b[0;92;40mCALM");
+        ASSERT_NE(red, std::string::npos) << run.output;
+        ASSERT_NE(green, std::string::npos) << run.output;
+        EXPECT_LT(red, green);
     }
 }
 

@@ -598,9 +598,10 @@ TEST_F(ReplayCommand, StringsOutReadsAGraphicsScreenAsText) {
 }
 
 // The flash tool on real runs: melody's menu banner recolours about ten
-// times a second; calm presenting brings it to three. A skylaro game with
-// explosions and a crash keeps its every frame, and calm presenting changes
-// none of the replay's outputs.
+// times a second; calm presenting brings it to three. Skylaro's colour pages
+// recolour the plane and its labels at every number key; its play (rockets,
+// explosions, the crash) is small against the 341x256 field and flashes by
+// no rule, and calm presenting keeps its every frame and the replay's outputs.
 class FlashTool : public ReplayCommand {
 protected:
     // A folder of this test process's own: the temporary folder is shared.
@@ -633,19 +634,34 @@ TEST_F(FlashTool, MelodysBannerRecoloursTenTimesASecondAndThreeWhenCalm) {
     const std::string calm = report("melody --calm --keys '{wait 2500000}' --until 2500000");
     EXPECT_LE(figure(calm, "most recolourings in a second"), 3) << calm;
     EXPECT_GE(figure(calm, "recolourings"), 3) << calm;  // it still changes colour, slowly
+    std::printf("melody's menu: %d recolourings in a second, %d when calm\n",
+                figure(today, "most recolourings in a second"), figure(calm, "most recolourings in a second"));
 }
 
-TEST_F(FlashTool, CalmPresentingKeepsSkylarosPaceAndTheReplaysOutputs) {
-    // The options' Jumpers keeps the plane in the air; rockets and the
-    // minigun bring explosions until the plane crashes.
-    std::string keys = "{wait 500000}oj{esc}{wait 500000}s";
+TEST_F(FlashTool, SkylarosColourPagesRecolourThreeTimesASecondWhenCalmAndItsPlayKeepsItsPace) {
+    // Ten steps a second of the plane's primary colour on its colour page,
+    // back to the options to set Jumpers, which keeps the plane in the air;
+    // then a game where rockets and the minigun bring explosions until the
+    // plane crashes.
+    std::string keys = "{wait 500000}oc";
+    for (int i = 0; i < 20; ++i) keys += "{wait 50000}1";
+    keys += "{esc}j{esc}{wait 500000}s";
     for (int i = 0; i < 30; ++i) keys += "{wait 150000} {wait 100000}{enter}{wait 100000}{up}";
     const std::string dir = ownDir();
     const std::string today = report("skylaro --keys '" + keys + "' --png-out " + dir + "plain.png");
     const std::string calm = report("skylaro --calm --keys '" + keys + "' --png-out " + dir + "calm.png");
+    EXPECT_GT(figure(today, "most recolourings in a second"), 3) << today;
+    EXPECT_GE(figure(today, "recolourings"), 15) << today;
+    EXPECT_EQ(figure(today, "most flashes in a second"), 0) << today;
+    EXPECT_LE(figure(calm, "most recolourings in a second"), 3) << calm;
+    EXPECT_GE(figure(calm, "recolourings"), 3) << calm;  // the colours still step, slowly
+    EXPECT_EQ(figure(calm, "most flashes in a second"), 0) << calm;
+    // The game's pictures: every one presented, calm or not.
     EXPECT_GT(figure(today, "frames"), 300) << today;
     EXPECT_EQ(figure(calm, "frames"), figure(today, "frames"));
-    EXPECT_LE(figure(calm, "most flashes in a second"), 3) << calm;
-    EXPECT_LE(figure(calm, "most recolourings in a second"), 3) << calm;
+    EXPECT_EQ(figure(calm, "seconds"), figure(today, "seconds"));
     EXPECT_EQ(slurp(dir + "plain.png"), slurp(dir + "calm.png"));
+    std::printf("skylaro's colour page and game: %d recolourings and %d flashes in a second, %d and %d when calm\n",
+                figure(today, "most recolourings in a second"), figure(today, "most flashes in a second"),
+                figure(calm, "most recolourings in a second"), figure(calm, "most flashes in a second"));
 }

@@ -128,6 +128,7 @@ int runProbe(const std::string& name, int argc, char** argv) {
                             [length, keyFirst](plat::Platform& p) { probes::tone(p, length, keyFirst); });
     }
     if (name == "no-graphics") return runAsProgram(programName, argc, argv, probes::drawWithoutGraphics);
+    if (name == "recolour") return runAsProgram(programName, argc, argv, probes::recolour);
     if (name == "send-close") {
         const char* window = std::getenv("SUITE_HOST_PROBE_WINDOW");
         return window ? sendCloseRequest(std::strtoul(window, nullptr, 10)) : 2;

@@ -87,4 +87,17 @@ inline void drawWithoutGraphics(plat::Platform& p) {
     p.Line(0, 0, 10, 10);
 }
 
+// Writes CALM in yellow, then over it in red and in green a tenth of a
+// second apart, and waits for a key; exit 0 once one comes.
+inline void recolour(plat::Platform& p) {
+    for (const int colour : {14, 12, 10}) {
+        p.TextColor(static_cast<std::uint8_t>(colour));
+        p.GotoXY(1, 1);
+        p.Write("CALM");
+        p.Delay(50000);
+    }
+    p.ReadKey();
+    p.Halt(0);
+}
+
 }  // namespace probes

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { openProgram, pause, startSite } from './lib/site.mjs';
 import { nativeBuild } from './lib/replay.mjs';
-import { engine } from './lib/browser.mjs';
+import { engine, launch } from './lib/browser.mjs';
 
 // The accessibility tree comes through the DevTools protocol, which Firefox
 // (driven over WebDriver BiDi) does not speak.
@@ -171,7 +171,7 @@ async function bannerChangesPerSecond(page, ms) {
 }
 
 describe('calm presenting', () => {
-  it('is on when the system asks for reduced motion, holds melody\'s banner to three changes a second, and is remembered', kLimit, async () => {
+  it('is on when the system asks for reduced motion, holds melody\'s banner to three changes a second, and is remembered', { timeout: 60000 }, async () => {
     const plainPage = await openProgram(site, 'melody', { plain: true });
     try {
       assert.equal(await plainPage.$eval('#calm', (b) => b.getAttribute('aria-pressed')), 'false');
@@ -179,11 +179,10 @@ describe('calm presenting', () => {
     } finally {
       await plainPage.close();
     }
-    const page = await openProgram(site, 'melody', {
-      plain: true,
-      before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]),
-    });
+    // A browser of its own, on a system that asks for reduced motion.
+    const reduced = await launch({ reducedMotion: true });
     try {
+      const page = await openProgram(site, 'melody', { plain: true, context: reduced });
       assert.equal(await page.$eval('#calm', (b) => b.getAttribute('aria-pressed')), 'true');
       const calm = await bannerChangesPerSecond(page, 2500);
       assert.ok(calm <= 3 && calm >= 1, `calm: ${calm} changes a second`);
@@ -195,7 +194,7 @@ describe('calm presenting', () => {
       await page.waitForSelector('#calm');
       assert.equal(await page.$eval('#calm', (b) => b.getAttribute('aria-pressed')), 'false');
     } finally {
-      await page.close();
+      await reduced.close();
     }
   });
 });

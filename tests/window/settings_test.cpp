@@ -1,6 +1,7 @@
 // The player's settings in a real window under Xvfb: the speaker's level in
-// SDL's disk audio output, the window's first size and full screen, and a
-// program that stands still and silent while its window has lost the focus.
+// SDL's disk audio output, the window's first size and full screen, a
+// program that stands still and silent while its window has lost the focus,
+// and calm presenting of a banner that recolours ten times a second.
 // Skipped where xvfb-run, xdotool or xwininfo is missing (failed in CI).
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -177,6 +180,77 @@ TEST_F(Settings, AwayFromTheWindowTheProgramStandsStillAndSilent) {
 #endif
     EXPECT_NEAR(sounded, 2.0, kSoundedTolerance);
     EXPECT_GT(gap, 1.3);
+}
+
+// Melody's menu banner (its rows 2 to 4) recolours about ten times a
+// second. The window is grabbed over and over for three seconds, a strip
+// across the banner at a time (a grab takes some 15 ms, so every colour is
+// seen); with --calm the banner's colour changes at most 3 times in any
+// second of the grabs, without it about 9 times.
+TEST_F(Settings, CalmHoldsMelodysRecolouringBannerToThreeChangesASecond) {
+    E2E_REQUIRE_TOOLS("import");
+    const std::string melody = e2e::programPath("melody");
+    if (melody.empty()) GTEST_SKIP() << "melody is not built";
+    struct Case {
+        const char* name;
+        const char* options;
+    };
+    const Case cases[] = {{"plain", ""}, {"calm", " --calm"}};
+    std::string script;
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        script += e2e::startWindowed("'" + melody + "' --scale 1" + c.options, "melody") +
+                  "sleep 0.7\nEND=$(( $(date +%s%N) + 3000000000 ))\nI=0\n"
+                  "while [ $(date +%s%N) -lt $END ]; do\n  I=$((I+1))\n"
+                  "  import -window \"$WID\" -depth 8 -crop 640x50+0+24 rgb:" +
+                  name + "-$I.rgb\n  echo \"$(date +%s%N) " + name + "-$I.rgb\" >> " + name +
+                  ".grabs\ndone\nxdotool key Escape\nwait $PID\necho $? >> status\n";
+    }
+    ASSERT_EQ(e2e::runScript(dir, script, true, 90), 0) << log();
+    EXPECT_EQ(dir.read("status"), "0\n0\n") << log();
+    std::map<std::string, int> mostInASecond;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The banner's colour in each grab: its most common one but black.
+        std::vector<double> changes;  // seconds
+        std::uint32_t last = 0;
+        int grabs = 0;
+        std::istringstream lines(dir.read(std::string(c.name) + ".grabs"));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            double nanoseconds = 0;
+            std::string file;
+            fields >> nanoseconds >> file;
+            const e2e::RgbImage strip = e2e::readRgb(dir.read(file), 640, 50);
+            ASSERT_EQ(strip.width, 640) << "no grab " << file;
+            ++grabs;
+            std::map<std::uint32_t, int> counts;
+            for (int y = 0; y < strip.height; ++y) {
+                for (int x = 0; x < strip.width; ++x) {
+                    if (strip.at(x, y) != 0) ++counts[strip.at(x, y)];
+                }
+            }
+            ASSERT_FALSE(counts.empty()) << "no banner in " << file;
+            const auto colour = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                    return a.second < b.second;
+                                })->first;
+            if (last != 0 && colour != last) changes.push_back(nanoseconds / 1e9);
+            last = colour;
+        }
+        ASSERT_GT(grabs, 60) << log();
+        int most = 0;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            std::size_t j = i;
+            while (j < changes.size() && changes[j] < changes[i] + 1.0) ++j;
+            most = std::max(most, static_cast<int>(j - i));
+        }
+        mostInASecond[c.name] = most;
+        std::printf("melody's banner in the window%s: %zu colour changes in 3 s of %d grabs, at most %d in a second\n",
+                    c.options, changes.size(), grabs, most);
+    }
+    EXPECT_GE(mostInASecond["plain"], 7);
+    EXPECT_LE(mostInASecond["calm"], 3);
+    EXPECT_GE(mostInASecond["calm"], 2);  // the colours still change, slowly
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ export function findFirefox() {
   return process.env.FIREFOX || onPath(['firefox-esr', 'firefox'], 'Firefox');
 }
 
-function chromiumOptions(profile) {
+function chromiumOptions(profile, reducedMotion) {
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -41,10 +41,11 @@ function chromiumOptions(profile) {
     '--disable-dev-shm-usage',
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
+  if (reducedMotion) args.push('--force-prefers-reduced-motion');
   return { executablePath: findChromium(), args, headless: true };
 }
 
-function firefoxOptions(profile, downloads) {
+function firefoxOptions(profile, downloads, reducedMotion) {
   return {
     browser: 'firefox',
     executablePath: findFirefox(),
@@ -72,12 +73,16 @@ function firefoxOptions(profile, downloads) {
       'browser.download.always_ask_before_handling_new_types': false,
       'browser.download.manager.showWhenStarting': false,
       'browser.helperApps.neverAsk.saveToDisk': 'image/png',
+      ...(reducedMotion ? { 'ui.prefersReducedMotion': 1 } : {}),
     },
   };
 }
 
 // Starts a fresh headless browser with its own profile; close() removes it.
-export async function launch() {
+// With `reducedMotion` the system asks its pages for reduced motion, as the
+// desktop's setting does (emulating the media feature per page needs the
+// DevTools protocol, which Firefox has not).
+export async function launch({ reducedMotion = false } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'web-test-profile-'));
   const downloads = mkdtempSync(join(tmpdir(), 'web-test-downloads-'));
   const removeFolders = () => {
@@ -86,7 +91,8 @@ export async function launch() {
   };
   let browser;
   try {
-    browser = await puppeteer.launch(engine === 'firefox' ? firefoxOptions(profile, downloads) : chromiumOptions(profile));
+    browser = await puppeteer.launch(engine === 'firefox' ? firefoxOptions(profile, downloads, reducedMotion)
+      : chromiumOptions(profile, reducedMotion));
   } catch (error) {
     removeFolders();
     throw error;
