@@ -190,7 +190,8 @@ try {
   // What the browser itself costs a frame here: a page with nothing but a
   // canvas as the pages show theirs (640x480 enlarged smoothly to 1100x825
   // CSS pixels, the same context options), changed once an animation frame
-  // by a tiny or a whole putImageData, or not at all.
+  // by a tiny or a whole putImageData, or not at all; changed by a timer ten
+  // times a second; or not changed while the page listens for gamepads.
   const probe = (perFrame) => async (page) => {
     await page.evaluate((work) => {
       document.body.style.margin = '0';
@@ -204,6 +205,20 @@ try {
       for (let i = 0; i < image.data.length; i += 1) image.data[i] = (i * 7) & 0xFF;
       let n = 0;
       window.presents = 0;
+      if (work === 'tiny, 10 a second') {
+        // Changes apart, as a menu's recolouring makes them: each wakes the browser's frames anew.
+        setInterval(() => {
+          n += 1;
+          context.putImageData(image, 0, 0, (n * 8) % 632, 100, 8, 8);
+          window.presents += 1;
+        }, 100);
+        return;
+      }
+      if (work === 'gamepads') {
+        // Only listening for gamepads, as the pages do: the browser looks for them from then on.
+        window.addEventListener('gamepadconnected', () => {});
+        return;
+      }
       const frame = () => {
         n += 1;
         if (work === 'tiny') context.putImageData(image, 0, 0, (n * 8) % 632, 100, 8, 8);
@@ -217,9 +232,10 @@ try {
       requestAnimationFrame(frame);
     }, perFrame);
   };
-  console.log('  The browser alone, on a page with one canvas and an animation frame callback:');
+  console.log('  The browser alone, on a page with nothing but one canvas:');
   for (const [what, work] of [['nothing drawn', 'none'], ['an 8x8 putImageData a frame', 'tiny'],
-    ['a whole 640x480 putImageData a frame', 'whole']]) {
+    ['a whole 640x480 putImageData a frame', 'whole'], ['an 8x8 putImageData 10 times a second (a timer)', 'tiny, 10 a second'],
+    ['no drawing, a gamepadconnected listener', 'gamepads']]) {
     const figures = await pageCpu('about:blank', probe(work));
     console.log(cpuLine(`  ${what}`, Math.max(0, figures.cpu - blank), figures.presentsPerSecond));
   }
