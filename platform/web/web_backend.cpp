@@ -17,8 +17,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A browser frame; presents come no closer together than this.
+// A browser frame; presents come this far apart, on a grid that keeps
+// their rate.
 constexpr auto kRefreshInterval = std::chrono::microseconds(16667);
+// The page's timers keep whole milliseconds and may end as much early. This
+// little before a deadline counts as the deadline: waiting it out would mean yielding to the
+// page again and again, each time unwinding and rewinding the program's
+// stack, which took the spiral's page more CPU than its drawing. A delay
+// ending that much early costs the program's pace nothing, since the next
+// delay continues from the deadline (DelayDeadlines::kChainWindow).
+constexpr auto kTimerGrain = 1ms;
 // A program that computes or polls without waiting still lets the page
 // breathe this often: keys come in, the picture shows.
 constexpr auto kYieldWhilePolling = 16ms;
@@ -90,7 +98,7 @@ void WebBackend::delay(std::uint32_t units) {
     for (;;) {
         const auto t = Clock::now();
         presentIfDue(t, false);
-        if (t >= deadline) break;
+        if (deadline - t <= kTimerGrain) break;
         const auto wake = std::min(deadline, nextWake(t));
         deadline += suspend(wake - t, false, wake < deadline && needsPresent(t));  // time held does not count
     }
@@ -220,13 +228,13 @@ void WebBackend::presentIfDue(Clock::time_point t, bool ignoreRateLimit) {
                                       [](const TextCell& c) { return blinks(c.attribute); });
     }
     if (!needsPresent(t)) return;
-    if (!ignoreRateLimit && t - lastPresent_ < kRefreshInterval) return;
+    if (!ignoreRateLimit && t < presentDue_ - kTimerGrain) return;
     presentNow();
 }
 
 WebBackend::Clock::time_point WebBackend::nextWake(Clock::time_point t, Clock::duration longest) const {
     auto wake = t + longest;
-    if (needsPresent(t)) wake = std::min(wake, lastPresent_ + kRefreshInterval);
+    if (needsPresent(t)) wake = std::min(wake, presentDue_);
     if (screen_->mode == DisplayMode::Text && screenHasBlink_ && !options_.steadyDisplay) {
         wake = std::min(wake, start_ + ((t - start_) / kTextBlinkHalfPeriod + 1) * kTextBlinkHalfPeriod);
     }
@@ -263,7 +271,10 @@ void WebBackend::presentNow() {
 
     describeIfChanged();
 
-    lastPresent_ = t;
+    // Presents within a timer's grain of their due time keep to the grid;
+    // any other (late, or asked for at once) starts it anew.
+    const bool onGrid = t >= presentDue_ - kTimerGrain && t < presentDue_ + kTimerGrain;
+    presentDue_ = (onGrid ? presentDue_ : t) + kRefreshInterval;
     presentedGeneration_ = screen_->generation;
     presentedMode_ = screen_->mode;
     presentedBlink_ = blink;

@@ -120,7 +120,7 @@ private:
     std::vector<std::uint32_t> picture_;
 
     Clock::time_point start_ = Clock::now();
-    Clock::time_point lastPresent_{};
+    Clock::time_point presentDue_{};  // when the next present may come (less kTimerGrain)
     Clock::time_point lastYield_ = Clock::now();
     std::uint64_t presentedGeneration_ = ~std::uint64_t{0};
     DisplayMode presentedMode_ = DisplayMode::Text;

@@ -51,8 +51,8 @@ async function pageCpu(url, before = null, check = null) {
     if (before) await before(page);
     await pause(2000);
     await page.evaluate(() => {
-      if (!window.Module?.webHost) return;
       window.presents = 0;
+      if (!window.Module?.webHost) return;
       let counted = false;
       const present = Module.webHost.present;
       Module.webHost.present = (...args) => {
@@ -183,6 +183,63 @@ try {
     'less about:blank\'s; presents a second; CPU per present:');
   const blank = (await pageCpu('about:blank')).cpu;
   console.log(`  about:blank ${blank.toFixed(2)} %`);
+  const perPresent = (cpu, rate) => (rate >= 1 ? `${((10 * cpu) / rate).toFixed(2)} ms` : '-');
+  const cpuLine = (what, cpu, rate) =>
+    `  ${what.padEnd(50)} ${cpu.toFixed(2).padStart(6)} %  ${rate.toFixed(1).padStart(5)} /s  ${perPresent(cpu, rate).padStart(8)} a present`;
+
+  // What the browser itself costs a frame here: a page with nothing but a
+  // canvas as the pages show theirs (640x480 enlarged smoothly to 1100x825
+  // CSS pixels, the same context options), changed once an animation frame
+  // by a tiny or a whole putImageData, or not at all; changed by a timer ten
+  // times a second; or not changed while the page listens for gamepads.
+  const probe = (perFrame) => async (page) => {
+    await page.evaluate((work) => {
+      document.body.style.margin = '0';
+      const canvas = document.createElement('canvas');
+      canvas.width = 640;
+      canvas.height = 480;
+      Object.assign(canvas.style, { width: '1100px', height: '825px' });
+      document.body.append(canvas);
+      const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+      const image = context.createImageData(640, 480);
+      for (let i = 0; i < image.data.length; i += 1) image.data[i] = (i * 7) & 0xFF;
+      let n = 0;
+      window.presents = 0;
+      if (work === 'tiny, 10 a second') {
+        // Changes apart, as a menu's recolouring makes them: each wakes the browser's frames anew.
+        setInterval(() => {
+          n += 1;
+          context.putImageData(image, 0, 0, (n * 8) % 632, 100, 8, 8);
+          window.presents += 1;
+        }, 100);
+        return;
+      }
+      if (work === 'gamepads') {
+        // Only listening for gamepads, as the pages do: the browser looks for them from then on.
+        window.addEventListener('gamepadconnected', () => {});
+        return;
+      }
+      const frame = () => {
+        n += 1;
+        if (work === 'tiny') context.putImageData(image, 0, 0, (n * 8) % 632, 100, 8, 8);
+        if (work === 'whole') {
+          image.data[(n * 4) % image.data.length] ^= 0xFF;
+          context.putImageData(image, 0, 0);
+        }
+        window.presents += 1;
+        requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    }, perFrame);
+  };
+  console.log('  The browser alone, on a page with nothing but one canvas:');
+  for (const [what, work] of [['nothing drawn', 'none'], ['an 8x8 putImageData a frame', 'tiny'],
+    ['a whole 640x480 putImageData a frame', 'whole'], ['an 8x8 putImageData 10 times a second (a timer)', 'tiny, 10 a second'],
+    ['no drawing, a gamepadconnected listener', 'gamepads']]) {
+    const figures = await pageCpu('about:blank', probe(work));
+    console.log(cpuLine(`  ${what}`, Math.max(0, figures.cpu - blank), figures.presentsPerSecond));
+  }
+  console.log('  The pages:');
   const keys = (...names) => async (page) => {
     for (const name of names) {
       await page.keyboard.press(name);
@@ -209,9 +266,7 @@ try {
     }, check);
     const cpu = Math.max(0, figures.cpu - blank);
     const rate = figures.presentsPerSecond;
-    const perFrame = rate >= 1 ? `${((10 * cpu) / rate).toFixed(2)} ms` : '-';
-    let line = `  ${`${program} ${what}`.padEnd(50)} ${cpu.toFixed(2).padStart(6)} %  ${rate.toFixed(1).padStart(5)} /s  ` +
-      `${perFrame.padStart(8)} a present`;
+    let line = cpuLine(`${program} ${what}`, cpu, rate);
     if (figures.state) line += `  (${figures.state})`;
     if (windowScenario && windowCpu.has(windowScenario)) {
       const w = windowCpu.get(windowScenario);

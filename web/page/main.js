@@ -17,6 +17,7 @@ import { speakerBeep, speakerTone, speakerWake } from './sound.js';
 const program = document.body.dataset.program;
 let wasm = null;
 let failed = false;
+let pictureMarked = false;  // the performance mark 'first-picture' is set
 
 const webHost = {
   option: (name) => programOptions.has(name) || (name === 'calm' && calmWanted()),
@@ -31,7 +32,8 @@ const webHost = {
 
   present(pointer, width, height, rects, count) {
     if (!present(wasm.HEAPU8, pointer, width, height, new Int32Array(wasm.HEAPU8.buffer, rects, 4 * count))) return;
-    if (!performance.getEntriesByName('first-picture').length) performance.mark('first-picture');
+    if (!pictureMarked) performance.mark('first-picture');
+    pictureMarked = true;
     announce('presented');
   },
 

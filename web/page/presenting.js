@@ -101,12 +101,18 @@ export const shownPicture = () => pictureOf(view);
 
 // The largest 4:3 box the stage holds, in device pixels, as the window
 // scales (the canvas holds whole multiples, the browser the last step).
+// Kept until the stage, the pixel ratio or full screen changes: asking the
+// stage for its size at every present made the browser check its layout
+// each time.
+let stageBox = null;
 function boxSize() {
+  if (stageBox) return stageBox;
   const ratio = window.devicePixelRatio || 1;
   const width = Math.max(1, stage.clientWidth * ratio);
   const height = Math.max(1, stage.clientHeight * ratio);
   const fit = Math.min(width, (height * 4) / 3);
-  return { width: Math.round(fit), height: Math.round((fit * 3) / 4), ratio };
+  stageBox = { width: Math.round(fit), height: Math.round((fit * 3) / 4), ratio };
+  return stageBox;
 }
 
 // Gives a view's screen canvas the size and the CSS box for `box`; true
@@ -217,6 +223,12 @@ export function present(heap, pointer, width, height, parts) {
 }
 
 export function setUpPresenting() {
-  new ResizeObserver(() => pictureShown && drawScreen()).observe(stage);
-  document.addEventListener('fullscreenchange', () => pictureShown && drawScreen());
+  const refit = () => {
+    stageBox = null;
+    if (pictureShown) drawScreen();
+  };
+  new ResizeObserver(refit).observe(stage);
+  document.addEventListener('fullscreenchange', refit);
+  // A new pixel ratio (zoom, another screen) may leave the stage's size in CSS pixels as it was.
+  window.addEventListener('resize', refit);
 }

@@ -142,8 +142,16 @@ function wait(ms, wakeOnKey, wantFrame) {
       if (keyWaiter === finish) keyWaiter = null;
       resolve();
     };
-    if (ms >= 1) {
+    if (ms >= 4) {
       timer = setTimeout(finish, ms);
+    } else if (ms >= 1) {
+      // The program resumes in a timer's callback; a timer set there, after
+      // a few such in a row, waits at least 4 ms. One set from a message's
+      // task waits what it is asked to.
+      yielded.push(() => {
+        if (!done) timer = setTimeout(finish, ms);
+      });
+      channel.port2.postMessage(0);
     } else {
       // Less than a timer's grain: just let pending events through.
       yielded.push(finish);
