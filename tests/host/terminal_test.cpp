@@ -25,6 +25,7 @@
 #include "platform/posix/host_signals.h"
 #include "platform/terminal/terminal_backend.h"
 #include "support/e2e_support.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -62,7 +63,9 @@ TEST(TerminalBackend, GraphicsProgramEndsWithTheErrorOnTheTerminalAfterSayingWhy
 }
 
 TEST(Programs, AnswerHelpAndVersionAndRefuseOtherArgumentsByTheNameTheyWereRunAs) {
-    for (const char* program : {"skylaro", "spiral", "melody", "babble", "diagnose"}) {
+    const auto programs = test_support::programNames();
+    ASSERT_FALSE(programs.empty()) << "no programs.txt in " << test_support::buildDir();
+    for (const std::string& program : programs) {
         SCOPED_TRACE(program);
         e2e::ScratchDir dir;
         ASSERT_FALSE(e2e::programPath(program).empty());
