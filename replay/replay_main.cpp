@@ -58,6 +58,8 @@ namespace {
 // Statuses of the tool's own (otherwise it ends with the program's exit code).
 constexpr int kBadCommandLine = 2;
 constexpr int kOutputLost = 3;
+// A live run that found no display where it needs one (a watch's window).
+constexpr int kNoDisplay = 1;
 
 // A key script's file is read whole; no session comes near this size.
 constexpr std::size_t kLargestKeyFile = 16 * 1024 * 1024;
@@ -517,7 +519,7 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
                 run = replay::runOnBackend(recorder, factory);
             } catch (const std::exception& e) {
                 error = e.what();  // the session so far is still recorded
-                run.status = 1;
+                run.status = plat::kHostErrorExitCode;
             }
             std::ostringstream text;
             text << "# " << program << ", recorded live; the exit code was " << run.status << ".\n"
@@ -532,7 +534,7 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
         gSettings);
     // Messages only now, with the terminal back in order.
     tellAfterSession(program, error, note, recorded ? file.path() : std::string(), fileError, outputErrors);
-    if (!status) return 1;
+    if (!status) return kNoDisplay;
     return recorded && outputErrors.empty() ? *status : kOutputLost;
 }
 
@@ -597,7 +599,7 @@ int continueSession(const std::string& program, const replay::ProgramFactory& fa
                 run = replay::runOnBackend(session, factory);
             } catch (const std::exception& e) {
                 error = e.what();  // the session so far is still recorded
-                run.status = 1;
+                run.status = plat::kHostErrorExitCode;
             }
             takenOver = session.phase() == plat::SessionBackend::Phase::Live;
             if (!watching || takenOver) {
@@ -618,7 +620,7 @@ int continueSession(const std::string& program, const replay::ProgramFactory& fa
     tellAfterSession(program, error, note, recorded ? file.path() : std::string(), fileError, outputErrors);
     if (!status) {
         std::cerr << gName << ": --watch needs a display, and there is none\n";
-        return 1;
+        return kNoDisplay;
     }
     if (!fileError.empty() || !outputErrors.empty()) return kOutputLost;
     return *status;

@@ -104,7 +104,7 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
             if (*wish == BackendWish::Window) {
                 std::fprintf(stderr, "%s: %s=window, but no window can be opened (is DISPLAY set?)\n", name.c_str(),
                              kBackendVariable);
-                return 1;
+                return kHostErrorExitCode;
             }
         }
         // No display: text in the terminal; InitGraph fails, so a graphics

@@ -43,10 +43,11 @@ enum class HostChoice {
 };
 
 // Opens the backend for this host as runMain does and calls `run` with it;
-// returns what `run` returns, 1 when the backend fails or the window asked
-// for cannot be opened, kUsageError for a bad kBackendVariable (each with a
-// message on standard error), or nothing when `choice` wants a window and
-// there is no display. For tools that wrap the real backend in one of their own.
+// returns what `run` returns, kHostErrorExitCode when the backend fails or
+// the window asked for cannot be opened, kUsageError for a bad
+// kBackendVariable (each with a message on standard error), or nothing when
+// `choice` wants a window and there is no display. For tools that wrap the
+// real backend in one of their own.
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
                              const std::function<int(Backend& host)>& run, const PlayerSettings& settings = {});
 
