@@ -72,7 +72,7 @@ TEST(Programs, AnswerHelpAndVersionAndRefuseOtherArgumentsByTheNameTheyWereRunAs
         std::filesystem::create_symlink(e2e::programPath(program), dir.file("renamed"));
         const std::string script =
             "for a in --help --version --bogus; do\n"
-            "  env -u DISPLAY -u WAYLAND_DISPLAY ./renamed $a < /dev/null > out$a 2> err$a\n"
+            "  SKYLARO_BACKEND=terminal ./renamed $a < /dev/null > out$a 2> err$a\n"
             "  echo $? > status$a\ndone\n";
         ASSERT_EQ(e2e::runScript(dir, script, false), 0) << dir.read("script.log");
         EXPECT_EQ(dir.read("status--help"), "0\n");
@@ -605,7 +605,7 @@ TEST_F(TerminalInTmux, ABackgroundJobLeavesTheTerminalAloneUntilItIsBroughtToThe
         {
             std::ofstream script(dir.file(std::string(c.name) + "/run.sh"));
             script << "cd '" << dir.file(c.name) << "'\nset -m\nstty -g > before\n"
-                   << "env " << c.signals << " -u DISPLAY -u WAYLAND_DISPLAY '" << e2e::programPath("babble") << "' &\n"
+                   << "env " << c.signals << " SKYLARO_BACKEND=terminal '" << e2e::programPath("babble") << "' &\n"
                    << "sleep 1\njobs > jobs\nstty -g > during\nprintf 'SHELL HERE\\n'\n"
                    << "until [ -e go ]; do sleep 0.02; done\nfg > /dev/null; st=$?\n"
                    << "stty -g > after\necho $st > status.new && mv status.new status\nexec sleep 600\n";
@@ -649,8 +649,7 @@ PtyRun runProgramOnPty(const std::string& program, const std::vector<std::string
     const pid_t child = forkpty(&master, nullptr, nullptr, &size);
     if (child < 0) return run;
     if (child == 0) {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        setenv("SKYLARO_BACKEND", "terminal", 1);
         for (const auto& setting : environment) {
             const auto eq = setting.find('=');
             if (eq + 1 == setting.size()) {

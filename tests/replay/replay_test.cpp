@@ -240,7 +240,7 @@ TEST_F(ReplayCommand, RefusesRepeatedOptionsSharedFilesAndBadRecordingNames) {
     std::filesystem::create_directories(dir + "sub");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const int raw = std::system(("cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " + tool() + " babble " +
+        const int raw = std::system(("cd " + dir + " && SKYLARO_BACKEND=terminal " + tool() + " babble " +
                                      c.args + " < /dev/null > out.txt 2>&1")
                                         .c_str());
         EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
@@ -358,9 +358,9 @@ TEST_F(ReplayCommand, AResumedRecordingCatchesUpAndGoesOnLiveIntoANewFile) {
         std::ofstream keys(dir + "first.keys");
         keys << first;
     }
-    // In the terminal (no display): piped keys go on with the name, and the
-    // input's end is a Ctrl-Break.
-    const std::string resume = "cd " + dir + " && printf 'e\\r' | env -u DISPLAY -u WAYLAND_DISPLAY " + tool() +
+    // In the terminal: piped keys go on with the name, and the input's end
+    // is a Ctrl-Break.
+    const std::string resume = "cd " + dir + " && printf 'e\\r' | SKYLARO_BACKEND=terminal " + tool() +
                                " diagnose --resume first.keys --text-out live.txt > out.txt 2>&1";
     int raw = std::system(resume.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << slurp(dir + "out.txt");
