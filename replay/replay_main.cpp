@@ -425,7 +425,9 @@ public:
     }
 
     // Writes the recording and puts it in place; false with `message` set
-    // when that fails (the recording then stays under its temporary name).
+    // when that fails. A recording that could not be written whole is
+    // removed; a whole one that cannot take its name stays under the
+    // temporary one, which the message names.
     bool finish(const std::string& text, std::string& message) {
         bool ok = writeAll(text) && fsync(fd_) == 0;
         ok = ::close(fd_) == 0 && ok;
@@ -501,9 +503,8 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
         case RecordingFile::Claim::Taken:
             break;
         case RecordingFile::Claim::Exists:
-            return kBadCommandLine;
         case RecordingFile::Claim::Unwritable:
-            return kOutputLost;
+            return kBadCommandLine;
     }
     outputs.open(options);
     std::string error, fileError, note;
@@ -543,7 +544,8 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
 // the program runs; false (with a message) when it cannot be.
 bool claimContinuation(const std::string& program, std::map<std::string, std::string>& options, RecordingFile& file,
                        int& status) {
-    std::string path = options.count("--record") ? options["--record"] : "";
+    const bool named = options.count("--record") != 0;
+    std::string path = named ? options["--record"] : "";
     for (int n = 1; path.empty() && n <= 999; ++n) {
         char name[64];
         std::snprintf(name, sizeof name, "%s-%03d.keys", program.c_str(), n);
@@ -563,7 +565,9 @@ bool claimContinuation(const std::string& program, std::map<std::string, std::st
             status = kBadCommandLine;
             return false;
         case RecordingFile::Claim::Unwritable:
-            status = kOutputLost;
+            // A name given is a bad argument; the folder here, for a name of
+            // the tool's own, is a recording that cannot be written.
+            status = named ? kBadCommandLine : kOutputLost;
             return false;
     }
     return false;
