@@ -244,8 +244,8 @@ TEST_F(ReplayCommand, RefusesRepeatedOptionsSharedFilesAndBadRecordingNames) {
     std::filesystem::create_directories(dir + "sub");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const int raw = std::system(("cd " + dir + " && SKYLARO_BACKEND=terminal " + tool() + " babble " +
-                                     c.args + " < /dev/null > out.txt 2>&1")
+        const int raw = std::system(("cd " + dir + " && SKYLARO_BACKEND=terminal " + tool() + " babble " + c.args +
+                                     " < /dev/null > out.txt 2>&1")
                                         .c_str());
         EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
         EXPECT_NE(slurp(dir + "out.txt").find(c.message), std::string::npos) << slurp(dir + "out.txt");
