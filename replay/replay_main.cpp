@@ -623,7 +623,7 @@ int continueSession(const std::string& program, const replay::ProgramFactory& fa
     // Messages only now, with the terminal back in order.
     tellAfterSession(program, error, note, recorded ? file.path() : std::string(), fileError, outputErrors);
     if (!status) {
-        std::cerr << gName << ": --watch needs a display, and there is none\n";
+        std::cerr << gName << ": --watch needs a display, and " << plat::displayTrouble() << '\n';
         return kNoDisplay;
     }
     if (!fileError.empty() || !outputErrors.empty()) return kOutputLost;

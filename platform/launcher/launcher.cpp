@@ -52,17 +52,23 @@ std::string& messageName() {
     return name;
 }
 
-// Why there is no display, for a program that needs one.
-std::string noDisplayNote(const std::string& name) {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool named = (display && *display) || (wayland && *wayland);
-    if (!named) return name + " needs a graphical display, and DISPLAY is not set";
-    return name + " needs a graphical display, and the display " + (display && *display ? display : wayland) +
-           " did not answer";
+// The display the environment names (DISPLAY, else WAYLAND_DISPLAY; an
+// empty one names none), or null.
+const char* displayNamed() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return value;
+    }
+    return nullptr;
 }
 
 }  // namespace
+
+std::string displayTrouble() {
+    const char* display = displayNamed();
+    if (!display) return "DISPLAY is not set";
+    return std::string("the display ") + display + " did not answer";
+}
 
 std::optional<BackendWish> backendWish(const char* value) {
     if (value == nullptr || *value == '\0') return BackendWish::Any;
@@ -87,6 +93,7 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
                      kBackendVariable, shown.c_str());
         return kUsageError;
     }
+    bool missingDisplaySaid = false;
     try {
         fillClosedStandardDescriptors();
         // The one owner of the process's signals for this run; the backend
@@ -102,9 +109,16 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
             }
             if (choice == HostChoice::WindowOnly) return std::nullopt;
             if (*wish == BackendWish::Window) {
-                std::fprintf(stderr, "%s: %s=window, but no window can be opened (is DISPLAY set?)\n", name.c_str(),
-                             kBackendVariable);
+                std::fprintf(stderr, "%s: %s=window, but no window can be opened: %s\n", name.c_str(), kBackendVariable,
+                             displayTrouble().c_str());
                 return kHostErrorExitCode;
+            }
+            // A display named that did not answer is said once, here, for a
+            // text program as for a graphics one, which then only adds its
+            // own graphics error.
+            if (displayNamed()) {
+                std::fprintf(stderr, "%s: %s; running in the terminal\n", name.c_str(), displayTrouble().c_str());
+                missingDisplaySaid = true;
             }
         }
         // No display: text in the terminal; InitGraph fails, so a graphics
@@ -113,10 +127,12 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
             return std::make_unique<SpeakerAudio>(SpeakerAudio::Opening::Now, gain);
         });
         terminal.setSpeed(settings.speedPercent);
-        terminal.setNoGraphicsNote(*wish == BackendWish::Terminal
-                                       ? name + " needs a graphical display, and " + kBackendVariable +
-                                             "=terminal asks for the terminal"
-                                       : noDisplayNote(name));
+        if (*wish == BackendWish::Terminal) {
+            terminal.setNoGraphicsNote(name + " needs a graphical display, and " + kBackendVariable +
+                                       "=terminal asks for the terminal");
+        } else if (!missingDisplaySaid) {
+            terminal.setNoGraphicsNote(name + " needs a graphical display, and " + displayTrouble());
+        }
         return run(terminal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());

@@ -4,6 +4,7 @@
 // asks for one of them) and runs the program.
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/host/player_settings.h"
@@ -35,6 +36,10 @@ int runMain(std::string_view programName, const std::function<void(Platform&)>& 
 // (kUsageError) before anything starts. Messages name the program as it
 // was invoked (argv[0]'s base name).
 int runMain(int argc, char** argv, std::string_view programName, const std::function<void(Platform&)>& body);
+
+// Why no window could be opened, for a message: "DISPLAY is not set" (unset
+// or empty, and no WAYLAND_DISPLAY either) or "the display NAME did not answer".
+std::string displayTrouble();
 
 // Which real backends runOnHost may use.
 enum class HostChoice {

@@ -44,10 +44,9 @@ TEST(TerminalBackend, GraphicsProgramEndsWithTheErrorOnTheTerminalAfterSayingWhy
         {"no display", "-u DISPLAY -u WAYLAND_DISPLAY",
          "hostprobe needs a graphical display, and DISPLAY is not set\n"},
         {"an empty one", "DISPLAY= WAYLAND_DISPLAY=", "hostprobe needs a graphical display, and DISPLAY is not set\n"},
-        // Said by the window's side first, which tried it; nothing from the window system's libraries.
+        // Said once, when the terminal is taken instead; nothing from the window system's libraries.
         {"one that does not answer", "-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=:7391",
-         "hostprobe: cannot open the display (:7391): x11 not available\n"
-         "hostprobe needs a graphical display, and the display :7391 did not answer\n"},
+         "hostprobe: the display :7391 did not answer; running in the terminal\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,6 +58,8 @@ TEST(TerminalBackend, GraphicsProgramEndsWithTheErrorOnTheTerminalAfterSayingWhy
         EXPECT_EQ(dir.read("status"), "1\n");
         EXPECT_EQ(dir.read("out.txt"), "before drawing\nGraphics error: Graphics not initialized (use InitGraph)\n");
         EXPECT_EQ(dir.read("err.txt"), c.said);
+        const std::string err = dir.read("err.txt");
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line before the program's own message";
     }
 }
 
