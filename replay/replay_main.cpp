@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -53,7 +54,16 @@
 #include "replay/replay_core.h"
 #include "replay/video_encoder.h"
 
+// The icons of the programs' windows, when the tool carries them
+// (replay/window_icons.cpp.in; the tool that draws them has none).
+const std::uint32_t* replayWindowIconOf(std::string_view program) __attribute__((weak));
+
 namespace {
+
+// The icon for `program`'s window: its own, or none.
+const std::uint32_t* windowIconOf(const std::string& program) {
+    return replayWindowIconOf != nullptr ? replayWindowIconOf(program) : nullptr;
+}
 
 // Statuses of the tool's own (otherwise it ends with the program's exit code).
 constexpr int kBadCommandLine = 2;
@@ -532,7 +542,7 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
             outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
             return run.status;
         },
-        gSettings);
+        gSettings, windowIconOf(program));
     // Messages only now, with the terminal back in order.
     tellAfterSession(program, error, note, recorded ? file.path() : std::string(), fileError, outputErrors);
     if (!status) return kNoDisplay;
@@ -619,7 +629,7 @@ int continueSession(const std::string& program, const replay::ProgramFactory& fa
             if (!watching) outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
             return run.status;
         },
-        gSettings);
+        gSettings, windowIconOf(program));
     // Messages only now, with the terminal back in order.
     tellAfterSession(program, error, note, recorded ? file.path() : std::string(), fileError, outputErrors);
     if (!status) {

@@ -20,7 +20,8 @@
 #include "platform/terminal/terminal_backend.h"
 
 // The window's icon, when the executable carries one (a program's is made at
-// build time from its own screen; a test binary or the replay tool has none).
+// build time from its own screen; a test binary or the replay tool has none:
+// the tool gives runOnHost the icon of the program it runs).
 extern const std::uint32_t suiteWindowIcon[48 * 48] __attribute__((weak));
 
 namespace plat {
@@ -79,7 +80,8 @@ std::optional<BackendWish> backendWish(const char* value) {
 }
 
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
-                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings) {
+                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings,
+                             const std::uint32_t* icon48) {
     const std::string name = messageName().empty() ? std::string(programName) : messageName();
     const char* asked = std::getenv(kBackendVariable);
     const std::optional<BackendWish> wish = backendWish(asked);
@@ -102,7 +104,7 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         HostSignals signals;
         // A tool that needs the window (watching) takes it whatever was asked.
         if (*wish != BackendWish::Terminal || choice == HostChoice::WindowOnly) {
-            if (auto window = SdlBackend::open(programName, signals, windowIcon(), settings)) {
+            if (auto window = SdlBackend::open(programName, signals, icon48 ? icon48 : windowIcon(), settings)) {
                 window->setLook(settings.crtLook ? present::Look::Crt : present::Look::Sharp);
                 window->setCalm(settings.calm);
                 return run(*window);

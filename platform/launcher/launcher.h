@@ -2,6 +2,7 @@
 // The entry of a program executable: picks the backend for this host (a real
 // window when a display is there, else the terminal, unless SKYLARO_BACKEND
 // asks for one of them) and runs the program.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,8 +53,10 @@ enum class HostChoice {
 // the window asked for cannot be opened, kUsageError for a bad
 // kBackendVariable (each with a message on standard error), or nothing when
 // `choice` wants a window and there is no display. For tools that wrap the
-// real backend in one of their own.
+// real backend in one of their own. `icon48` is the window's icon (48x48
+// pixels 0x00RRGGBB, top row first), by default the executable's own.
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
-                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings = {});
+                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings = {},
+                             const std::uint32_t* icon48 = nullptr);
 
 }  // namespace plat
