@@ -4,8 +4,9 @@
 // The platform keeps all state the programs see (screen, keyboard buffer,
 // speaker tone); a backend only moves time forward, brings keys in, shows the
 // screen and makes sound. Backends: headless (virtual clock, scripted keys),
-// SDL (a real window), terminal (text programs in a terminal) and web (a
-// page in a browser, in the WebAssembly build only).
+// SDL (a real window), terminal (text programs in a terminal), web (a page
+// in a browser, in the WebAssembly build only) and session (a live, watched
+// or resumed run on one of the real ones, recorded as a key script).
 #include <cstdint>
 
 #include "platform/keyboard/keyboard.h"

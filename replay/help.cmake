@@ -5,9 +5,35 @@
 set(REPLAY_HELP_FILE ${CMAKE_CURRENT_LIST_DIR}/help.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${REPLAY_HELP_FILE})
 
+# Sets OUT to the help text with @PROGRAMS@ replaced by the programs of the
+# list (SUITE_PROGRAMS) and the tool's demo, that line wrapped at 78 columns.
+function(replay_help_text out)
+  file(READ ${REPLAY_HELP_FILE} text)
+  string(JOIN ", " names ${SUITE_PROGRAMS})
+  string(REGEX MATCH "[^\n]*@PROGRAMS@[^\n]*" line "${text}")
+  string(REPLACE "@PROGRAMS@" "${names}, or demo (the tool's own small program)" long "${line}")
+  string(REPLACE " " ";" words "${long}")
+  set(wrapped "")
+  set(current "")
+  foreach(word IN LISTS words)
+    string(LENGTH "${current} ${word}" width)
+    if(current STREQUAL "")
+      set(current "${word}")
+    elseif(width GREATER 78)
+      string(APPEND wrapped "${current}\n")
+      set(current "${word}")
+    else()
+      string(APPEND current " ${word}")
+    endif()
+  endforeach()
+  string(APPEND wrapped "${current}")
+  string(REPLACE "${line}" "${wrapped}" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # Writes OUT_HEADER: the help text and the version as C++ constants.
 function(replay_help_header out_header)
-  file(READ ${REPLAY_HELP_FILE} text)
+  replay_help_text(text)
   file(CONFIGURE OUTPUT ${out_header} CONTENT
 "#pragma once
 // Made at configure time from replay/help.txt; @NAME@ stands for the tool's name.
@@ -31,7 +57,7 @@ endfunction()
 # Sets SYNOPSIS, OPTIONS and EXIT_STATUS (roff) for the manual page of the
 # tool installed as NAME.
 function(replay_help_man name synopsis options exit_status)
-  file(READ ${REPLAY_HELP_FILE} text)
+  replay_help_text(text)
   # Lists split at semicolons: keep the text's own out of the way.
   string(REPLACE ";" "@SEMICOLON@" text "${text}")
   string(REPLACE "\n" ";" lines "${text}")

@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -53,11 +54,22 @@
 #include "replay/replay_core.h"
 #include "replay/video_encoder.h"
 
+// The icons of the programs' windows, when the tool carries them
+// (replay/window_icons.cpp.in; the tool that draws them has none).
+const std::uint32_t* replayWindowIconOf(std::string_view program) __attribute__((weak));
+
 namespace {
+
+// The icon for `program`'s window: its own, or none.
+const std::uint32_t* windowIconOf(const std::string& program) {
+    return replayWindowIconOf != nullptr ? replayWindowIconOf(program) : nullptr;
+}
 
 // Statuses of the tool's own (otherwise it ends with the program's exit code).
 constexpr int kBadCommandLine = 2;
 constexpr int kOutputLost = 3;
+// A live run that found no display where it needs one (a watch's window).
+constexpr int kNoDisplay = 1;
 
 // A key script's file is read whole; no session comes near this size.
 constexpr std::size_t kLargestKeyFile = 16 * 1024 * 1024;
@@ -423,7 +435,9 @@ public:
     }
 
     // Writes the recording and puts it in place; false with `message` set
-    // when that fails (the recording then stays under its temporary name).
+    // when that fails. A recording that could not be written whole is
+    // removed; a whole one that cannot take its name stays under the
+    // temporary one, which the message names.
     bool finish(const std::string& text, std::string& message) {
         bool ok = writeAll(text) && fsync(fd_) == 0;
         ok = ::close(fd_) == 0 && ok;
@@ -499,9 +513,8 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
         case RecordingFile::Claim::Taken:
             break;
         case RecordingFile::Claim::Exists:
-            return kBadCommandLine;
         case RecordingFile::Claim::Unwritable:
-            return kOutputLost;
+            return kBadCommandLine;
     }
     outputs.open(options);
     std::string error, fileError, note;
@@ -517,7 +530,7 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
                 run = replay::runOnBackend(recorder, factory);
             } catch (const std::exception& e) {
                 error = e.what();  // the session so far is still recorded
-                run.status = 1;
+                run.status = plat::kHostErrorExitCode;
             }
             std::ostringstream text;
             text << "# " << program << ", recorded live; the exit code was " << run.status << ".\n"
@@ -529,10 +542,10 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
             outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
             return run.status;
         },
-        gSettings);
+        gSettings, windowIconOf(program));
     // Messages only now, with the terminal back in order.
     tellAfterSession(program, error, note, recorded ? file.path() : std::string(), fileError, outputErrors);
-    if (!status) return 1;
+    if (!status) return kNoDisplay;
     return recorded && outputErrors.empty() ? *status : kOutputLost;
 }
 
@@ -541,7 +554,8 @@ int record(const std::string& program, const replay::ProgramFactory& factory,
 // the program runs; false (with a message) when it cannot be.
 bool claimContinuation(const std::string& program, std::map<std::string, std::string>& options, RecordingFile& file,
                        int& status) {
-    std::string path = options.count("--record") ? options["--record"] : "";
+    const bool named = options.count("--record") != 0;
+    std::string path = named ? options["--record"] : "";
     for (int n = 1; path.empty() && n <= 999; ++n) {
         char name[64];
         std::snprintf(name, sizeof name, "%s-%03d.keys", program.c_str(), n);
@@ -561,7 +575,9 @@ bool claimContinuation(const std::string& program, std::map<std::string, std::st
             status = kBadCommandLine;
             return false;
         case RecordingFile::Claim::Unwritable:
-            status = kOutputLost;
+            // A name given is a bad argument; the folder here, for a name of
+            // the tool's own, is a recording that cannot be written.
+            status = named ? kBadCommandLine : kOutputLost;
             return false;
     }
     return false;
@@ -597,7 +613,7 @@ int continueSession(const std::string& program, const replay::ProgramFactory& fa
                 run = replay::runOnBackend(session, factory);
             } catch (const std::exception& e) {
                 error = e.what();  // the session so far is still recorded
-                run.status = 1;
+                run.status = plat::kHostErrorExitCode;
             }
             takenOver = session.phase() == plat::SessionBackend::Phase::Live;
             if (!watching || takenOver) {
@@ -613,12 +629,12 @@ int continueSession(const std::string& program, const replay::ProgramFactory& fa
             if (!watching) outputErrors = error.empty() ? outputs.finish(run) : outputs.close();
             return run.status;
         },
-        gSettings);
+        gSettings, windowIconOf(program));
     // Messages only now, with the terminal back in order.
     tellAfterSession(program, error, note, recorded ? file.path() : std::string(), fileError, outputErrors);
     if (!status) {
-        std::cerr << gName << ": --watch needs a display, and there is none\n";
-        return 1;
+        std::cerr << gName << ": --watch needs a display, and " << plat::displayTrouble() << '\n';
+        return kNoDisplay;
     }
     if (!fileError.empty() || !outputErrors.empty()) return kOutputLost;
     return *status;

@@ -20,7 +20,8 @@
 #include "platform/terminal/terminal_backend.h"
 
 // The window's icon, when the executable carries one (a program's is made at
-// build time from its own screen; a test binary or the replay tool has none).
+// build time from its own screen; a test binary or the replay tool has none:
+// the tool gives runOnHost the icon of the program it runs).
 extern const std::uint32_t suiteWindowIcon[48 * 48] __attribute__((weak));
 
 namespace plat {
@@ -52,17 +53,23 @@ std::string& messageName() {
     return name;
 }
 
-// Why there is no display, for a program that needs one.
-std::string noDisplayNote(const std::string& name) {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool named = (display && *display) || (wayland && *wayland);
-    if (!named) return name + " needs a graphical display, and DISPLAY is not set";
-    return name + " needs a graphical display, and the display " + (display && *display ? display : wayland) +
-           " did not answer";
+// The display the environment names (DISPLAY, else WAYLAND_DISPLAY; an
+// empty one names none), or null.
+const char* displayNamed() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return value;
+    }
+    return nullptr;
 }
 
 }  // namespace
+
+std::string displayTrouble() {
+    const char* display = displayNamed();
+    if (!display) return "DISPLAY is not set";
+    return std::string("the display ") + display + " did not answer";
+}
 
 std::optional<BackendWish> backendWish(const char* value) {
     if (value == nullptr || *value == '\0') return BackendWish::Any;
@@ -73,7 +80,8 @@ std::optional<BackendWish> backendWish(const char* value) {
 }
 
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
-                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings) {
+                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings,
+                             const std::uint32_t* icon48) {
     const std::string name = messageName().empty() ? std::string(programName) : messageName();
     const char* asked = std::getenv(kBackendVariable);
     const std::optional<BackendWish> wish = backendWish(asked);
@@ -87,6 +95,7 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
                      kBackendVariable, shown.c_str());
         return kUsageError;
     }
+    bool missingDisplaySaid = false;
     try {
         fillClosedStandardDescriptors();
         // The one owner of the process's signals for this run; the backend
@@ -95,16 +104,23 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         HostSignals signals;
         // A tool that needs the window (watching) takes it whatever was asked.
         if (*wish != BackendWish::Terminal || choice == HostChoice::WindowOnly) {
-            if (auto window = SdlBackend::open(programName, signals, windowIcon(), settings)) {
+            if (auto window = SdlBackend::open(programName, signals, icon48 ? icon48 : windowIcon(), settings)) {
                 window->setLook(settings.crtLook ? present::Look::Crt : present::Look::Sharp);
                 window->setCalm(settings.calm);
                 return run(*window);
             }
             if (choice == HostChoice::WindowOnly) return std::nullopt;
             if (*wish == BackendWish::Window) {
-                std::fprintf(stderr, "%s: %s=window, but no window can be opened (is DISPLAY set?)\n", name.c_str(),
-                             kBackendVariable);
-                return 1;
+                std::fprintf(stderr, "%s: %s=window, but no window can be opened: %s\n", name.c_str(), kBackendVariable,
+                             displayTrouble().c_str());
+                return kHostErrorExitCode;
+            }
+            // A display named that did not answer is said once, here, for a
+            // text program as for a graphics one, which then only adds its
+            // own graphics error.
+            if (displayNamed()) {
+                std::fprintf(stderr, "%s: %s; running in the terminal\n", name.c_str(), displayTrouble().c_str());
+                missingDisplaySaid = true;
             }
         }
         // No display: text in the terminal; InitGraph fails, so a graphics
@@ -114,10 +130,12 @@ std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
         });
         terminal.setSpeed(settings.speedPercent);
         terminal.setCalm(settings.calm);
-        terminal.setNoGraphicsNote(*wish == BackendWish::Terminal
-                                       ? name + " needs a graphical display, and " + kBackendVariable +
-                                             "=terminal asks for the terminal"
-                                       : noDisplayNote(name));
+        if (*wish == BackendWish::Terminal) {
+            terminal.setNoGraphicsNote(name + " needs a graphical display, and " + kBackendVariable +
+                                       "=terminal asks for the terminal");
+        } else if (!missingDisplaySaid) {
+            terminal.setNoGraphicsNote(name + " needs a graphical display, and " + displayTrouble());
+        }
         return run(terminal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());

@@ -2,8 +2,10 @@
 // The entry of a program executable: picks the backend for this host (a real
 // window when a display is there, else the terminal, unless SKYLARO_BACKEND
 // asks for one of them) and runs the program.
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/host/player_settings.h"
@@ -36,6 +38,10 @@ int runMain(std::string_view programName, const std::function<void(Platform&)>& 
 // was invoked (argv[0]'s base name).
 int runMain(int argc, char** argv, std::string_view programName, const std::function<void(Platform&)>& body);
 
+// Why no window could be opened, for a message: "DISPLAY is not set" (unset
+// or empty, and no WAYLAND_DISPLAY either) or "the display NAME did not answer".
+std::string displayTrouble();
+
 // Which real backends runOnHost may use.
 enum class HostChoice {
     WindowOrTerminal,  // as runMain: the window, or the terminal without a display
@@ -43,11 +49,14 @@ enum class HostChoice {
 };
 
 // Opens the backend for this host as runMain does and calls `run` with it;
-// returns what `run` returns, 1 when the backend fails or the window asked
-// for cannot be opened, kUsageError for a bad kBackendVariable (each with a
-// message on standard error), or nothing when `choice` wants a window and
-// there is no display. For tools that wrap the real backend in one of their own.
+// returns what `run` returns, kHostErrorExitCode when the backend fails or
+// the window asked for cannot be opened, kUsageError for a bad
+// kBackendVariable (each with a message on standard error), or nothing when
+// `choice` wants a window and there is no display. For tools that wrap the
+// real backend in one of their own. `icon48` is the window's icon (48x48
+// pixels 0x00RRGGBB, top row first), by default the executable's own.
 std::optional<int> runOnHost(std::string_view programName, HostChoice choice,
-                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings = {});
+                             const std::function<int(Backend& host)>& run, const PlayerSettings& settings = {},
+                             const std::uint32_t* icon48 = nullptr);
 
 }  // namespace plat

@@ -26,12 +26,6 @@ const char* named(const char* variable) {
     return value && *value ? value : nullptr;
 }
 
-const char* displayName() {
-    if (const char* x = named("DISPLAY")) return x;
-    if (const char* wayland = named("WAYLAND_DISPLAY")) return wayland;
-    return "";
-}
-
 bool explicitlyRequested(const char* driver) {
     const char* wanted = std::getenv("SDL_VIDEODRIVER");
     return wanted && SDL_strcasecmp(wanted, driver) == 0;
@@ -62,12 +56,6 @@ std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
         }
     }
-    // A display that is named but cannot be used is said, before the
-    // program goes on in the terminal.
-    auto unusable = [&](const char* why) {
-        std::fprintf(stderr, "%.*s: cannot open the display (%s): %s\n", static_cast<int>(title.size()), title.data(),
-                     displayName(), why);
-    };
     // A window system that is there but slow to answer (a loaded machine,
     // a server still starting) gets a few more tries over about a second.
     for (int attempt = 1;; ++attempt) {
@@ -77,7 +65,6 @@ std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals
                 SDL_Delay(250);
                 continue;
             }
-            if (displayNamed) unusable(SDL_GetError());
             return nullptr;
         }
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -85,10 +72,7 @@ std::unique_ptr<SdlBackend> SdlBackend::open(std::string_view title, HostSignals
             !driver || SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0;
         if (!headless || (driver && explicitlyRequested(driver))) break;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (attempt == kDisplayTries) {
-            if (displayNamed) unusable("no window system answers");
-            return nullptr;
-        }
+        if (attempt == kDisplayTries) return nullptr;
         SDL_Delay(250);
     }
     std::unique_ptr<SdlBackend> backend(new SdlBackend(std::string(title), signals, settings));

@@ -32,7 +32,8 @@ public:
     using Clock = RealClock;
 
     // Opens a window titled `title` (which also names its screenshots);
-    // nullptr when there is no display to open it on. A display is one with a
+    // nullptr when there is no display to open it on, saying nothing (the
+    // caller tells the user, in its own words). A display is one with a
     // real video driver: SDL's offscreen and dummy drivers count only when
     // SDL_VIDEODRIVER asks for them. `signals` are the host's, owned by the
     // caller and outliving the backend. `title` is the window's class too

@@ -57,7 +57,11 @@ TEST(KeyCorpus, EveryScriptEndsAsThePlatformEndsProgramsAndRepeatsExactly) {
         EXPECT_TRUE(second.pixels == first.pixels);
         EXPECT_EQ(second.sound, first.sound);
     }
-    EXPECT_EQ(programs, (std::set<std::string>{"babble", "diagnose", "melody", "skylaro", "spiral"}));
+    // Every program of the list has its scripts, and no script is for another.
+    const auto listed = test_support::programNames();
+    ASSERT_FALSE(listed.empty()) << "no programs.txt in " << test_support::buildDir();
+    EXPECT_EQ(programs, (std::set<std::string>(listed.begin(), listed.end())))
+        << "the corpus is not that of the programs listed: run tools/make_key_corpus.py";
 }
 
 }  // namespace

@@ -33,9 +33,11 @@ TEST(BackendChoice, TheVariablePicksTheBackendOrStopsTheProgram) {
         {"unset, no display: the terminal", "-u DISPLAY -u WAYLAND_DISPLAY -u SKYLARO_BACKEND", "0\n", true, ""},
         {"terminal, with a display named", "DISPLAY=:9999 SKYLARO_BACKEND=terminal", "0\n", true, ""},
         {"unset, a display named that fails: said, then the terminal", "-u SKYLARO_BACKEND DISPLAY=:9999", "0\n", true,
-         "cannot open the display"},
+         "hostprobe: the display :9999 did not answer; running in the terminal\n"},
         {"window, with no display", "-u DISPLAY -u WAYLAND_DISPLAY SKYLARO_BACKEND=window", "1\n", false,
-         "SKYLARO_BACKEND=window, but no window can be opened"},
+         "SKYLARO_BACKEND=window, but no window can be opened: DISPLAY is not set\n"},
+        {"window, a display named that fails", "-u WAYLAND_DISPLAY DISPLAY=:9999 SKYLARO_BACKEND=window", "1\n", false,
+         "SKYLARO_BACKEND=window, but no window can be opened: the display :9999 did not answer\n"},
         {"a value that names no backend", "SKYLARO_BACKEND=sdl", "2\n", false,
          "SKYLARO_BACKEND=sdl is not a backend: use window or terminal"},
         // An escape sequence in the value is not passed on to the terminal.

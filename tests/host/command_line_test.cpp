@@ -1,4 +1,4 @@
-// A program's command line for real: the five programs' executables list
+// A program's command line for real: the listed programs' executables list
 // their options with --help, and a bad option is one line on standard error
 // and exit status 2 before anything starts (no window is looked for, the
 // terminal is not touched).
@@ -7,13 +7,16 @@
 #include <string>
 
 #include "support/e2e_support.h"
+#include "support/paths.h"
 
 namespace {
 
 TEST(CommandLine, EveryProgramListsItsOptionsAndRefusesBadOnesBeforeStarting) {
     e2e::ScratchDir dir;
     ASSERT_FALSE(dir.path().empty());
-    for (const char* program : {"skylaro", "spiral", "melody", "babble", "diagnose"}) {
+    const auto programs = test_support::programNames();
+    ASSERT_FALSE(programs.empty()) << "no programs.txt in " << test_support::buildDir();
+    for (const std::string& program : programs) {
         SCOPED_TRACE(program);
         const std::string exe = e2e::programPath(program);
         if (exe.empty()) GTEST_SKIP() << program << " is not built";

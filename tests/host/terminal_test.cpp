@@ -25,6 +25,7 @@
 #include "platform/posix/host_signals.h"
 #include "platform/terminal/terminal_backend.h"
 #include "support/e2e_support.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -43,10 +44,9 @@ TEST(TerminalBackend, GraphicsProgramEndsWithTheErrorOnTheTerminalAfterSayingWhy
         {"no display", "-u DISPLAY -u WAYLAND_DISPLAY",
          "hostprobe needs a graphical display, and DISPLAY is not set\n"},
         {"an empty one", "DISPLAY= WAYLAND_DISPLAY=", "hostprobe needs a graphical display, and DISPLAY is not set\n"},
-        // Said by the window's side first, which tried it; nothing from the window system's libraries.
+        // Said once, when the terminal is taken instead; nothing from the window system's libraries.
         {"one that does not answer", "-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=:7391",
-         "hostprobe: cannot open the display (:7391): x11 not available\n"
-         "hostprobe needs a graphical display, and the display :7391 did not answer\n"},
+         "hostprobe: the display :7391 did not answer; running in the terminal\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,18 +58,22 @@ TEST(TerminalBackend, GraphicsProgramEndsWithTheErrorOnTheTerminalAfterSayingWhy
         EXPECT_EQ(dir.read("status"), "1\n");
         EXPECT_EQ(dir.read("out.txt"), "before drawing\nGraphics error: Graphics not initialized (use InitGraph)\n");
         EXPECT_EQ(dir.read("err.txt"), c.said);
+        const std::string err = dir.read("err.txt");
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line before the program's own message";
     }
 }
 
 TEST(Programs, AnswerHelpAndVersionAndRefuseOtherArgumentsByTheNameTheyWereRunAs) {
-    for (const char* program : {"skylaro", "spiral", "melody", "babble", "diagnose"}) {
+    const auto programs = test_support::programNames();
+    ASSERT_FALSE(programs.empty()) << "no programs.txt in " << test_support::buildDir();
+    for (const std::string& program : programs) {
         SCOPED_TRACE(program);
         e2e::ScratchDir dir;
         ASSERT_FALSE(e2e::programPath(program).empty());
         std::filesystem::create_symlink(e2e::programPath(program), dir.file("renamed"));
         const std::string script =
             "for a in --help --version --bogus; do\n"
-            "  env -u DISPLAY -u WAYLAND_DISPLAY ./renamed $a < /dev/null > out$a 2> err$a\n"
+            "  SKYLARO_BACKEND=terminal ./renamed $a < /dev/null > out$a 2> err$a\n"
             "  echo $? > status$a\ndone\n";
         ASSERT_EQ(e2e::runScript(dir, script, false), 0) << dir.read("script.log");
         EXPECT_EQ(dir.read("status--help"), "0\n");
@@ -602,7 +606,7 @@ TEST_F(TerminalInTmux, ABackgroundJobLeavesTheTerminalAloneUntilItIsBroughtToThe
         {
             std::ofstream script(dir.file(std::string(c.name) + "/run.sh"));
             script << "cd '" << dir.file(c.name) << "'\nset -m\nstty -g > before\n"
-                   << "env " << c.signals << " -u DISPLAY -u WAYLAND_DISPLAY '" << e2e::programPath("babble") << "' &\n"
+                   << "env " << c.signals << " SKYLARO_BACKEND=terminal '" << e2e::programPath("babble") << "' &\n"
                    << "sleep 1\njobs > jobs\nstty -g > during\nprintf 'SHELL HERE\\n'\n"
                    << "until [ -e go ]; do sleep 0.02; done\nfg > /dev/null; st=$?\n"
                    << "stty -g > after\necho $st > status.new && mv status.new status\nexec sleep 600\n";
@@ -648,8 +652,7 @@ PtyRun runProgramOnPty(const std::string& program, const std::vector<std::string
     const pid_t child = forkpty(&master, nullptr, nullptr, &size);
     if (child < 0) return run;
     if (child == 0) {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        setenv("SKYLARO_BACKEND", "terminal", 1);
         for (const auto& setting : environment) {
             const auto eq = setting.find('=');
             if (eq + 1 == setting.size()) {

@@ -236,12 +236,16 @@ TEST_F(ReplayCommand, RefusesRepeatedOptionsSharedFilesAndBadRecordingNames) {
         {"--record '' --text-out t.txt", "--record needs the name of a file"},
         {"--record sub/ --text-out t.txt", "--record needs the name of a file"},
         {"--text-out ''", "--text-out needs the name of a file"},
+        // A recording's folder is tried before anything runs.
+        {"--record no/such/dir/x.keys", "cannot write a recording in no/such/dir: "},
+        {"--record out.txt/x.keys", "cannot write a recording in out.txt: "},
+        {"--watch --record no/such/dir/x.keys", "cannot write a recording in no/such/dir: "},
     };
     std::filesystem::create_directories(dir + "sub");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const int raw = std::system(("cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " + tool() + " babble " +
-                                     c.args + " < /dev/null > out.txt 2>&1")
+        const int raw = std::system(("cd " + dir + " && SKYLARO_BACKEND=terminal " + tool() + " babble " + c.args +
+                                     " < /dev/null > out.txt 2>&1")
                                         .c_str());
         EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
         EXPECT_NE(slurp(dir + "out.txt").find(c.message), std::string::npos) << slurp(dir + "out.txt");
@@ -358,9 +362,9 @@ TEST_F(ReplayCommand, AResumedRecordingCatchesUpAndGoesOnLiveIntoANewFile) {
         std::ofstream keys(dir + "first.keys");
         keys << first;
     }
-    // In the terminal (no display): piped keys go on with the name, and the
-    // input's end is a Ctrl-Break.
-    const std::string resume = "cd " + dir + " && printf 'e\\r' | env -u DISPLAY -u WAYLAND_DISPLAY " + tool() +
+    // In the terminal: piped keys go on with the name, and the input's end
+    // is a Ctrl-Break.
+    const std::string resume = "cd " + dir + " && printf 'e\\r' | SKYLARO_BACKEND=terminal " + tool() +
                                " diagnose --resume first.keys --text-out live.txt > out.txt 2>&1";
     int raw = std::system(resume.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << slurp(dir + "out.txt");
@@ -468,8 +472,7 @@ TEST_F(ReplayCommand, ALiveSessionsLostOutputsGiveStatus3) {
                << "umask 022\n"
                << live << "a.keys --text-out full < /dev/null > /dev/null 2> a.err\necho $? > a.status\n"
                << "(trap '' XFSZ; ulimit -f 0; exec " << live << "b.keys < /dev/null > /dev/null 2>&1)\n"
-               << "echo $? > b.status\n"
-               << live << "/dev/full/c.keys < /dev/null > /dev/null 2> c.err\necho $? > c.status\n";
+               << "echo $? > b.status\n";
     }
     ASSERT_EQ(std::system(("timeout 30 bash " + dir + "run.sh").c_str()), 0);
     EXPECT_EQ(slurp(dir + "a.status"), "3\n");
@@ -484,8 +487,6 @@ TEST_F(ReplayCommand, ALiveSessionsLostOutputsGiveStatus3) {
     EXPECT_EQ(std::filesystem::status(dir + "a.keys").permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read | std::filesystem::perms::others_read);
-    EXPECT_EQ(slurp(dir + "c.status"), "3\n");
-    EXPECT_NE(slurp(dir + "c.err").find("/dev/full"), std::string::npos) << slurp(dir + "c.err");
     std::filesystem::remove_all(dir);
 }
 

@@ -4,6 +4,9 @@
 // test was configured for.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -15,6 +18,16 @@ inline std::filesystem::path sourceDir() {
 inline std::filesystem::path buildDir() {
     const char* dir = std::getenv("SUITE_BUILD_DIR");
     return dir ? dir : SUITE_BUILD_DIR;
+}
+
+// The programs of the build, in the order of its list (build/programs.txt);
+// empty when the file cannot be read.
+inline std::vector<std::string> programNames() {
+    std::ifstream in(buildDir() / "programs.txt");
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) names.push_back(line);
+    return names;
 }
 
 }  // namespace test_support

@@ -168,15 +168,23 @@ TEST_F(Record, F11TakesOverAWatchedRunAndTheRestIsRecorded) {
 
 namespace {
 
-// A watched program's window is the program's, by class, and closing it
-// ends the watching as closing a program's window ends the program.
+// A watched program's window is the program's, by class and icon, and
+// closing it ends the watching as closing a program's window ends the program.
 TEST_F(Record, AWatchedWindowIsTheProgramsAndClosingItGives255) {
-    const std::string script = "export SDL_AUDIODRIVER=dummy\n" +
+    const std::string program = e2e::programPath("babble");
+    ASSERT_FALSE(program.empty());
+    const std::string icon = "xprop -id \"$WID\" -notype 32c _NET_WM_ICON > ";
+    const std::string script = "export SDL_AUDIODRIVER=dummy\n" + e2e::startWindowed("'" + program + "'", "babble") +
+                               icon + "own-icon.txt\nkill $PID; wait $PID\n" +
                                e2e::startWindowed("'" + replay + "' babble --watch --keys 'g'", "babble") +
-                               "xprop -id \"$WID\" WM_CLASS > class.txt\n" + e2e::closeWindow("babble") +
-                               "wait $PID\necho $? > watch.status\n";
+                               "xprop -id \"$WID\" WM_CLASS > class.txt\n" + icon + "icon.txt\n" +
+                               e2e::closeWindow("babble") + "wait $PID\necho $? > watch.status\n";
     ASSERT_EQ(e2e::runScript(dir, script, true), 0) << log();
     EXPECT_EQ(dir.read("class.txt"), "WM_CLASS(STRING) = \"babble\", \"babble\"\n") << log();
+    // The program's own icon, pixel for pixel.
+    const std::string own = dir.read("own-icon.txt");
+    ASSERT_EQ(own.rfind("_NET_WM_ICON = 48, 48, ", 0), 0u) << own.substr(0, 200) << log();
+    EXPECT_EQ(dir.read("icon.txt"), own) << log();
     EXPECT_EQ(dir.read("watch.status"), "255\n") << log();
 }
 
