@@ -35,6 +35,16 @@ struct Kernels {
     // cursor are looked at once for all its lines.
     void (*textLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell, int k,
                       std::uint32_t* out, std::ptrdiff_t pitch);
+    // A row enlarged k times (k >= 2) with soft pixel edges: each of the n
+    // pixels becomes k, the first blended towards its left neighbour and the
+    // last towards its right one by `weight` (0-256) as blendRow does, those
+    // between as they are. `before` and `after` are the neighbours of the
+    // first and the last pixel across the row's ends.
+    void (*softenRow)(const std::uint32_t* line, int n, std::uint32_t before, std::uint32_t after, int k, int weight,
+                      std::uint32_t* out);
+    // out = in * brightness / 256 per colour channel (brightness 0-256),
+    // rounded as blendRow rounds a blend towards black. out may be in.
+    void (*dimRow)(const std::uint32_t* in, int n, int brightness, std::uint32_t* out);
 };
 
 // The portable reference.

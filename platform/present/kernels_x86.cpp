@@ -207,6 +207,123 @@ void resampleRowSse2(const std::uint32_t* line, int length, const int* first, co
     if (i < n) scalarKernels().resampleRow(line, length, first + i, second + i, weight + i, n - i, out + i);
 }
 
+// ---- The CRT look's edges and scan lines (SSSE3) ----
+
+// A blend of pixels towards their neighbours by one weight, as blendRow: for
+// even weights inside 2..254 the halves of both weights fit signed bytes, so
+// one multiply-add per channel pair does it; other weights mix 16-bit lanes.
+struct EdgeWeightsSse {
+    bool pairs;
+    __m128i pair, round;       // (256 - w) / 2 and w / 2 as byte pairs; 256 for (x + 64) >> 7
+    __m128i wa, wb, half, zero;
+};
+
+inline EdgeWeightsSse edgeWeightsSse(int weight) {
+    EdgeWeightsSse e;
+    e.pairs = weight % 2 == 0 && weight >= 2 && weight <= 254;
+    e.pair = _mm_set1_epi16(static_cast<short>(((weight / 2) << 8) | ((256 - weight) / 2)));
+    e.round = _mm_set1_epi16(256);
+    e.wa = _mm_set1_epi16(static_cast<short>(256 - weight));
+    e.wb = _mm_set1_epi16(static_cast<short>(weight));
+    e.half = _mm_set1_epi16(128);
+    e.zero = _mm_setzero_si128();
+    return e;
+}
+
+// (p * (256 - w) + q * w + 128) >> 8 per channel: with halved weights that is
+// (p * wa/2 + q * wb/2 + 64) >> 7, which the rounding multiply by 256 gives.
+__attribute__((target("ssse3"))) inline __m128i edgeSsse3(__m128i p, __m128i q, const EdgeWeightsSse& e) {
+    if (e.pairs) {
+        const __m128i lo = _mm_mulhrs_epi16(_mm_maddubs_epi16(_mm_unpacklo_epi8(p, q), e.pair), e.round);
+        const __m128i hi = _mm_mulhrs_epi16(_mm_maddubs_epi16(_mm_unpackhi_epi8(p, q), e.pair), e.round);
+        return _mm_packus_epi16(lo, hi);
+    }
+    const __m128i lo = mixSse2(_mm_unpacklo_epi8(p, e.zero), _mm_unpacklo_epi8(q, e.zero), e.wa, e.wb, e.half);
+    const __m128i hi = mixSse2(_mm_unpackhi_epi8(p, e.zero), _mm_unpackhi_epi8(q, e.zero), e.wa, e.wb, e.half);
+    return _mm_packus_epi16(lo, hi);
+}
+
+inline __m128i selectSse2(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Where each of the 4k output pixels of four source pixels comes from: the
+// byte shuffle of RepeatSsse3, and whether it is its pixel's first or last.
+struct EdgeRepeatSsse3 {
+    RepeatSsse3 repeat;
+    __m128i first[kMaxVectorRepeat], last[kMaxVectorRepeat];
+};
+
+__attribute__((target("ssse3"))) void makeEdgeRepeatSsse3(int k, EdgeRepeatSsse3& r) {
+    makeRepeatSsse3(k, r.repeat);
+    for (int c = 0; c < k; ++c) {
+        alignas(16) std::int32_t first[4], last[4];
+        for (int j = 0; j < 4; ++j) {
+            first[j] = (4 * c + j) % k == 0 ? -1 : 0;
+            last[j] = (4 * c + j) % k == k - 1 ? -1 : 0;
+        }
+        r.first[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
+        r.last[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(last));
+    }
+}
+
+__attribute__((target("ssse3"))) void softenRowSsse3(const std::uint32_t* line, int n, std::uint32_t before,
+                                                     std::uint32_t after, int k, int weight, std::uint32_t* out) {
+    const Kernels& scalar = scalarKernels();
+    if (n <= 0) return;
+    if (k < 2 || k > kMaxVectorRepeat) {
+        scalar.softenRow(line, n, before, after, k, weight, out);
+        return;
+    }
+    // The first pixel has its left neighbour outside the row; the loop reads
+    // each pixel's two neighbours from it.
+    scalar.softenRow(line, 1, before, n > 1 ? line[1] : after, k, weight, out);
+    const EdgeWeightsSse e = edgeWeightsSse(weight);
+    EdgeRepeatSsse3 r;
+    if (k >= 3) makeEdgeRepeatSsse3(k, r);
+    int i = 1;
+    for (; i + 5 <= n; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        const __m128i left = edgeSsse3(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i - 1)), e);
+        const __m128i right = edgeSsse3(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + 1)), e);
+        std::uint32_t* o = out + static_cast<std::ptrdiff_t>(i) * k;
+        if (k == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi32(left, right));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), _mm_unpackhi_epi32(left, right));
+            continue;
+        }
+        for (int c = 0; c < k; ++c) {
+            const __m128i spread = r.repeat.chunk[c];
+            const __m128i v = selectSse2(r.first[c], _mm_shuffle_epi8(left, spread), _mm_shuffle_epi8(p, spread));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * c),
+                             selectSse2(r.last[c], _mm_shuffle_epi8(right, spread), v));
+        }
+    }
+    if (i < n) scalar.softenRow(line + i, n - i, line[i - 1], after, k, weight, out + static_cast<std::ptrdiff_t>(i) * k);
+}
+
+// Half brightness is the rounded average with black, one instruction for
+// four pixels; other brightnesses multiply 16-bit lanes as edgeSsse3 rounds.
+__attribute__((target("ssse3"))) void dimRowSsse3(const std::uint32_t* in, int n, int brightness,
+                                                  std::uint32_t* out) {
+    const __m128i zero = _mm_setzero_si128(), b = _mm_set1_epi16(static_cast<short>(brightness));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i d;
+        if (brightness == 128) {
+            d = _mm_avg_epu8(v, zero);
+        } else {
+            // (128 c b + 2^14) >> 15 == (c b + 128) >> 8.
+            const __m128i lo = _mm_mulhrs_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(v, zero), 7), b);
+            const __m128i hi = _mm_mulhrs_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(v, zero), 7), b);
+            d = _mm_packus_epi16(lo, hi);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), d);
+    }
+    if (i < n) scalarKernels().dimRow(in + i, n - i, brightness, out + i);
+}
+
 // ---- AVX2 ----
 
 // Lane permutations that spread eight pixels over 8k: chunk c takes pixel (8c + j) / k in lane j.
@@ -423,15 +540,119 @@ __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, 
     if (i < n) resampleRowSse2(line, length, first + i, second + i, weight + i, n - i, out + i);
 }
 
+// ---- The CRT look's edges and scan lines (AVX2) ----
+
+struct EdgeWeightsAvx2 {
+    bool pairs;
+    __m256i pair, round, w, zero;
+};
+
+__attribute__((target("avx2"))) inline EdgeWeightsAvx2 edgeWeightsAvx2(int weight) {
+    EdgeWeightsAvx2 e;
+    e.pairs = weight % 2 == 0 && weight >= 2 && weight <= 254;
+    e.pair = _mm256_set1_epi16(static_cast<short>(((weight / 2) << 8) | ((256 - weight) / 2)));
+    e.round = _mm256_set1_epi16(256);
+    e.w = _mm256_set1_epi16(static_cast<short>(weight));
+    e.zero = _mm256_setzero_si256();
+    return e;
+}
+
+// As edgeSsse3; in-lane unpack and pack undo each other's order.
+__attribute__((target("avx2"))) inline __m256i edgeAvx2(__m256i p, __m256i q, const EdgeWeightsAvx2& e) {
+    if (e.pairs) {
+        const __m256i lo = _mm256_mulhrs_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(p, q), e.pair), e.round);
+        const __m256i hi = _mm256_mulhrs_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(p, q), e.pair), e.round);
+        return _mm256_packus_epi16(lo, hi);
+    }
+    const __m256i lo = towardsAvx2(_mm256_unpacklo_epi8(p, e.zero), _mm256_unpacklo_epi8(q, e.zero), e.w);
+    const __m256i hi = towardsAvx2(_mm256_unpackhi_epi8(p, e.zero), _mm256_unpackhi_epi8(q, e.zero), e.w);
+    return _mm256_packus_epi16(lo, hi);
+}
+
+// RepeatAvx2's lane permutations, with the lanes that are their pixel's first and last.
+struct EdgeRepeatAvx2 {
+    RepeatAvx2 repeat;
+    __m256i first[kMaxVectorRepeat], last[kMaxVectorRepeat];
+};
+
+__attribute__((target("avx2"))) void makeEdgeRepeatAvx2(int k, EdgeRepeatAvx2& r) {
+    makeRepeatAvx2(k, r.repeat);
+    for (int c = 0; c < k; ++c) {
+        alignas(32) std::int32_t first[8], last[8];
+        for (int j = 0; j < 8; ++j) {
+            first[j] = (8 * c + j) % k == 0 ? -1 : 0;
+            last[j] = (8 * c + j) % k == k - 1 ? -1 : 0;
+        }
+        r.first[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+        r.last[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(last));
+    }
+}
+
+__attribute__((target("avx2"))) void softenRowAvx2(const std::uint32_t* line, int n, std::uint32_t before,
+                                                   std::uint32_t after, int k, int weight, std::uint32_t* out) {
+    const Kernels& scalar = scalarKernels();
+    if (n <= 0) return;
+    if (k < 2 || k > kMaxVectorRepeat) {
+        scalar.softenRow(line, n, before, after, k, weight, out);
+        return;
+    }
+    scalar.softenRow(line, 1, before, n > 1 ? line[1] : after, k, weight, out);
+    const EdgeWeightsAvx2 e = edgeWeightsAvx2(weight);
+    EdgeRepeatAvx2 r;
+    if (k >= 3) makeEdgeRepeatAvx2(k, r);
+    int i = 1;
+    for (; i + 9 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i));
+        const __m256i left = edgeAvx2(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i - 1)), e);
+        const __m256i right = edgeAvx2(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i + 1)), e);
+        std::uint32_t* o = out + static_cast<std::ptrdiff_t>(i) * k;
+        if (k == 2) {
+            // Pairs of pixels 0-1 and 4-5, 2-3 and 6-7, put in order.
+            const __m256i lo = _mm256_unpacklo_epi32(left, right), hi = _mm256_unpackhi_epi32(left, right);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(lo, hi, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+            continue;
+        }
+        for (int c = 0; c < k; ++c) {
+            const __m256i spread = r.repeat.chunk[c];
+            const __m256i v = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(p, spread),
+                                                 _mm256_permutevar8x32_epi32(left, spread), r.first[c]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8 * c),
+                                _mm256_blendv_epi8(v, _mm256_permutevar8x32_epi32(right, spread), r.last[c]));
+        }
+    }
+    if (i < n) softenRowSsse3(line + i, n - i, line[i - 1], after, k, weight, out + static_cast<std::ptrdiff_t>(i) * k);
+}
+
+__attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256(), b = _mm256_set1_epi16(static_cast<short>(brightness));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        __m256i d;
+        if (brightness == 128) {
+            d = _mm256_avg_epu8(v, zero);
+        } else {
+            const __m256i lo = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_unpacklo_epi8(v, zero), 7), b);
+            const __m256i hi = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_unpackhi_epi8(v, zero), 7), b);
+            d = _mm256_packus_epi16(lo, hi);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), d);
+    }
+    if (i < n) dimRowSsse3(in + i, n - i, brightness, out + i);
+}
+
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
-    static const Kernels k{"ssse3", indexRowSsse3, textRowSsse3, blendRowSse2, resampleRowSse2, textLinesSsse3};
+    static const Kernels k{"ssse3",         indexRowSsse3,  textRowSsse3,   blendRowSse2, resampleRowSse2,
+                           textLinesSsse3, softenRowSsse3, dimRowSsse3};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
-    static const Kernels k{"avx2", indexRowAvx2, textRowAvx2, blendRowAvx2, resampleRowAvx2, textLinesAvx2};
+    static const Kernels k{"avx2",        indexRowAvx2,  textRowAvx2,   blendRowAvx2, resampleRowAvx2,
+                           textLinesAvx2, softenRowAvx2, dimRowAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 

@@ -141,11 +141,77 @@ TEST_P(WideKernel, ResampledRowsMatchTheReference) {
     }
 }
 
+// Both ways of blending: even weights inside 2..254 by halved byte weights,
+// the others by 16-bit lanes; lengths around each vector step, as rows of a
+// changed span end anywhere.
+TEST_P(WideKernel, SoftenedRowsMatchTheReference) {
+    for (int k : {2, 3, 4, 5, 16, 17}) {
+        for (int weight : {0, 1, 48, 128, 255, 256}) {
+            for (int n : kLengths) {
+                std::vector<std::uint32_t> line(static_cast<std::size_t>(n));
+                for (auto& p : line) p = rng() & 0xFFFFFF;
+                // Runs of one colour too: a pixel beside its own colour keeps it.
+                for (std::size_t i = 0; i + 1 < line.size(); i += 5) line[i + 1] = line[i];
+                const std::uint32_t before = rng() & 0xFFFFFF, after = rng() & 0xFFFFFF;
+                std::vector<std::uint32_t> want(static_cast<std::size_t>(n * k) + 1, 0xDEADBEEF), got = want;
+                scalar.softenRow(line.data(), n, before, after, k, weight, want.data());
+                wide.softenRow(line.data(), n, before, after, k, weight, got.data());
+                ASSERT_EQ(got, want) << wide.name << " k " << k << " weight " << weight << " n " << n;
+            }
+        }
+    }
+}
+
+TEST_P(WideKernel, DimmedRowsMatchTheReferenceAlsoInPlace) {
+    for (int brightness : {0, 1, 77, 128, 200, 256}) {
+        for (int n : kLengths) {
+            std::vector<std::uint32_t> in(static_cast<std::size_t>(n));
+            for (auto& p : in) p = rng() & 0xFFFFFF;
+            std::vector<std::uint32_t> want(in.size() + 1, 0xDEADBEEF), got = want;
+            scalar.dimRow(in.data(), n, brightness, want.data());
+            wide.dimRow(in.data(), n, brightness, got.data());
+            ASSERT_EQ(got, want) << wide.name << " brightness " << brightness << " n " << n;
+            in.push_back(0xDEADBEEF);
+            wide.dimRow(in.data(), n, brightness, in.data());
+            ASSERT_EQ(in, want) << wide.name << " in place, brightness " << brightness << " n " << n;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Present, WideKernel, testing::ValuesIn(wideKernels()),
                          [](const testing::TestParamInfo<const Kernels*>& testCase) {
                              return std::string(testCase.param->name);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WideKernel);
+
+// The reference itself: a blend with each pixel's neighbour at its two ends
+// (the given ones beyond the row's ends), the pixel unchanged between; a scan
+// line at a share of each channel, as a blend towards black would make it.
+TEST(ScalarKernel, SoftenedRowBlendsEachPixelsEndsTowardsItsNeighbours) {
+    const Kernels& scalar = plat::present::scalarKernels();
+    const std::uint32_t line[] = {0x000000, 0xFFFFFF, 0xFFFFFF, 0x0000FF};
+    std::vector<std::uint32_t> out(4 * 3);
+    scalar.softenRow(line, 4, 0x00FF00, 0xFF0000, 3, 64, out.data());
+    // 255 * 192 / 256 = 191.25 and 255 * 64 / 256 = 63.75, rounded.
+    const std::vector<std::uint32_t> want = {
+        0x004000, 0x000000, 0x404040,  // black: towards the green before the row, and towards white
+        0xBFBFBF, 0xFFFFFF, 0xFFFFFF,  // white: towards black, beside white
+        0xFFFFFF, 0xFFFFFF, 0xBFBFFF,  // white: beside white, towards blue
+        0x4040FF, 0x0000FF, 0x4000BF,  // blue: towards white, and towards the red after the row
+    };
+    EXPECT_EQ(out, want);
+    std::vector<std::uint32_t> twice(8);
+    scalar.softenRow(line, 4, 0x00FF00, 0xFF0000, 2, 64, twice.data());
+    EXPECT_EQ(twice, (std::vector<std::uint32_t>{0x004000, 0x404040, 0xBFBFBF, 0xFFFFFF, 0xFFFFFF, 0xBFBFFF, 0x4040FF,
+                                                 0x4000BF}));
+
+    const std::uint32_t bright[] = {0xFFFFFF, 0x805501, 0x000000};
+    std::uint32_t dark[3];
+    scalar.dimRow(bright, 3, 128, dark);
+    EXPECT_EQ(std::vector<std::uint32_t>(dark, dark + 3), (std::vector<std::uint32_t>{0x808080, 0x402B01, 0}));
+    scalar.dimRow(bright, 3, 256, dark);
+    EXPECT_EQ(std::vector<std::uint32_t>(dark, dark + 3), (std::vector<std::uint32_t>(bright, bright + 3)));
+}
 
 TEST(ScalarKernel, TextRowDrawsGlyphColoursBlinkAndCursor) {
     // 'A' yellow on blue, then a blinking white full block on red.
