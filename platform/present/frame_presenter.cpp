@@ -45,7 +45,16 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
     if (plan_.x.reduces() || plan_.y.reduces()) {
         if (!sourceChanges_.empty() && plan_.x.output > 0 && plan_.y.output > 0) renderReduced(frame, surface);
     } else {
-        for (const Rect& r : sourceChanges_) renderRect(frame, r, surface);
+        for (Rect r : sourceChanges_) {
+            // A softened pixel's ends show its neighbours: the columns
+            // beside a change change with it.
+            if (softenEnlarged_) {
+                const int x0 = std::max(r.x - 1, 0), x1 = std::min(r.x + r.w + 1, sourceWidth);
+                r.x = x0;
+                r.w = x1 - x0;
+            }
+            renderRect(frame, r, surface);
+        }
     }
     if (!valid_) {
         changed_.assign(1, Rect{0, 0, surface.width, surface.height});
@@ -74,8 +83,9 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     for (int oy = 0; oy < plan_.y.output; ++oy) {
         darkRow_[static_cast<std::size_t>(oy)] = oy + 1 == plan_.y.output || lineOf(oy + 1) != lineOf(oy);
     }
-    // Softening along the line, after a whole-number enlargement.
-    softenEnlarged_ = plan_.x.exact && plan_.x.factor >= 2;
+    // Softening along the line where the enlargement before any fractional
+    // step gives each picture pixel two ends.
+    softenEnlarged_ = plan_.x.factor >= 2;
 }
 
 std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int x) const {
@@ -91,23 +101,39 @@ std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int 
     return shown >= 0 && (look.bits(line) & (0x80u >> shown)) ? look.fg : look.bg;
 }
 
-void FramePresenter::softenRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* enlarged) {
-    const int k = plan_.x.factor;
-    const int n = x1 - x0;
-    const int width = n * k;
-    // Each output pixel's neighbour across its picture pixel's edge (itself
-    // inside a picture pixel, and at the picture's edge; outside the row,
-    // from the screen), then every pixel mixed towards it by the blend
-    // kernel: a mix with itself changes nothing, and a busy picture costs
-    // no more than a plain one.
-    neighbours_.resize(static_cast<std::size_t>(width));
-    std::uint32_t* nb = neighbours_.data();
-    std::copy_n(enlarged, width, nb);
-    for (std::ptrdiff_t first = k; first < width; first += k) nb[first] = enlarged[first - 1];
-    for (std::ptrdiff_t last = k - 1; last + 1 < width; last += k) nb[last] = enlarged[last + 1];
-    if (x0 > 0) nb[0] = sourcePixel(frame, row, x0 - 1);
-    if (x1 < plan_.x.source) nb[width - 1] = sourcePixel(frame, row, x1);
-    kernels_->blendRow(enlarged, nb, width, kEdgeSoftening, enlarged);
+const std::uint32_t* FramePresenter::produceSoftRow(const FrameInput& frame, int row, int x0, int x1,
+                                                    std::uint32_t* out) {
+    const Screen& screen = *frame.screen;
+    const AxisPlan& ax = plan_.x;
+    const int k = ax.factor, n = x1 - x0;
+    // The row at the picture's size: converted, or a line of the text band.
+    const std::uint32_t* line = nullptr;
+    if (screen.mode == DisplayMode::Graphics) {
+        softLine_.resize(kScreenWidth);
+        kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0, n, 1,
+                           softLine_.data());
+        line = softLine_.data();
+    } else {
+        line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, 1) +
+               (row % kTextCellHeight) * bandPitch_ + x0;
+    }
+    // Beyond the columns drawn the neighbours are on the screen; at the
+    // picture's edge a pixel has none and its end keeps its colour.
+    const std::uint32_t before = x0 > 0 ? sourcePixel(frame, row, x0 - 1) : line[0];
+    const std::uint32_t after = x1 < ax.source ? sourcePixel(frame, row, x1) : line[n - 1];
+    if (ax.exact) {
+        kernels_->softenRow(line, n, before, after, k, kEdgeSoftening, out);
+        return out;
+    }
+    // The output columns read positions of the enlarged row inside source
+    // columns [x0, x1).
+    softWhole_.resize(static_cast<std::size_t>(ax.source) * static_cast<std::size_t>(k));
+    kernels_->softenRow(line, n, before, after, k, kEdgeSoftening,
+                        softWhole_.data() + static_cast<std::ptrdiff_t>(x0) * k);
+    const auto from = static_cast<std::size_t>(hx0_);
+    kernels_->resampleRow(softWhole_.data(), ax.source * k, ax.first.data() + from, ax.second.data() + from,
+                          ax.weight.data() + from, hx1_ - hx0_, out);
+    return out;
 }
 
 void FramePresenter::textLines9(const FrameInput& frame, int textRow, int c0, int c1, int k, std::uint32_t* out,
@@ -140,6 +166,7 @@ const std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textR
 }
 
 const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {
+    if (softenEnlarged_) return produceSoftRow(frame, row, x0, x1, out);
     const Screen& screen = *frame.screen;
     const AxisPlan& ax = plan_.x;
     // Before a fractional step the source row itself, from which each
@@ -150,7 +177,6 @@ const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row
         const std::uint8_t* src = screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0;
         if (ax.exact) {
             kernels_->indexRow(src, x1 - x0, k, out);
-            if (softenEnlarged_) softenRow(frame, row, x0, x1, out);
             return out;
         }
         line_.resize(kScreenWidth);
@@ -159,12 +185,7 @@ const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row
     } else {
         line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, k) +
                (row % kTextCellHeight) * bandPitch_;
-        if (ax.exact) {
-            if (!softenEnlarged_) return line + static_cast<std::ptrdiff_t>(x0) * k;
-            std::copy_n(line + static_cast<std::ptrdiff_t>(x0) * k, (x1 - x0) * k, out);
-            softenRow(frame, row, x0, x1, out);
-            return out;
-        }
+        if (ax.exact) return line + static_cast<std::ptrdiff_t>(x0) * k;
     }
     const auto from = static_cast<std::size_t>(hx0_);
     kernels_->resampleRow(line, ax.source, ax.firstSourceOf.data() + from, ax.secondSourceOf.data() + from,
@@ -286,11 +307,9 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
 
     const bool scanLines = plannedLook_ == Look::Crt && plan_.y.output >= 2 * ay.source;
     auto isDark = [&](int oy) { return scanLines && darkRow_[static_cast<std::size_t>(oy)]; };
-    if (scanLines && black_.size() < static_cast<std::size_t>(width))
-        black_.assign(static_cast<std::size_t>(width), 0u);
-    // A row at the scan lines' brightness: blended towards black.
+    // A row at the scan lines' brightness.
     auto darken = [&](const std::uint32_t* in, std::uint32_t* out) {
-        kernels_->blendRow(in, black_.data(), width, 256 - kScanLineBrightness, out);
+        kernels_->dimRow(in, width, kScanLineBrightness, out);
     };
     // The darker line between picture lines: its row, made as any other, dimmed in place.
     auto dim = [&](int oy, std::uint32_t* out) {
