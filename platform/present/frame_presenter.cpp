@@ -12,6 +12,36 @@ namespace {
 int sourceWidthOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextColumns * kTextCellWidth : kScreenWidth; }
 int sourceHeightOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextRows * kTextCellHeight : kScreenHeight; }
 
+// The fractional step's positions and weights along an axis, as the plan
+// has them, but blending two positions inside one source pixel too: in a
+// softened row a pixel's ends differ from its middle.
+void blendWithinPixels(const AxisPlan& axis, std::vector<int>& first, std::vector<int>& second,
+                       std::vector<std::uint16_t>& weight) {
+    const auto n = static_cast<std::size_t>(axis.output);
+    first.resize(n);
+    second.resize(n);
+    weight.resize(n);
+    const std::int64_t enlarged = std::int64_t{axis.source} * axis.factor;
+    const std::int64_t unit = 2 * std::int64_t{axis.output};
+    for (std::size_t i = 0; i < n; ++i) {
+        // Output pixel i's centre in enlarged pixels, in units of 1 / unit.
+        const std::int64_t scaled = (2 * static_cast<std::int64_t>(i) + 1) * enlarged - axis.output;
+        std::int64_t lo = scaled <= 0 ? 0 : scaled / unit;
+        std::int64_t w = scaled <= 0 ? 0 : ((scaled % unit) * 256 + unit / 2) / unit;
+        if (lo >= enlarged - 1) {
+            lo = enlarged - 1;
+            w = 0;
+        }
+        if (w == 256) {
+            ++lo;
+            w = 0;
+        }
+        first[i] = static_cast<int>(lo);
+        second[i] = static_cast<int>(w == 0 ? lo : lo + 1);
+        weight[i] = static_cast<std::uint16_t>(w);
+    }
+}
+
 }  // namespace
 
 const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const Surface& surface) {
@@ -86,6 +116,7 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     // Softening along the line where the enlargement before any fractional
     // step gives each picture pixel two ends.
     softenEnlarged_ = plan_.x.factor >= 2;
+    if (softenEnlarged_ && !plan_.x.exact) blendWithinPixels(plan_.x, softFirst_, softSecond_, softWeight_);
 }
 
 std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int x) const {
@@ -126,13 +157,13 @@ const std::uint32_t* FramePresenter::produceSoftRow(const FrameInput& frame, int
         return out;
     }
     // The output columns read positions of the enlarged row inside source
-    // columns [x0, x1).
+    // columns [x0, x1) (the same source pixels as in the plan).
     softWhole_.resize(static_cast<std::size_t>(ax.source) * static_cast<std::size_t>(k));
     kernels_->softenRow(line, n, before, after, k, kEdgeSoftening,
                         softWhole_.data() + static_cast<std::ptrdiff_t>(x0) * k);
     const auto from = static_cast<std::size_t>(hx0_);
-    kernels_->resampleRow(softWhole_.data(), ax.source * k, ax.first.data() + from, ax.second.data() + from,
-                          ax.weight.data() + from, hx1_ - hx0_, out);
+    kernels_->resampleRow(softWhole_.data(), ax.source * k, softFirst_.data() + from, softSecond_.data() + from,
+                          softWeight_.data() + from, hx1_ - hx0_, out);
     return out;
 }
 

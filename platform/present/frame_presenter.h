@@ -92,6 +92,9 @@ private:
     std::vector<bool> darkRow_;             // per output row of the target
     std::vector<std::uint32_t> softLine_;   // a graphics row at its own size, before it is softened
     std::vector<std::uint32_t> softWhole_;  // a softened row at the whole factor, before a fractional step
+    // The fractional step from softWhole_ (blendWithinPixels).
+    std::vector<int> softFirst_, softSecond_;
+    std::vector<std::uint16_t> softWeight_;
 };
 
 }  // namespace plat::present

@@ -243,6 +243,8 @@ __attribute__((target("ssse3"))) inline __m128i edgeSsse3(__m128i p, __m128i q, 
     return _mm_packus_epi16(lo, hi);
 }
 
+inline __m128i loadSse2(const std::uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
 inline __m128i selectSse2(__m128i mask, __m128i yes, __m128i no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
@@ -267,39 +269,49 @@ __attribute__((target("ssse3"))) void makeEdgeRepeatSsse3(int k, EdgeRepeatSsse3
     }
 }
 
-__attribute__((target("ssse3"))) void softenRowSsse3(const std::uint32_t* line, int n, std::uint32_t before,
-                                                     std::uint32_t after, int k, int weight, std::uint32_t* out) {
-    const Kernels& scalar = scalarKernels();
-    if (n <= 0) return;
-    if (k < 2 || k > kMaxVectorRepeat) {
-        scalar.softenRow(line, n, before, after, k, weight, out);
+// Four pixels' k outputs each from the pixels and their ends' blends.
+__attribute__((target("ssse3"))) inline void storeEdgesSsse3(__m128i p, __m128i left, __m128i right, int k,
+                                                             const EdgeRepeatSsse3& r, std::uint32_t* o) {
+    if (k == 2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi32(left, right));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), _mm_unpackhi_epi32(left, right));
         return;
     }
-    // The first pixel has its left neighbour outside the row; the loop reads
-    // each pixel's two neighbours from it.
-    scalar.softenRow(line, 1, before, n > 1 ? line[1] : after, k, weight, out);
+    for (int c = 0; c < k; ++c) {
+        const __m128i spread = r.repeat.chunk[c];
+        const __m128i v = selectSse2(r.first[c], _mm_shuffle_epi8(left, spread), _mm_shuffle_epi8(p, spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * c), selectSse2(r.last[c], _mm_shuffle_epi8(right, spread), v));
+    }
+}
+
+__attribute__((target("ssse3"))) void softenRowSsse3(const std::uint32_t* line, int n, std::uint32_t before,
+                                                     std::uint32_t after, int k, int weight, std::uint32_t* out) {
+    if (n < 5 || k < 2 || k > kMaxVectorRepeat) {
+        scalarKernels().softenRow(line, n, before, after, k, weight, out);
+        return;
+    }
     const EdgeWeightsSse e = edgeWeightsSse(weight);
     EdgeRepeatSsse3 r;
     if (k >= 3) makeEdgeRepeatSsse3(k, r);
-    int i = 1;
+    // The first four pixels' left neighbours start with `before`, the last
+    // four's right ones end with `after`; between, both are read from the row
+    // (the last four may overlap the four before them, written again alike).
+    __m128i p = loadSse2(line);
+    storeEdgesSsse3(p, edgeSsse3(p, _mm_alignr_epi8(p, _mm_set1_epi32(static_cast<int>(before)), 12), e),
+                    edgeSsse3(p, loadSse2(line + 1), e), k, r, out);
+    int i = 4;
     for (; i + 5 <= n; i += 4) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
-        const __m128i left = edgeSsse3(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i - 1)), e);
-        const __m128i right = edgeSsse3(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + 1)), e);
-        std::uint32_t* o = out + static_cast<std::ptrdiff_t>(i) * k;
-        if (k == 2) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi32(left, right));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), _mm_unpackhi_epi32(left, right));
-            continue;
-        }
-        for (int c = 0; c < k; ++c) {
-            const __m128i spread = r.repeat.chunk[c];
-            const __m128i v = selectSse2(r.first[c], _mm_shuffle_epi8(left, spread), _mm_shuffle_epi8(p, spread));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * c),
-                             selectSse2(r.last[c], _mm_shuffle_epi8(right, spread), v));
-        }
+        p = loadSse2(line + i);
+        storeEdgesSsse3(p, edgeSsse3(p, loadSse2(line + i - 1), e), edgeSsse3(p, loadSse2(line + i + 1), e), k, r,
+                        out + static_cast<std::ptrdiff_t>(i) * k);
     }
-    if (i < n) scalar.softenRow(line + i, n - i, line[i - 1], after, k, weight, out + static_cast<std::ptrdiff_t>(i) * k);
+    if (i < n) {
+        const int last = n - 4;
+        p = loadSse2(line + last);
+        storeEdgesSsse3(p, edgeSsse3(p, loadSse2(line + last - 1), e),
+                        edgeSsse3(p, _mm_alignr_epi8(_mm_set1_epi32(static_cast<int>(after)), p, 4), e), k, r,
+                        out + static_cast<std::ptrdiff_t>(last) * k);
+    }
 }
 
 // Half brightness is the rounded average with black, one instruction for
@@ -569,6 +581,10 @@ __attribute__((target("avx2"))) inline __m256i edgeAvx2(__m256i p, __m256i q, co
     return _mm256_packus_epi16(lo, hi);
 }
 
+__attribute__((target("avx2"))) inline __m256i loadAvx2(const std::uint32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
 // RepeatAvx2's lane permutations, with the lanes that are their pixel's first and last.
 struct EdgeRepeatAvx2 {
     RepeatAvx2 repeat;
@@ -588,40 +604,52 @@ __attribute__((target("avx2"))) void makeEdgeRepeatAvx2(int k, EdgeRepeatAvx2& r
     }
 }
 
-__attribute__((target("avx2"))) void softenRowAvx2(const std::uint32_t* line, int n, std::uint32_t before,
-                                                   std::uint32_t after, int k, int weight, std::uint32_t* out) {
-    const Kernels& scalar = scalarKernels();
-    if (n <= 0) return;
-    if (k < 2 || k > kMaxVectorRepeat) {
-        scalar.softenRow(line, n, before, after, k, weight, out);
+__attribute__((target("avx2"))) inline void storeEdgesAvx2(__m256i p, __m256i left, __m256i right, int k,
+                                                           const EdgeRepeatAvx2& r, std::uint32_t* o) {
+    if (k == 2) {
+        // Pairs of pixels 0-1 and 4-5, 2-3 and 6-7, put in order.
+        const __m256i lo = _mm256_unpacklo_epi32(left, right), hi = _mm256_unpackhi_epi32(left, right);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
         return;
     }
-    scalar.softenRow(line, 1, before, n > 1 ? line[1] : after, k, weight, out);
+    for (int c = 0; c < k; ++c) {
+        const __m256i spread = r.repeat.chunk[c];
+        const __m256i v = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(p, spread),
+                                             _mm256_permutevar8x32_epi32(left, spread), r.first[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8 * c),
+                            _mm256_blendv_epi8(v, _mm256_permutevar8x32_epi32(right, spread), r.last[c]));
+    }
+}
+
+__attribute__((target("avx2"))) void softenRowAvx2(const std::uint32_t* line, int n, std::uint32_t before,
+                                                   std::uint32_t after, int k, int weight, std::uint32_t* out) {
+    if (n < 9 || k < 2 || k > kMaxVectorRepeat) {
+        softenRowSsse3(line, n, before, after, k, weight, out);
+        return;
+    }
     const EdgeWeightsAvx2 e = edgeWeightsAvx2(weight);
     EdgeRepeatAvx2 r;
     if (k >= 3) makeEdgeRepeatAvx2(k, r);
-    int i = 1;
+    // As softenRowSsse3, eight pixels at a time.
+    __m256i p = loadAvx2(line);
+    const __m256i shiftedRight = _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+    storeEdgesAvx2(p, edgeAvx2(p, _mm256_blend_epi32(shiftedRight, _mm256_set1_epi32(static_cast<int>(before)), 0x01), e),
+                   edgeAvx2(p, loadAvx2(line + 1), e), k, r, out);
+    int i = 8;
     for (; i + 9 <= n; i += 8) {
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i));
-        const __m256i left = edgeAvx2(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i - 1)), e);
-        const __m256i right = edgeAvx2(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i + 1)), e);
-        std::uint32_t* o = out + static_cast<std::ptrdiff_t>(i) * k;
-        if (k == 2) {
-            // Pairs of pixels 0-1 and 4-5, 2-3 and 6-7, put in order.
-            const __m256i lo = _mm256_unpacklo_epi32(left, right), hi = _mm256_unpackhi_epi32(left, right);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(lo, hi, 0x20));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
-            continue;
-        }
-        for (int c = 0; c < k; ++c) {
-            const __m256i spread = r.repeat.chunk[c];
-            const __m256i v = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(p, spread),
-                                                 _mm256_permutevar8x32_epi32(left, spread), r.first[c]);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8 * c),
-                                _mm256_blendv_epi8(v, _mm256_permutevar8x32_epi32(right, spread), r.last[c]));
-        }
+        p = loadAvx2(line + i);
+        storeEdgesAvx2(p, edgeAvx2(p, loadAvx2(line + i - 1), e), edgeAvx2(p, loadAvx2(line + i + 1), e), k, r,
+                       out + static_cast<std::ptrdiff_t>(i) * k);
     }
-    if (i < n) softenRowSsse3(line + i, n - i, line[i - 1], after, k, weight, out + static_cast<std::ptrdiff_t>(i) * k);
+    if (i < n) {
+        const int last = n - 8;
+        p = loadAvx2(line + last);
+        const __m256i shiftedLeft = _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+        storeEdgesAvx2(p, edgeAvx2(p, loadAvx2(line + last - 1), e),
+                       edgeAvx2(p, _mm256_blend_epi32(shiftedLeft, _mm256_set1_epi32(static_cast<int>(after)), 0x80), e),
+                       k, r, out + static_cast<std::ptrdiff_t>(last) * k);
+    }
 }
 
 __attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
