@@ -88,7 +88,7 @@ private:
     std::ptrdiff_t bandPitch_ = 0;
     std::vector<std::uint32_t> picture_;  // the whole picture, for a reduction
     AxisTaps tapsX_, tapsY_;
-    std::vector<std::uint32_t> eightDots_;   // text lines as the font draws them, before their ninth dots
+    std::vector<std::uint32_t> eightDots_;  // text lines as the font draws them, before their ninth dots
     std::vector<bool> darkRow_;             // per output row of the target
     std::vector<std::uint32_t> softLine_;   // a graphics row at its own size, before it is softened
     std::vector<std::uint32_t> softWhole_;  // a softened row at the whole factor, before a fractional step

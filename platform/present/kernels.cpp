@@ -96,7 +96,7 @@ void dimRowScalar(const std::uint32_t* in, int n, int brightness, std::uint32_t*
 }  // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels k{"scalar",          indexRowScalar,  textRowScalar, blendRowScalar,
+    static const Kernels k{"scalar",          indexRowScalar,  textRowScalar,   blendRowScalar,
                            resampleRowScalar, textLinesScalar, softenRowScalar, dimRowScalar};
     return k;
 }

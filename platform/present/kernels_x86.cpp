@@ -214,7 +214,7 @@ void resampleRowSse2(const std::uint32_t* line, int length, const int* first, co
 // one multiply-add per channel pair does it; other weights mix 16-bit lanes.
 struct EdgeWeightsSse {
     bool pairs;
-    __m128i pair, round;       // (256 - w) / 2 and w / 2 as byte pairs; 256 for (x + 64) >> 7
+    __m128i pair, round;  // (256 - w) / 2 and w / 2 as byte pairs; 256 for (x + 64) >> 7
     __m128i wa, wb, half, zero;
 };
 
@@ -280,7 +280,8 @@ __attribute__((target("ssse3"))) inline void storeEdgesSsse3(__m128i p, __m128i 
     for (int c = 0; c < k; ++c) {
         const __m128i spread = r.repeat.chunk[c];
         const __m128i v = selectSse2(r.first[c], _mm_shuffle_epi8(left, spread), _mm_shuffle_epi8(p, spread));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * c), selectSse2(r.last[c], _mm_shuffle_epi8(right, spread), v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * c),
+                         selectSse2(r.last[c], _mm_shuffle_epi8(right, spread), v));
     }
 }
 
@@ -316,8 +317,7 @@ __attribute__((target("ssse3"))) void softenRowSsse3(const std::uint32_t* line, 
 
 // Half brightness is the rounded average with black, one instruction for
 // four pixels; other brightnesses multiply 16-bit lanes as edgeSsse3 rounds.
-__attribute__((target("ssse3"))) void dimRowSsse3(const std::uint32_t* in, int n, int brightness,
-                                                  std::uint32_t* out) {
+__attribute__((target("ssse3"))) void dimRowSsse3(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
     const __m128i zero = _mm_setzero_si128(), b = _mm_set1_epi16(static_cast<short>(brightness));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -634,7 +634,8 @@ __attribute__((target("avx2"))) void softenRowAvx2(const std::uint32_t* line, in
     // As softenRowSsse3, eight pixels at a time.
     __m256i p = loadAvx2(line);
     const __m256i shiftedRight = _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
-    storeEdgesAvx2(p, edgeAvx2(p, _mm256_blend_epi32(shiftedRight, _mm256_set1_epi32(static_cast<int>(before)), 0x01), e),
+    storeEdgesAvx2(p,
+                   edgeAvx2(p, _mm256_blend_epi32(shiftedRight, _mm256_set1_epi32(static_cast<int>(before)), 0x01), e),
                    edgeAvx2(p, loadAvx2(line + 1), e), k, r, out);
     int i = 8;
     for (; i + 9 <= n; i += 8) {
@@ -646,9 +647,10 @@ __attribute__((target("avx2"))) void softenRowAvx2(const std::uint32_t* line, in
         const int last = n - 8;
         p = loadAvx2(line + last);
         const __m256i shiftedLeft = _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
-        storeEdgesAvx2(p, edgeAvx2(p, loadAvx2(line + last - 1), e),
-                       edgeAvx2(p, _mm256_blend_epi32(shiftedLeft, _mm256_set1_epi32(static_cast<int>(after)), 0x80), e),
-                       k, r, out + static_cast<std::ptrdiff_t>(last) * k);
+        storeEdgesAvx2(
+            p, edgeAvx2(p, loadAvx2(line + last - 1), e),
+            edgeAvx2(p, _mm256_blend_epi32(shiftedLeft, _mm256_set1_epi32(static_cast<int>(after)), 0x80), e), k, r,
+            out + static_cast<std::ptrdiff_t>(last) * k);
     }
 }
 
@@ -673,14 +675,14 @@ __attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, 
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
-    static const Kernels k{"ssse3",         indexRowSsse3,  textRowSsse3,   blendRowSse2, resampleRowSse2,
-                           textLinesSsse3, softenRowSsse3, dimRowSsse3};
+    static const Kernels k{"ssse3",         indexRowSsse3,  textRowSsse3,   blendRowSse2,
+                           resampleRowSse2, textLinesSsse3, softenRowSsse3, dimRowSsse3};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
-    static const Kernels k{"avx2",        indexRowAvx2,  textRowAvx2,   blendRowAvx2, resampleRowAvx2,
-                           textLinesAvx2, softenRowAvx2, dimRowAvx2};
+    static const Kernels k{"avx2",          indexRowAvx2,  textRowAvx2,   blendRowAvx2,
+                           resampleRowAvx2, textLinesAvx2, softenRowAvx2, dimRowAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 
