@@ -137,30 +137,31 @@ const std::uint32_t* FramePresenter::produceSoftRow(const FrameInput& frame, int
     const Screen& screen = *frame.screen;
     const AxisPlan& ax = plan_.x;
     const int k = ax.factor, n = x1 - x0;
-    // The row at the picture's size: converted, or a line of the text band.
-    const std::uint32_t* line = nullptr;
-    if (screen.mode == DisplayMode::Graphics) {
-        softLine_.resize(kScreenWidth);
-        kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0, n, 1,
-                           softLine_.data());
-        line = softLine_.data();
-    } else {
-        line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, 1) +
-               (row % kTextCellHeight) * bandPitch_ + x0;
+    // The whole-factor row: out itself, or before a fractional step the
+    // positions of source columns [x0, x1) in a row of the whole picture.
+    std::uint32_t* whole = out;
+    if (!ax.exact) {
+        softWhole_.resize(static_cast<std::size_t>(ax.source) * static_cast<std::size_t>(k));
+        whole = softWhole_.data() + static_cast<std::ptrdiff_t>(x0) * k;
     }
     // Beyond the columns drawn the neighbours are on the screen; at the
     // picture's edge a pixel has none and its end keeps its colour.
-    const std::uint32_t before = x0 > 0 ? sourcePixel(frame, row, x0 - 1) : line[0];
-    const std::uint32_t after = x1 < ax.source ? sourcePixel(frame, row, x1) : line[n - 1];
-    if (ax.exact) {
-        kernels_->softenRow(line, n, before, after, k, kEdgeSoftening, out);
-        return out;
+    if (screen.mode == DisplayMode::Graphics) {
+        const std::uint8_t* src = screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth;
+        kernels_->indexSoftenRow(src + x0, n, src[x0 > 0 ? x0 - 1 : x0], src[x1 < ax.source ? x1 : x1 - 1], k,
+                                 kEdgeSoftening, whole);
+    } else {
+        // A line of the text band at the picture's size.
+        const std::uint32_t* line =
+            textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, 1) +
+            (row % kTextCellHeight) * bandPitch_ + x0;
+        const std::uint32_t before = x0 > 0 ? sourcePixel(frame, row, x0 - 1) : line[0];
+        const std::uint32_t after = x1 < ax.source ? sourcePixel(frame, row, x1) : line[n - 1];
+        kernels_->softenRow(line, n, before, after, k, kEdgeSoftening, whole);
     }
-    // The output columns read positions of the enlarged row inside source
-    // columns [x0, x1) (the same source pixels as in the plan).
-    softWhole_.resize(static_cast<std::size_t>(ax.source) * static_cast<std::size_t>(k));
-    kernels_->softenRow(line, n, before, after, k, kEdgeSoftening,
-                        softWhole_.data() + static_cast<std::ptrdiff_t>(x0) * k);
+    if (ax.exact) return out;
+    // The output columns read positions inside source columns [x0, x1)
+    // (the same source pixels as in the plan).
     const auto from = static_cast<std::size_t>(hx0_);
     kernels_->resampleRow(softWhole_.data(), ax.source * k, softFirst_.data() + from, softSecond_.data() + from,
                           softWeight_.data() + from, hx1_ - hx0_, out);
@@ -380,8 +381,14 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
         }
         const std::uint32_t* a = rowOf(ra, -1);
         const std::uint32_t* b = rowOf(rb, slotOf(ra));
+        if (isDark(oy)) {
+            // Blended aside and dimmed on the way: the surface row written once.
+            blended_.resize(static_cast<std::size_t>(width));
+            kernels_->blendRow(a, b, width, w, blended_.data());
+            darken(blended_.data(), out);
+            continue;
+        }
         kernels_->blendRow(a, b, width, w, out);
-        dim(oy, out);
     }
     changed_.push_back(Rect{t.x + hx0_, t.y + oy0, width, oy1 - oy0});
 }

@@ -90,7 +90,7 @@ private:
     AxisTaps tapsX_, tapsY_;
     std::vector<std::uint32_t> eightDots_;  // text lines as the font draws them, before their ninth dots
     std::vector<bool> darkRow_;             // per output row of the target
-    std::vector<std::uint32_t> softLine_;   // a graphics row at its own size, before it is softened
+    std::vector<std::uint32_t> blended_;    // a blended row before it is dimmed
     std::vector<std::uint32_t> softWhole_;  // a softened row at the whole factor, before a fractional step
     // The fractional step from softWhole_ (blendWithinPixels).
     std::vector<int> softFirst_, softSecond_;

@@ -84,6 +84,17 @@ void softenRowScalar(const std::uint32_t* line, int n, std::uint32_t before, std
     }
 }
 
+void indexSoftenRowScalar(const std::uint8_t* src, int n, std::uint8_t before, std::uint8_t after, int k, int weight,
+                          std::uint32_t* out) {
+    // A row at a time would need room for any n: a pixel at a time, with its neighbours.
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t p = kPalette[colourIndex(src[i])];
+        softenRowScalar(&p, 1, kPalette[colourIndex(i > 0 ? src[i - 1] : before)],
+                        kPalette[colourIndex(i + 1 < n ? src[i + 1] : after)], k, weight, out);
+        out += k;
+    }
+}
+
 void dimRowScalar(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
     const auto b = static_cast<std::uint32_t>(brightness);
     for (int i = 0; i < n; ++i) {
@@ -96,8 +107,8 @@ void dimRowScalar(const std::uint32_t* in, int n, int brightness, std::uint32_t*
 }  // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels k{"scalar",          indexRowScalar,  textRowScalar,   blendRowScalar,
-                           resampleRowScalar, textLinesScalar, softenRowScalar, dimRowScalar};
+    static const Kernels k{"scalar",        indexRowScalar,  textRowScalar,        blendRowScalar, resampleRowScalar,
+                           textLinesScalar, softenRowScalar, indexSoftenRowScalar, dimRowScalar};
     return k;
 }
 

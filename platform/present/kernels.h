@@ -42,6 +42,10 @@ struct Kernels {
     // first and the last pixel across the row's ends.
     void (*softenRow)(const std::uint32_t* line, int n, std::uint32_t before, std::uint32_t after, int k, int weight,
                       std::uint32_t* out);
+    // softenRow of the colours of n colour numbers (low four bits count),
+    // `before` and `after` the colour numbers beyond the row's ends.
+    void (*indexSoftenRow)(const std::uint8_t* src, int n, std::uint8_t before, std::uint8_t after, int k, int weight,
+                           std::uint32_t* out);
     // out = in * brightness / 256 per colour channel (brightness 0-256),
     // rounded as blendRow rounds a blend towards black. out may be in.
     void (*dimRow)(const std::uint32_t* in, int n, int brightness, std::uint32_t* out);

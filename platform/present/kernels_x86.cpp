@@ -3,6 +3,7 @@
 // code runs only where __builtin_cpu_supports says it may.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/present/kernels.h"
@@ -315,6 +316,22 @@ __attribute__((target("ssse3"))) void softenRowSsse3(const std::uint32_t* line, 
     }
 }
 
+// Colour numbers converted a chunk at a time, then softened: the
+// conversion's neighbours come along at the chunk's ends.
+constexpr int kSoftenChunk = 256;
+
+__attribute__((target("ssse3"))) void indexSoftenRowSsse3(const std::uint8_t* src, int n, std::uint8_t before,
+                                                          std::uint8_t after, int k, int weight, std::uint32_t* out) {
+    alignas(16) std::uint32_t colours[kSoftenChunk + 2];
+    for (int c0 = 0; c0 < n; c0 += kSoftenChunk) {
+        const int m = std::min(kSoftenChunk, n - c0);
+        indexRowSsse3(src + c0, m, 1, colours);
+        const std::uint32_t left = kPalette[colourIndex(c0 > 0 ? src[c0 - 1] : before)];
+        const std::uint32_t right = kPalette[colourIndex(c0 + m < n ? src[c0 + m] : after)];
+        softenRowSsse3(colours, m, left, right, k, weight, out + static_cast<std::ptrdiff_t>(c0) * k);
+    }
+}
+
 // Half brightness is the rounded average with black, one instruction for
 // four pixels; other brightnesses multiply 16-bit lanes as edgeSsse3 rounds.
 __attribute__((target("ssse3"))) void dimRowSsse3(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
@@ -570,8 +587,9 @@ __attribute__((target("avx2"))) inline EdgeWeightsAvx2 edgeWeightsAvx2(int weigh
 }
 
 // As edgeSsse3; in-lane unpack and pack undo each other's order.
+template <bool kPairs>
 __attribute__((target("avx2"))) inline __m256i edgeAvx2(__m256i p, __m256i q, const EdgeWeightsAvx2& e) {
-    if (e.pairs) {
+    if constexpr (kPairs) {
         const __m256i lo = _mm256_mulhrs_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(p, q), e.pair), e.round);
         const __m256i hi = _mm256_mulhrs_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(p, q), e.pair), e.round);
         return _mm256_packus_epi16(lo, hi);
@@ -604,8 +622,11 @@ __attribute__((target("avx2"))) void makeEdgeRepeatAvx2(int k, EdgeRepeatAvx2& r
     }
 }
 
+// kK is k where it is 2 or 3, and 0 for any other k.
+template <int kK>
 __attribute__((target("avx2"))) inline void storeEdgesAvx2(__m256i p, __m256i left, __m256i right, int k,
                                                            const EdgeRepeatAvx2& r, std::uint32_t* o) {
+    if constexpr (kK != 0) k = kK;
     if (k == 2) {
         // Pairs of pixels 0-1 and 4-5, 2-3 and 6-7, put in order.
         const __m256i lo = _mm256_unpacklo_epi32(left, right), hi = _mm256_unpackhi_epi32(left, right);
@@ -622,6 +643,35 @@ __attribute__((target("avx2"))) inline void storeEdgesAvx2(__m256i p, __m256i le
     }
 }
 
+// As softenRowSsse3, eight pixels at a time; the common factors and both
+// ways of blending each get a loop of their own.
+template <int kK, bool kPairs>
+__attribute__((target("avx2"))) void softenLoopAvx2(const std::uint32_t* line, int n, std::uint32_t before,
+                                                    std::uint32_t after, int k, const EdgeWeightsAvx2& e,
+                                                    const EdgeRepeatAvx2& r, std::uint32_t* out) {
+    __m256i p = loadAvx2(line);
+    const __m256i shiftedRight = _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+    storeEdgesAvx2<kK>(
+        p, edgeAvx2<kPairs>(p, _mm256_blend_epi32(shiftedRight, _mm256_set1_epi32(static_cast<int>(before)), 0x01), e),
+        edgeAvx2<kPairs>(p, loadAvx2(line + 1), e), k, r, out);
+    int i = 8;
+    for (; i + 9 <= n; i += 8) {
+        p = loadAvx2(line + i);
+        storeEdgesAvx2<kK>(p, edgeAvx2<kPairs>(p, loadAvx2(line + i - 1), e),
+                           edgeAvx2<kPairs>(p, loadAvx2(line + i + 1), e), k, r,
+                           out + static_cast<std::ptrdiff_t>(i) * k);
+    }
+    if (i < n) {
+        const int last = n - 8;
+        p = loadAvx2(line + last);
+        const __m256i shiftedLeft = _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+        storeEdgesAvx2<kK>(
+            p, edgeAvx2<kPairs>(p, loadAvx2(line + last - 1), e),
+            edgeAvx2<kPairs>(p, _mm256_blend_epi32(shiftedLeft, _mm256_set1_epi32(static_cast<int>(after)), 0x80), e),
+            k, r, out + static_cast<std::ptrdiff_t>(last) * k);
+    }
+}
+
 __attribute__((target("avx2"))) void softenRowAvx2(const std::uint32_t* line, int n, std::uint32_t before,
                                                    std::uint32_t after, int k, int weight, std::uint32_t* out) {
     if (n < 9 || k < 2 || k > kMaxVectorRepeat) {
@@ -631,43 +681,150 @@ __attribute__((target("avx2"))) void softenRowAvx2(const std::uint32_t* line, in
     const EdgeWeightsAvx2 e = edgeWeightsAvx2(weight);
     EdgeRepeatAvx2 r;
     if (k >= 3) makeEdgeRepeatAvx2(k, r);
-    // As softenRowSsse3, eight pixels at a time.
-    __m256i p = loadAvx2(line);
-    const __m256i shiftedRight = _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
-    storeEdgesAvx2(p,
-                   edgeAvx2(p, _mm256_blend_epi32(shiftedRight, _mm256_set1_epi32(static_cast<int>(before)), 0x01), e),
-                   edgeAvx2(p, loadAvx2(line + 1), e), k, r, out);
-    int i = 8;
-    for (; i + 9 <= n; i += 8) {
-        p = loadAvx2(line + i);
-        storeEdgesAvx2(p, edgeAvx2(p, loadAvx2(line + i - 1), e), edgeAvx2(p, loadAvx2(line + i + 1), e), k, r,
-                       out + static_cast<std::ptrdiff_t>(i) * k);
+    if (e.pairs) {
+        if (k == 2) return softenLoopAvx2<2, true>(line, n, before, after, k, e, r, out);
+        if (k == 3) return softenLoopAvx2<3, true>(line, n, before, after, k, e, r, out);
+        return softenLoopAvx2<0, true>(line, n, before, after, k, e, r, out);
     }
-    if (i < n) {
-        const int last = n - 8;
-        p = loadAvx2(line + last);
-        const __m256i shiftedLeft = _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
-        storeEdgesAvx2(
-            p, edgeAvx2(p, loadAvx2(line + last - 1), e),
-            edgeAvx2(p, _mm256_blend_epi32(shiftedLeft, _mm256_set1_epi32(static_cast<int>(after)), 0x80), e), k, r,
-            out + static_cast<std::ptrdiff_t>(last) * k);
+    softenLoopAvx2<0, false>(line, n, before, after, k, e, r, out);
+}
+
+// Every channel of every palette colour is one of four levels, 0x55 apart:
+// a blend of two colours is per channel one of 16, by the two levels.
+constexpr bool paletteOnLevels() {
+    for (std::uint32_t c : kPalette)
+        for (int shift = 0; shift < 24; shift += 8)
+            if (((c >> shift) & 0xFF) % 0x55 != 0) return false;
+    return true;
+}
+static_assert(paletteOnLevels(), "indexSoftenRowAvx2 looks blends up by the palette's four levels");
+
+// Each colour number's levels (channel / 0x55), one byte a channel.
+struct LevelPlanes {
+    alignas(16) std::uint8_t blue[16];
+    alignas(16) std::uint8_t green[16];
+    alignas(16) std::uint8_t red[16];
+    std::uint32_t word[16];  // the three as a pixel's bytes
+};
+
+const LevelPlanes& levelPlanes() {
+    static const LevelPlanes l = [] {
+        LevelPlanes q{};
+        for (std::size_t i = 0; i < 16; ++i) {
+            q.blue[i] = static_cast<std::uint8_t>((kPalette[i] & 0xFF) / 0x55);
+            q.green[i] = static_cast<std::uint8_t>(((kPalette[i] >> 8) & 0xFF) / 0x55);
+            q.red[i] = static_cast<std::uint8_t>(((kPalette[i] >> 16) & 0xFF) / 0x55);
+            q.word[i] = q.blue[i] | (std::uint32_t{q.green[i]} << 8) | (std::uint32_t{q.red[i]} << 16);
+        }
+        return q;
+    }();
+    return l;
+}
+
+// n colour numbers -> their level words, as indexRowAvx2 converts them to colours.
+__attribute__((target("avx2"))) void levelRowAvx2(const std::uint8_t* src, int n, std::uint32_t* out) {
+    const LevelPlanes& pl = levelPlanes();
+    const __m256i blue = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pl.blue)));
+    const __m256i green = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pl.green)));
+    const __m256i red = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pl.red)));
+    const __m256i low4 = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i idx = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), low4);
+        const __m256i b = _mm256_shuffle_epi8(blue, idx), g = _mm256_shuffle_epi8(green, idx);
+        const __m256i r = _mm256_shuffle_epi8(red, idx);
+        const __m256i bgLo = _mm256_unpacklo_epi8(b, g), bgHi = _mm256_unpackhi_epi8(b, g);
+        const __m256i rLo = _mm256_unpacklo_epi8(r, zero), rHi = _mm256_unpackhi_epi8(r, zero);
+        const __m256i p0 = _mm256_unpacklo_epi16(bgLo, rLo), p1 = _mm256_unpackhi_epi16(bgLo, rLo);
+        const __m256i p2 = _mm256_unpacklo_epi16(bgHi, rHi), p3 = _mm256_unpackhi_epi16(bgHi, rHi);
+        std::uint32_t* o = out + i;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), _mm256_permute2x128_si256(p2, p3, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16), _mm256_permute2x128_si256(p0, p1, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 24), _mm256_permute2x128_si256(p2, p3, 0x31));
+    }
+    for (; i < n; ++i) out[i] = pl.word[colourIndex(src[i])];
+}
+
+// The blends of colour numbers by their level words: a channel's key is
+// 4 x its level + its neighbour's (no carry between bytes, the top byte stays
+// 0), and one byte shuffle looks all channels' blends up at once.
+template <int kK>
+__attribute__((target("avx2"))) void indexSoftenLoopAvx2(const std::uint32_t* levels, int m, int k, __m256i blends,
+                                                         __m256i shades, const EdgeRepeatAvx2& r, std::uint32_t* out) {
+    // levels[0] and levels[m + 1] are the neighbours beyond the ends.
+    auto block = [&](int i) __attribute__((target("avx2"))) {
+        const __m256i p = loadAvx2(levels + 1 + i);
+        const __m256i p4 = _mm256_slli_epi32(p, 2);
+        const __m256i left = _mm256_shuffle_epi8(blends, _mm256_add_epi32(p4, loadAvx2(levels + i)));
+        const __m256i right = _mm256_shuffle_epi8(blends, _mm256_add_epi32(p4, loadAvx2(levels + 2 + i)));
+        storeEdgesAvx2<kK>(_mm256_shuffle_epi8(shades, p), left, right, k, r, out + static_cast<std::ptrdiff_t>(i) * k);
+    };
+    int i = 0;
+    for (; i + 8 <= m; i += 8) block(i);
+    if (i < m) block(m - 8);  // the last eight again, overlapping the ones before (m >= 8)
+}
+
+__attribute__((target("avx2"))) void indexSoftenRowAvx2(const std::uint8_t* src, int n, std::uint8_t before,
+                                                        std::uint8_t after, int k, int weight, std::uint32_t* out) {
+    if (n < 8 || k < 2 || k > kMaxVectorRepeat) {
+        indexSoftenRowSsse3(src, n, before, after, k, weight, out);
+        return;
+    }
+    // Level a blended towards level b: blends[4a + b]; level a itself: shades[a].
+    alignas(16) std::uint8_t table[16], shade[16] = {};
+    const auto w = static_cast<std::uint32_t>(weight);
+    for (std::uint32_t a = 0; a < 4; ++a) {
+        shade[a] = static_cast<std::uint8_t>(a * 0x55);
+        for (std::uint32_t b = 0; b < 4; ++b)
+            table[4 * a + b] = static_cast<std::uint8_t>((a * 0x55 * (256 - w) + b * 0x55 * w + 128) >> 8);
+    }
+    const __m256i blends = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+    const __m256i shades = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(shade)));
+    EdgeRepeatAvx2 r;
+    if (k >= 3) makeEdgeRepeatAvx2(k, r);
+    const LevelPlanes& pl = levelPlanes();
+    alignas(32) std::uint32_t levels[kSoftenChunk + 2];
+    for (int c0 = 0; c0 < n; c0 += kSoftenChunk) {
+        // A last chunk shorter than a vector takes some of the one before.
+        int m = std::min(kSoftenChunk, n - c0);
+        if (m < 8) {
+            c0 = n - 8;
+            m = 8;
+        }
+        levels[0] = pl.word[colourIndex(c0 > 0 ? src[c0 - 1] : before)];
+        levelRowAvx2(src + c0, m, levels + 1);
+        levels[m + 1] = pl.word[colourIndex(c0 + m < n ? src[c0 + m] : after)];
+        std::uint32_t* o = out + static_cast<std::ptrdiff_t>(c0) * k;
+        if (k == 2) {
+            indexSoftenLoopAvx2<2>(levels, m, k, blends, shades, r, o);
+        } else if (k == 3) {
+            indexSoftenLoopAvx2<3>(levels, m, k, blends, shades, r, o);
+        } else {
+            indexSoftenLoopAvx2<0>(levels, m, k, blends, shades, r, o);
+        }
     }
 }
 
 __attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
     const __m256i zero = _mm256_setzero_si256(), b = _mm256_set1_epi16(static_cast<short>(brightness));
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        __m256i d;
-        if (brightness == 128) {
-            d = _mm256_avg_epu8(v, zero);
-        } else {
+    if (brightness == 128) {
+        // Four vectors a step: the loop is otherwise as long as its one instruction of work.
+        for (; i + 32 <= n; i += 32) {
+            for (int q = 0; q < 4; ++q)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8 * q),
+                                    _mm256_avg_epu8(loadAvx2(in + i + 8 * q), zero));
+        }
+        for (; i + 8 <= n; i += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_avg_epu8(loadAvx2(in + i), zero));
+    } else {
+        for (; i + 8 <= n; i += 8) {
+            const __m256i v = loadAvx2(in + i);
             const __m256i lo = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_unpacklo_epi8(v, zero), 7), b);
             const __m256i hi = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_unpackhi_epi8(v, zero), 7), b);
-            d = _mm256_packus_epi16(lo, hi);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), d);
     }
     if (i < n) dimRowSsse3(in + i, n - i, brightness, out + i);
 }
@@ -675,14 +832,14 @@ __attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, 
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
-    static const Kernels k{"ssse3",         indexRowSsse3,  textRowSsse3,   blendRowSse2,
-                           resampleRowSse2, textLinesSsse3, softenRowSsse3, dimRowSsse3};
+    static const Kernels k{"ssse3",        indexRowSsse3,  textRowSsse3,        blendRowSse2, resampleRowSse2,
+                           textLinesSsse3, softenRowSsse3, indexSoftenRowSsse3, dimRowSsse3};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
-    static const Kernels k{"avx2",          indexRowAvx2,  textRowAvx2,   blendRowAvx2,
-                           resampleRowAvx2, textLinesAvx2, softenRowAvx2, dimRowAvx2};
+    static const Kernels k{"avx2",        indexRowAvx2,  textRowAvx2,        blendRowAvx2, resampleRowAvx2,
+                           textLinesAvx2, softenRowAvx2, indexSoftenRowAvx2, dimRowAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/present/rgba_kernels.h"
 #include "platform/present/scale_plan.h"
+#include "platform/screen/palette.h"
 
 namespace {
 
@@ -156,6 +157,32 @@ TEST_P(WideKernel, SoftenedRowsMatchTheReference) {
                 std::vector<std::uint32_t> want(static_cast<std::size_t>(n * k) + 1, 0xDEADBEEF), got = want;
                 scalar.softenRow(line.data(), n, before, after, k, weight, want.data());
                 wide.softenRow(line.data(), n, before, after, k, weight, got.data());
+                ASSERT_EQ(got, want) << wide.name << " k " << k << " weight " << weight << " n " << n;
+            }
+        }
+    }
+}
+
+// Colour numbers softened as their colours are (the scalar reference against
+// its own conversion and softening, and every wide one against it), every
+// byte value, across the chunks the wide ones convert at a time.
+TEST_P(WideKernel, SoftenedColourNumbersAreTheirSoftenedColours) {
+    for (int k : {2, 3, 4, 5, 16, 17}) {
+        for (int weight : {0, 1, 48, 129, 256}) {
+            for (int n : {1, 7, 8, 9, 33, 255, 256, 257, 262, 263, 640}) {
+                std::vector<std::uint8_t> src(static_cast<std::size_t>(n));
+                for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+                for (std::size_t i = 0; i + 1 < src.size(); i += 3) src[i + 1] = src[i];
+                const auto before = static_cast<std::uint8_t>(rng()), after = static_cast<std::uint8_t>(rng());
+                std::vector<std::uint32_t> colours(src.size());
+                scalar.indexRow(src.data(), n, 1, colours.data());
+                std::vector<std::uint32_t> want(static_cast<std::size_t>(n * k) + 1, 0xDEADBEEF), got = want,
+                                                                                                  ref = want;
+                scalar.softenRow(colours.data(), n, plat::kPalette[before & 15], plat::kPalette[after & 15], k, weight,
+                                 want.data());
+                scalar.indexSoftenRow(src.data(), n, before, after, k, weight, ref.data());
+                ASSERT_EQ(ref, want) << "scalar k " << k << " weight " << weight << " n " << n;
+                wide.indexSoftenRow(src.data(), n, before, after, k, weight, got.data());
                 ASSERT_EQ(got, want) << wide.name << " k " << k << " weight " << weight << " n " << n;
             }
         }
