@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/present/kernels.h"
 #include "platform/screen/palette.h"
@@ -270,6 +271,17 @@ __attribute__((target("ssse3"))) void makeEdgeRepeatSsse3(int k, EdgeRepeatSsse3
     }
 }
 
+// The tables for each k from 3 to kMaxVectorRepeat, made once.
+__attribute__((target("ssse3"))) const EdgeRepeatSsse3& edgeRepeatSsse3(int k) {
+    static const auto tables = []() __attribute__((target("ssse3"))) {
+        auto t = std::make_unique<EdgeRepeatSsse3[]>(kMaxVectorRepeat + 1);
+        for (int factor = 3; factor <= kMaxVectorRepeat; ++factor) makeEdgeRepeatSsse3(factor, t[factor]);
+        return t;
+    }
+    ();
+    return tables[k];
+}
+
 // Four pixels' k outputs each from the pixels and their ends' blends.
 __attribute__((target("ssse3"))) inline void storeEdgesSsse3(__m128i p, __m128i left, __m128i right, int k,
                                                              const EdgeRepeatSsse3& r, std::uint32_t* o) {
@@ -293,8 +305,7 @@ __attribute__((target("ssse3"))) void softenRowSsse3(const std::uint32_t* line, 
         return;
     }
     const EdgeWeightsSse e = edgeWeightsSse(weight);
-    EdgeRepeatSsse3 r;
-    if (k >= 3) makeEdgeRepeatSsse3(k, r);
+    const EdgeRepeatSsse3& r = edgeRepeatSsse3(k);
     // The first four pixels' left neighbours start with `before`, the last
     // four's right ones end with `after`; between, both are read from the row
     // (the last four may overlap the four before them, written again alike).
@@ -622,6 +633,16 @@ __attribute__((target("avx2"))) void makeEdgeRepeatAvx2(int k, EdgeRepeatAvx2& r
     }
 }
 
+__attribute__((target("avx2"))) const EdgeRepeatAvx2& edgeRepeatAvx2(int k) {
+    static const auto tables = []() __attribute__((target("avx2"))) {
+        auto t = std::make_unique<EdgeRepeatAvx2[]>(kMaxVectorRepeat + 1);
+        for (int factor = 3; factor <= kMaxVectorRepeat; ++factor) makeEdgeRepeatAvx2(factor, t[factor]);
+        return t;
+    }
+    ();
+    return tables[k];
+}
+
 // kK is k where it is 2 or 3, and 0 for any other k.
 template <int kK>
 __attribute__((target("avx2"))) inline void storeEdgesAvx2(__m256i p, __m256i left, __m256i right, int k,
@@ -679,8 +700,7 @@ __attribute__((target("avx2"))) void softenRowAvx2(const std::uint32_t* line, in
         return;
     }
     const EdgeWeightsAvx2 e = edgeWeightsAvx2(weight);
-    EdgeRepeatAvx2 r;
-    if (k >= 3) makeEdgeRepeatAvx2(k, r);
+    const EdgeRepeatAvx2& r = edgeRepeatAvx2(k);
     if (e.pairs) {
         if (k == 2) return softenLoopAvx2<2, true>(line, n, before, after, k, e, r, out);
         if (k == 3) return softenLoopAvx2<3, true>(line, n, before, after, k, e, r, out);
@@ -781,8 +801,7 @@ __attribute__((target("avx2"))) void indexSoftenRowAvx2(const std::uint8_t* src,
     }
     const __m256i blends = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
     const __m256i shades = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(shade)));
-    EdgeRepeatAvx2 r;
-    if (k >= 3) makeEdgeRepeatAvx2(k, r);
+    const EdgeRepeatAvx2& r = edgeRepeatAvx2(k);
     const LevelPlanes& pl = levelPlanes();
     alignas(32) std::uint32_t levels[kSoftenChunk + 2];
     for (int c0 = 0; c0 < n; c0 += kSoftenChunk) {
