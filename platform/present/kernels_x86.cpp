@@ -769,20 +769,75 @@ __attribute__((target("avx2"))) void levelRowAvx2(const std::uint8_t* src, int n
 // The blends of colour numbers by their level words: a channel's key is
 // 4 x its level + its neighbour's (no carry between bytes, the top byte stays
 // 0), and one byte shuffle looks all channels' blends up at once.
-template <int kK>
-__attribute__((target("avx2"))) void indexSoftenLoopAvx2(const std::uint32_t* levels, int m, int k, __m256i blends,
-                                                         __m256i shades, const EdgeRepeatAvx2& r, std::uint32_t* out) {
+__attribute__((target("avx2"))) void indexSoftenLoopAvx2(const std::uint32_t* levels, int m, __m256i blends,
+                                                         std::uint32_t* out) {
     // levels[0] and levels[m + 1] are the neighbours beyond the ends.
     auto block = [&](int i) __attribute__((target("avx2"))) {
         const __m256i p = loadAvx2(levels + 1 + i);
         const __m256i p4 = _mm256_slli_epi32(p, 2);
         const __m256i left = _mm256_shuffle_epi8(blends, _mm256_add_epi32(p4, loadAvx2(levels + i)));
         const __m256i right = _mm256_shuffle_epi8(blends, _mm256_add_epi32(p4, loadAvx2(levels + 2 + i)));
-        storeEdgesAvx2<kK>(_mm256_shuffle_epi8(shades, p), left, right, k, r, out + static_cast<std::ptrdiff_t>(i) * k);
+        // Pairs of pixels 0-1 and 4-5, 2-3 and 6-7, put in order.
+        const __m256i lo = _mm256_unpacklo_epi32(left, right), hi = _mm256_unpackhi_epi32(left, right);
+        std::uint32_t* o = out + static_cast<std::ptrdiff_t>(i) * 2;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
     };
     int i = 0;
     for (; i + 8 <= m; i += 8) block(i);
     if (i < m) block(m - 8);  // the last eight again, overlapping the ones before (m >= 8)
+}
+
+// From k = 3 on each output pixel has a key of its own: 4 x its pixel's
+// level word + the word of the pixel it blends towards (itself between the
+// ends). Eight outputs, chunk c of eight pixels' 8k, read the level words
+// from pixel window[c] on (of the eight, -1 the one before) and take their
+// pixel's from lane pixel[c], the other from lane towards[c].
+struct KeyChunksAvx2 {
+    int window[kMaxVectorRepeat];
+    __m256i pixel[kMaxVectorRepeat], towards[kMaxVectorRepeat];
+};
+
+__attribute__((target("avx2"))) const KeyChunksAvx2& keyChunksAvx2(int k) {
+    static const auto tables = []() __attribute__((target("avx2"))) {
+        auto t = std::make_unique<KeyChunksAvx2[]>(kMaxVectorRepeat + 1);
+        for (int factor = 3; factor <= kMaxVectorRepeat; ++factor) {
+            KeyChunksAvx2& chunks = t[factor];
+            for (int c = 0; c < factor; ++c) {
+                const int window = 8 * c / factor - 1;
+                alignas(32) std::int32_t pixel[8], towards[8];
+                for (int j = 0; j < 8; ++j) {
+                    const int q = 8 * c + j, at = q / factor, end = q % factor;
+                    pixel[j] = at - window;
+                    towards[j] = at + (end == 0 ? -1 : end == factor - 1 ? 1 : 0) - window;
+                }
+                chunks.window[c] = window;
+                chunks.pixel[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(pixel));
+                chunks.towards[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(towards));
+            }
+        }
+        return t;
+    }
+    ();
+    return tables[k];
+}
+
+template <int kK>
+__attribute__((target("avx2"))) void indexSoftenKeysAvx2(const std::uint32_t* levels, int m, int k, __m256i blends,
+                                                         const KeyChunksAvx2& t, std::uint32_t* out) {
+    if constexpr (kK != 0) k = kK;
+    auto block = [&](int i) __attribute__((target("avx2"))) {
+        std::uint32_t* o = out + static_cast<std::ptrdiff_t>(i) * k;
+        for (int c = 0; c < k; ++c) {
+            const __m256i v = loadAvx2(levels + 1 + i + t.window[c]);
+            const __m256i key = _mm256_add_epi32(_mm256_slli_epi32(_mm256_permutevar8x32_epi32(v, t.pixel[c]), 2),
+                                                 _mm256_permutevar8x32_epi32(v, t.towards[c]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8 * c), _mm256_shuffle_epi8(blends, key));
+        }
+    };
+    int i = 0;
+    for (; i + 8 <= m; i += 8) block(i);
+    if (i < m) block(m - 8);
 }
 
 __attribute__((target("avx2"))) void indexSoftenRowAvx2(const std::uint8_t* src, int n, std::uint8_t before,
@@ -791,19 +846,17 @@ __attribute__((target("avx2"))) void indexSoftenRowAvx2(const std::uint8_t* src,
         indexSoftenRowSsse3(src, n, before, after, k, weight, out);
         return;
     }
-    // Level a blended towards level b: blends[4a + b]; level a itself: shades[a].
-    alignas(16) std::uint8_t table[16], shade[16] = {};
+    // Level a blended towards level b: blends[4a + b] (a itself at 5a).
+    alignas(16) std::uint8_t table[16];
     const auto w = static_cast<std::uint32_t>(weight);
-    for (std::uint32_t a = 0; a < 4; ++a) {
-        shade[a] = static_cast<std::uint8_t>(a * 0x55);
+    for (std::uint32_t a = 0; a < 4; ++a)
         for (std::uint32_t b = 0; b < 4; ++b)
             table[4 * a + b] = static_cast<std::uint8_t>((a * 0x55 * (256 - w) + b * 0x55 * w + 128) >> 8);
-    }
     const __m256i blends = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
-    const __m256i shades = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(shade)));
-    const EdgeRepeatAvx2& r = edgeRepeatAvx2(k);
+    const KeyChunksAvx2& chunks = keyChunksAvx2(k);
     const LevelPlanes& pl = levelPlanes();
-    alignas(32) std::uint32_t levels[kSoftenChunk + 2];
+    // Room for the last chunk's windows past the neighbour, kept defined.
+    alignas(32) std::uint32_t levels[kSoftenChunk + 16];
     for (int c0 = 0; c0 < n; c0 += kSoftenChunk) {
         // A last chunk shorter than a vector takes some of the one before.
         int m = std::min(kSoftenChunk, n - c0);
@@ -814,13 +867,14 @@ __attribute__((target("avx2"))) void indexSoftenRowAvx2(const std::uint8_t* src,
         levels[0] = pl.word[colourIndex(c0 > 0 ? src[c0 - 1] : before)];
         levelRowAvx2(src + c0, m, levels + 1);
         levels[m + 1] = pl.word[colourIndex(c0 + m < n ? src[c0 + m] : after)];
+        std::fill_n(levels + m + 2, 8, 0u);
         std::uint32_t* o = out + static_cast<std::ptrdiff_t>(c0) * k;
         if (k == 2) {
-            indexSoftenLoopAvx2<2>(levels, m, k, blends, shades, r, o);
+            indexSoftenLoopAvx2(levels, m, blends, o);
         } else if (k == 3) {
-            indexSoftenLoopAvx2<3>(levels, m, k, blends, shades, r, o);
+            indexSoftenKeysAvx2<3>(levels, m, k, blends, chunks, o);
         } else {
-            indexSoftenLoopAvx2<0>(levels, m, k, blends, shades, r, o);
+            indexSoftenKeysAvx2<0>(levels, m, k, blends, chunks, o);
         }
     }
 }
