@@ -1,7 +1,7 @@
 // Speed of turning the screen into window pixels, stage by stage and whole,
 // with the scalar reference kernels next to the SSSE3 and AVX2 ones: colour
 // conversion, text rendering, the smooth scaling step, a full present and the
-// changed-region path, at 1x, 2x and a fractional window size, each of the
+// changed-region path, at 1x, 2x, 3x and two fractional window sizes, each of the
 // last two in the sharp and the CRT look.
 #include <benchmark/benchmark.h>
 

@@ -712,9 +712,11 @@ __attribute__((target("avx2"))) void softenRowAvx2(const std::uint32_t* line, in
 // Every channel of every palette colour is one of four levels, 0x55 apart:
 // a blend of two colours is per channel one of 16, by the two levels.
 constexpr bool paletteOnLevels() {
-    for (std::uint32_t c : kPalette)
-        for (int shift = 0; shift < 24; shift += 8)
+    for (std::uint32_t c : kPalette) {
+        for (int shift = 0; shift < 24; shift += 8) {
             if (((c >> shift) & 0xFF) % 0x55 != 0) return false;
+        }
+    }
     return true;
 }
 static_assert(paletteOnLevels(), "indexSoftenRowAvx2 looks blends up by the palette's four levels");
@@ -849,9 +851,10 @@ __attribute__((target("avx2"))) void indexSoftenRowAvx2(const std::uint8_t* src,
     // Level a blended towards level b: blends[4a + b] (a itself at 5a).
     alignas(16) std::uint8_t table[16];
     const auto w = static_cast<std::uint32_t>(weight);
-    for (std::uint32_t a = 0; a < 4; ++a)
+    for (std::uint32_t a = 0; a < 4; ++a) {
         for (std::uint32_t b = 0; b < 4; ++b)
             table[4 * a + b] = static_cast<std::uint8_t>((a * 0x55 * (256 - w) + b * 0x55 * w + 128) >> 8);
+    }
     const __m256i blends = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
     const KeyChunksAvx2& chunks = keyChunksAvx2(k);
     const LevelPlanes& pl = levelPlanes();
@@ -885,9 +888,10 @@ __attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, 
     if (brightness == 128) {
         // Four vectors a step: the loop is otherwise as long as its one instruction of work.
         for (; i + 32 <= n; i += 32) {
-            for (int q = 0; q < 4; ++q)
+            for (int q = 0; q < 4; ++q) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8 * q),
                                     _mm256_avg_epu8(loadAvx2(in + i + 8 * q), zero));
+            }
         }
         for (; i + 8 <= n; i += 8)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_avg_epu8(loadAvx2(in + i), zero));
