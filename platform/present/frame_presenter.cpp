@@ -151,13 +151,13 @@ const std::uint32_t* FramePresenter::produceSoftRow(const FrameInput& frame, int
         kernels_->indexSoftenRow(src + x0, n, src[x0 > 0 ? x0 - 1 : x0], src[x1 < ax.source ? x1 : x1 - 1], k,
                                  kEdgeSoftening, whole);
     } else {
-        // A line of the text band at the picture's size.
+        // A line of the text band at the picture's size: palette colours.
         const std::uint32_t* line =
             textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, 1) +
             (row % kTextCellHeight) * bandPitch_ + x0;
         const std::uint32_t before = x0 > 0 ? sourcePixel(frame, row, x0 - 1) : line[0];
         const std::uint32_t after = x1 < ax.source ? sourcePixel(frame, row, x1) : line[n - 1];
-        kernels_->softenRow(line, n, before, after, k, kEdgeSoftening, whole);
+        kernels_->paletteSoftenRow(line, n, before, after, k, kEdgeSoftening, whole);
     }
     if (ax.exact) return out;
     // The output columns read positions inside source columns [x0, x1)

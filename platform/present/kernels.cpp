@@ -107,8 +107,8 @@ void dimRowScalar(const std::uint32_t* in, int n, int brightness, std::uint32_t*
 }  // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels k{"scalar",        indexRowScalar,  textRowScalar,        blendRowScalar, resampleRowScalar,
-                           textLinesScalar, softenRowScalar, indexSoftenRowScalar, dimRowScalar};
+    static const Kernels k{"scalar",        indexRowScalar,  textRowScalar,        blendRowScalar,  resampleRowScalar,
+                           textLinesScalar, softenRowScalar, indexSoftenRowScalar, softenRowScalar, dimRowScalar};
     return k;
 }
 

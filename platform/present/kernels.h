@@ -46,6 +46,12 @@ struct Kernels {
     // `before` and `after` the colour numbers beyond the row's ends.
     void (*indexSoftenRow)(const std::uint8_t* src, int n, std::uint8_t before, std::uint8_t after, int k, int weight,
                            std::uint32_t* out);
+    // softenRow of palette colours: every channel of line's pixels, before
+    // and after one of 0x00, 0x55, 0xAA and 0xFF, as the palette's are (a
+    // wide kernel looks the blends up by those four levels; other colours
+    // come out wrong, though still inside out's n * k pixels).
+    void (*paletteSoftenRow)(const std::uint32_t* line, int n, std::uint32_t before, std::uint32_t after, int k,
+                             int weight, std::uint32_t* out);
     // out = in * brightness / 256 per colour channel (brightness 0-256),
     // rounded as blendRow rounds a blend towards black. out may be in.
     void (*dimRow)(const std::uint32_t* in, int n, int brightness, std::uint32_t* out);

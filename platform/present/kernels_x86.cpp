@@ -842,12 +842,11 @@ __attribute__((target("avx2"))) void indexSoftenKeysAvx2(const std::uint32_t* le
     if (i < m) block(m - 8);
 }
 
-__attribute__((target("avx2"))) void indexSoftenRowAvx2(const std::uint8_t* src, int n, std::uint8_t before,
-                                                        std::uint8_t after, int k, int weight, std::uint32_t* out) {
-    if (n < 8 || k < 2 || k > kMaxVectorRepeat) {
-        indexSoftenRowSsse3(src, n, before, after, k, weight, out);
-        return;
-    }
+// Softening by level words, a chunk of n pixels at a time: levels(c0, m,
+// words) puts pixels c0 .. c0 + m - 1's words at words[1 ..], their
+// neighbours' at words[0] and words[m + 1]. n >= 8, 2 <= k <= kMaxVectorRepeat.
+template <class Levels>
+__attribute__((target("avx2"))) void softenByLevelsAvx2(int n, int k, int weight, Levels levels, std::uint32_t* out) {
     // Level a blended towards level b: blends[4a + b] (a itself at 5a).
     alignas(16) std::uint8_t table[16];
     const auto w = static_cast<std::uint32_t>(weight);
@@ -857,9 +856,8 @@ __attribute__((target("avx2"))) void indexSoftenRowAvx2(const std::uint8_t* src,
     }
     const __m256i blends = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
     const KeyChunksAvx2& chunks = keyChunksAvx2(k);
-    const LevelPlanes& pl = levelPlanes();
     // Room for the last chunk's windows past the neighbour, kept defined.
-    alignas(32) std::uint32_t levels[kSoftenChunk + 16];
+    alignas(32) std::uint32_t words[kSoftenChunk + 16];
     for (int c0 = 0; c0 < n; c0 += kSoftenChunk) {
         // A last chunk shorter than a vector takes some of the one before.
         int m = std::min(kSoftenChunk, n - c0);
@@ -867,19 +865,60 @@ __attribute__((target("avx2"))) void indexSoftenRowAvx2(const std::uint8_t* src,
             c0 = n - 8;
             m = 8;
         }
-        levels[0] = pl.word[colourIndex(c0 > 0 ? src[c0 - 1] : before)];
-        levelRowAvx2(src + c0, m, levels + 1);
-        levels[m + 1] = pl.word[colourIndex(c0 + m < n ? src[c0 + m] : after)];
-        std::fill_n(levels + m + 2, 8, 0u);
+        levels(c0, m, words);
+        std::fill_n(words + m + 2, 8, 0u);
         std::uint32_t* o = out + static_cast<std::ptrdiff_t>(c0) * k;
         if (k == 2) {
-            indexSoftenLoopAvx2(levels, m, blends, o);
+            indexSoftenLoopAvx2(words, m, blends, o);
         } else if (k == 3) {
-            indexSoftenKeysAvx2<3>(levels, m, k, blends, chunks, o);
+            indexSoftenKeysAvx2<3>(words, m, k, blends, chunks, o);
         } else {
-            indexSoftenKeysAvx2<0>(levels, m, k, blends, chunks, o);
+            indexSoftenKeysAvx2<0>(words, m, k, blends, chunks, o);
         }
     }
+}
+
+__attribute__((target("avx2"))) void indexSoftenRowAvx2(const std::uint8_t* src, int n, std::uint8_t before,
+                                                        std::uint8_t after, int k, int weight, std::uint32_t* out) {
+    if (n < 8 || k < 2 || k > kMaxVectorRepeat) {
+        indexSoftenRowSsse3(src, n, before, after, k, weight, out);
+        return;
+    }
+    const LevelPlanes& pl = levelPlanes();
+    softenByLevelsAvx2(
+        n, k, weight,
+        [&](int c0, int m, std::uint32_t* words) __attribute__((target("avx2"))) {
+            words[0] = pl.word[colourIndex(c0 > 0 ? src[c0 - 1] : before)];
+            levelRowAvx2(src + c0, m, words + 1);
+            words[m + 1] = pl.word[colourIndex(c0 + m < n ? src[c0 + m] : after)];
+        },
+        out);
+}
+
+// A palette colour's level word: each channel's top two bits (0x00, 0x55,
+// 0xAA and 0xFF are levels 0 to 3).
+inline std::uint32_t levelsOf(std::uint32_t colour) { return (colour >> 6) & 0x030303u; }
+
+__attribute__((target("avx2"))) void paletteSoftenRowAvx2(const std::uint32_t* line, int n, std::uint32_t before,
+                                                          std::uint32_t after, int k, int weight, std::uint32_t* out) {
+    if (n < 8 || k < 2 || k > kMaxVectorRepeat) {
+        softenRowSsse3(line, n, before, after, k, weight, out);
+        return;
+    }
+    const __m256i mask = _mm256_set1_epi32(0x030303);
+    softenByLevelsAvx2(
+        n, k, weight,
+        [&](int c0, int m, std::uint32_t* words) __attribute__((target("avx2"))) {
+            words[0] = levelsOf(c0 > 0 ? line[c0 - 1] : before);
+            int i = 0;
+            for (; i + 8 <= m; i += 8) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 1 + i),
+                                    _mm256_and_si256(_mm256_srli_epi32(loadAvx2(line + c0 + i), 6), mask));
+            }
+            for (; i < m; ++i) words[1 + i] = levelsOf(line[c0 + i]);
+            words[m + 1] = levelsOf(c0 + m < n ? line[c0 + m] : after);
+        },
+        out);
 }
 
 __attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
@@ -909,14 +948,14 @@ __attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, 
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
-    static const Kernels k{"ssse3",        indexRowSsse3,  textRowSsse3,        blendRowSse2, resampleRowSse2,
-                           textLinesSsse3, softenRowSsse3, indexSoftenRowSsse3, dimRowSsse3};
+    static const Kernels k{"ssse3",        indexRowSsse3,  textRowSsse3,        blendRowSse2,   resampleRowSse2,
+                           textLinesSsse3, softenRowSsse3, indexSoftenRowSsse3, softenRowSsse3, dimRowSsse3};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
-    static const Kernels k{"avx2",        indexRowAvx2,  textRowAvx2,        blendRowAvx2, resampleRowAvx2,
-                           textLinesAvx2, softenRowAvx2, indexSoftenRowAvx2, dimRowAvx2};
+    static const Kernels k{"avx2",        indexRowAvx2,  textRowAvx2,        blendRowAvx2,         resampleRowAvx2,
+                           textLinesAvx2, softenRowAvx2, indexSoftenRowAvx2, paletteSoftenRowAvx2, dimRowAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 

@@ -189,6 +189,25 @@ TEST_P(WideKernel, SoftenedColourNumbersAreTheirSoftenedColours) {
     }
 }
 
+// Rows of palette colours softened by their channels' levels, as any row is.
+TEST_P(WideKernel, SoftenedPaletteRowsMatchTheReference) {
+    const auto colour = [&] { return plat::kPalette[rng() % 16]; };
+    for (int k : {2, 3, 4, 5, 16, 17}) {
+        for (int weight : {0, 1, 48, 129, 256}) {
+            for (int n : {1, 7, 8, 9, 33, 255, 256, 257, 262, 263, 720}) {
+                std::vector<std::uint32_t> line(static_cast<std::size_t>(n));
+                for (auto& p : line) p = colour();
+                for (std::size_t i = 0; i + 1 < line.size(); i += 3) line[i + 1] = line[i];
+                const std::uint32_t before = colour(), after = colour();
+                std::vector<std::uint32_t> want(static_cast<std::size_t>(n * k) + 1, 0xDEADBEEF), got = want;
+                scalar.softenRow(line.data(), n, before, after, k, weight, want.data());
+                wide.paletteSoftenRow(line.data(), n, before, after, k, weight, got.data());
+                ASSERT_EQ(got, want) << wide.name << " k " << k << " weight " << weight << " n " << n;
+            }
+        }
+    }
+}
+
 TEST_P(WideKernel, DimmedRowsMatchTheReferenceAlsoInPlace) {
     for (int brightness : {0, 1, 77, 128, 200, 256}) {
         for (int n : kLengths) {
