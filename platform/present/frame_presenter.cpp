@@ -116,7 +116,27 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     // Softening along the line where the enlargement before any fractional
     // step gives each picture pixel two ends.
     softenEnlarged_ = plan_.x.factor >= 2;
-    if (softenEnlarged_ && !plan_.x.exact) blendWithinPixels(plan_.x, softFirst_, softSecond_, softWeight_);
+    if (softenEnlarged_ && !plan_.x.exact) {
+        std::vector<int> first, second;
+        blendWithinPixels(plan_.x, first, second, softWeight_);
+        // The same step by source pixels: the position's pixel, and which
+        // neighbour its end blends towards.
+        const int k = plan_.x.factor;
+        const auto towards = [k](int position) {
+            const int at = position / k, end = position % k;
+            return at + (end == 0 ? -1 : end == k - 1 ? 1 : 0);
+        };
+        const auto n = static_cast<std::size_t>(plan_.x.output);
+        for (int j = 0; j < 2; ++j) {
+            const std::vector<int>& position = j == 0 ? first : second;
+            softPixel_[j].resize(n);
+            softTowards_[j].resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                softPixel_[j][i] = position[i] / k;
+                softTowards_[j][i] = towards(position[i]);
+            }
+        }
+    }
 }
 
 std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int x) const {
@@ -137,34 +157,42 @@ const std::uint32_t* FramePresenter::produceSoftRow(const FrameInput& frame, int
     const Screen& screen = *frame.screen;
     const AxisPlan& ax = plan_.x;
     const int k = ax.factor, n = x1 - x0;
-    // The whole-factor row: out itself, or before a fractional step the
-    // positions of source columns [x0, x1) in a row of the whole picture.
-    std::uint32_t* whole = out;
-    if (!ax.exact) {
-        softWhole_.resize(static_cast<std::size_t>(ax.source) * static_cast<std::size_t>(k));
-        whole = softWhole_.data() + static_cast<std::ptrdiff_t>(x0) * k;
+    const std::uint8_t* src = screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth;
+    // The row at the picture's size: a line of the text band (palette colours) in text mode.
+    const std::uint32_t* line = nullptr;
+    if (screen.mode == DisplayMode::Text) {
+        line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, 1) +
+               (row % kTextCellHeight) * bandPitch_ + x0;
     }
     // Beyond the columns drawn the neighbours are on the screen; at the
     // picture's edge a pixel has none and its end keeps its colour.
-    if (screen.mode == DisplayMode::Graphics) {
-        const std::uint8_t* src = screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth;
-        kernels_->indexSoftenRow(src + x0, n, src[x0 > 0 ? x0 - 1 : x0], src[x1 < ax.source ? x1 : x1 - 1], k,
-                                 kEdgeSoftening, whole);
-    } else {
-        // A line of the text band at the picture's size: palette colours.
-        const std::uint32_t* line =
-            textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, 1) +
-            (row % kTextCellHeight) * bandPitch_ + x0;
-        const std::uint32_t before = x0 > 0 ? sourcePixel(frame, row, x0 - 1) : line[0];
-        const std::uint32_t after = x1 < ax.source ? sourcePixel(frame, row, x1) : line[n - 1];
-        kernels_->paletteSoftenRow(line, n, before, after, k, kEdgeSoftening, whole);
+    const int left = x0 > 0 ? x0 - 1 : x0, right = x1 < ax.source ? x1 : x1 - 1;
+    if (ax.exact) {
+        if (line) {
+            kernels_->paletteSoftenRow(line, n, sourcePixel(frame, row, left), sourcePixel(frame, row, right), k,
+                                       kEdgeSoftening, out);
+        } else {
+            kernels_->indexSoftenRow(src + x0, n, src[left], src[right], k, kEdgeSoftening, out);
+        }
+        return out;
     }
-    if (ax.exact) return out;
-    // The output columns read positions inside source columns [x0, x1)
-    // (the same source pixels as in the plan).
+    // The fractional step straight from the row, its columns [x0, x1) and
+    // their neighbours in place in a row with room for one beyond each end
+    // (and the kernel's reading past the last).
+    softRow_.resize(static_cast<std::size_t>(ax.source) + 9);
+    std::uint32_t* whole = softRow_.data() + 1;
+    if (line) {
+        std::copy_n(line, n, whole + x0);
+    } else {
+        kernels_->indexRow(src + x0, n, 1, whole + x0);
+    }
+    whole[x0 - 1] = sourcePixel(frame, row, left);
+    whole[x1] = sourcePixel(frame, row, right);
     const auto from = static_cast<std::size_t>(hx0_);
-    kernels_->resampleRow(softWhole_.data(), ax.source * k, softFirst_.data() + from, softSecond_.data() + from,
-                          softWeight_.data() + from, hx1_ - hx0_, out);
+    const SoftSteps steps{{softPixel_[0].data() + from, softPixel_[1].data() + from},
+                          {softTowards_[0].data() + from, softTowards_[1].data() + from},
+                          softWeight_.data() + from};
+    kernels_->softResampleRow(whole, ax.source, steps, hx1_ - hx0_, kEdgeSoftening, out);
     return out;
 }
 

@@ -91,10 +91,11 @@ private:
     std::vector<std::uint32_t> eightDots_;  // text lines as the font draws them, before their ninth dots
     std::vector<bool> darkRow_;             // per output row of the target
     std::vector<std::uint32_t> blended_;    // a blended row before it is dimmed
-    std::vector<std::uint32_t> softWhole_;  // a softened row at the whole factor, before a fractional step
-    // The fractional step from softWhole_ (blendWithinPixels).
-    std::vector<int> softFirst_, softSecond_;
+    std::vector<std::uint32_t> softRow_;    // a row with its neighbours, before a softened fractional step
+    // The softened fractional step (blendWithinPixels) by the source pixels
+    // the kernel reads.
     std::vector<std::uint16_t> softWeight_;
+    std::vector<int> softPixel_[2], softTowards_[2];
 };
 
 }  // namespace plat::present

@@ -95,6 +95,16 @@ void indexSoftenRowScalar(const std::uint8_t* src, int n, std::uint8_t before, s
     }
 }
 
+void softResampleRowScalar(const std::uint32_t* line, int /*length*/, const SoftSteps& steps, int n, int edge,
+                           std::uint32_t* out) {
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t soft[2];
+        for (int j = 0; j < 2; ++j)
+            blendRowScalar(line + steps.pixel[j][i], line + steps.towards[j][i], 1, edge, soft + j);
+        blendRowScalar(soft, soft + 1, 1, steps.weight[i], out + i);
+    }
+}
+
 void dimRowScalar(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
     const auto b = static_cast<std::uint32_t>(brightness);
     for (int i = 0; i < n; ++i) {
@@ -107,8 +117,9 @@ void dimRowScalar(const std::uint32_t* in, int n, int brightness, std::uint32_t*
 }  // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels k{"scalar",        indexRowScalar,  textRowScalar,        blendRowScalar,  resampleRowScalar,
-                           textLinesScalar, softenRowScalar, indexSoftenRowScalar, softenRowScalar, dimRowScalar};
+    static const Kernels k{"scalar",          indexRowScalar,        textRowScalar,   blendRowScalar,
+                           resampleRowScalar, textLinesScalar,       softenRowScalar, indexSoftenRowScalar,
+                           softenRowScalar,   softResampleRowScalar, dimRowScalar};
     return k;
 }
 

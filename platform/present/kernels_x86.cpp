@@ -921,6 +921,64 @@ __attribute__((target("avx2"))) void paletteSoftenRowAvx2(const std::uint32_t* l
         out);
 }
 
+// Eight outputs at a time where all their pixels lie within eight of the
+// row (a window from the first one's left neighbour on): the softened pixels
+// looked up by level keys as paletteSoftenRowAvx2 does, then blended as
+// resampleRowAvx2 blends.
+__attribute__((target("avx2"))) void softResampleRowAvx2(const std::uint32_t* line, int length, const SoftSteps& steps,
+                                                         int n, int edge, std::uint32_t* out) {
+    const Kernels& scalar = scalarKernels();
+    alignas(16) std::uint8_t table[16];
+    const auto w = static_cast<std::uint32_t>(edge);
+    for (std::uint32_t a = 0; a < 4; ++a) {
+        for (std::uint32_t b = 0; b < 4; ++b)
+            table[4 * a + b] = static_cast<std::uint8_t>((a * 0x55 * (256 - w) + b * 0x55 * w + 128) >> 8);
+    }
+    const __m256i blends = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+    const __m256i mask = _mm256_set1_epi32(0x030303), zero = _mm256_setzero_si256();
+    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9,
+                                              10, 11, 10, 11, 10, 11, 10, 11);
+    const __m256i spreadHi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13,
+                                              12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int from = steps.pixel[0][i] - 1;
+        if (steps.pixel[1][i + 7] + 1 - from > 7) {
+            scalar.softResampleRow(line, length,
+                                   SoftSteps{{steps.pixel[0] + i, steps.pixel[1] + i},
+                                             {steps.towards[0] + i, steps.towards[1] + i},
+                                             steps.weight + i},
+                                   8, edge, out + i);
+            continue;
+        }
+        const __m256i base = _mm256_set1_epi32(from);
+        const __m256i window = _mm256_and_si256(_mm256_srli_epi32(loadAvx2(line + from), 6), mask);
+        __m256i soft[2];
+        for (int j = 0; j < 2; ++j) {
+            const __m256i p = _mm256_permutevar8x32_epi32(
+                window,
+                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.pixel[j] + i)), base));
+            const __m256i t = _mm256_permutevar8x32_epi32(
+                window,
+                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.towards[j] + i)), base));
+            soft[j] = _mm256_shuffle_epi8(blends, _mm256_add_epi32(_mm256_slli_epi32(p, 2), t));
+        }
+        const __m256i w8 =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steps.weight + i)));
+        const __m256i wLo = _mm256_shuffle_epi8(w8, spreadLo), wHi = _mm256_shuffle_epi8(w8, spreadHi);
+        const __m256i lo = towardsAvx2(_mm256_unpacklo_epi8(soft[0], zero), _mm256_unpacklo_epi8(soft[1], zero), wLo);
+        const __m256i hi = towardsAvx2(_mm256_unpackhi_epi8(soft[0], zero), _mm256_unpackhi_epi8(soft[1], zero), wHi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    if (i < n) {
+        scalar.softResampleRow(line, length,
+                               SoftSteps{{steps.pixel[0] + i, steps.pixel[1] + i},
+                                         {steps.towards[0] + i, steps.towards[1] + i},
+                                         steps.weight + i},
+                               n - i, edge, out + i);
+    }
+}
+
 __attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
     const __m256i zero = _mm256_setzero_si256(), b = _mm256_set1_epi16(static_cast<short>(brightness));
     int i = 0;
@@ -948,14 +1006,17 @@ __attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, 
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
-    static const Kernels k{"ssse3",        indexRowSsse3,  textRowSsse3,        blendRowSse2,   resampleRowSse2,
-                           textLinesSsse3, softenRowSsse3, indexSoftenRowSsse3, softenRowSsse3, dimRowSsse3};
+    static const Kernels k{
+        "ssse3",        indexRowSsse3,  textRowSsse3,        blendRowSse2,   resampleRowSse2,
+        textLinesSsse3, softenRowSsse3, indexSoftenRowSsse3, softenRowSsse3, scalarKernels().softResampleRow,
+        dimRowSsse3};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
     static const Kernels k{"avx2",        indexRowAvx2,  textRowAvx2,        blendRowAvx2,         resampleRowAvx2,
-                           textLinesAvx2, softenRowAvx2, indexSoftenRowAvx2, paletteSoftenRowAvx2, dimRowAvx2};
+                           textLinesAvx2, softenRowAvx2, indexSoftenRowAvx2, paletteSoftenRowAvx2, softResampleRowAvx2,
+                           dimRowAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <random>
@@ -204,6 +205,57 @@ TEST_P(WideKernel, SoftenedPaletteRowsMatchTheReference) {
                 wide.paletteSoftenRow(line.data(), n, before, after, k, weight, got.data());
                 ASSERT_EQ(got, want) << wide.name << " k " << k << " weight " << weight << " n " << n;
             }
+        }
+    }
+}
+
+// The softened fractional step as the window's plans have it (pixels close
+// together: the wide path) and with pixels far apart (the plain one), up to
+// the neighbours beyond both ends.
+TEST_P(WideKernel, SoftenedStepsMatchTheReference) {
+    for (int length : {640, 720}) {
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(length) + 9);
+        for (auto& p : row) p = plat::kPalette[rng() % 16];
+        const std::uint32_t* line = row.data() + 1;
+        auto check = [&](const std::vector<int>(&pixel)[2], const std::vector<int>(&towards)[2],
+                         const std::vector<std::uint16_t>& weight, const std::string& what) {
+            const int n = static_cast<int>(weight.size());
+            for (int edge : {48, 77}) {
+                const plat::present::SoftSteps steps{
+                    {pixel[0].data(), pixel[1].data()}, {towards[0].data(), towards[1].data()}, weight.data()};
+                std::vector<std::uint32_t> want(weight.size() + 1, 0xDEADBEEF), got = want;
+                scalar.softResampleRow(line, length, steps, n, edge, want.data());
+                wide.softResampleRow(line, length, steps, n, edge, got.data());
+                ASSERT_EQ(got, want) << wide.name << " " << what << " edge " << edge;
+            }
+        };
+        for (int output : {1000, 1280, 1600, 1920, 2000, 700}) {
+            const plat::present::AxisPlan plan = plat::present::planAxis(length, output);
+            std::vector<int> pixel[2], towards[2];
+            for (int j = 0; j < 2; ++j) {
+                for (int i = 0; i < output; ++i) {
+                    const int at = (j == 0 ? plan.first : plan.second)[static_cast<std::size_t>(i)];
+                    const int end = at % plan.factor;
+                    pixel[j].push_back(at / plan.factor);
+                    towards[j].push_back(at / plan.factor + (end == 0 ? -1 : end == plan.factor - 1 ? 1 : 0));
+                }
+            }
+            check(pixel, towards, plan.weight, std::to_string(length) + " to " + std::to_string(output));
+        }
+        for (int n : kLengths) {
+            std::vector<int> pixel[2], towards[2];
+            std::vector<std::uint16_t> weight;
+            int at = 0, next = 0;
+            for (int i = 0; i < n; ++i) {
+                at = std::min(length - 1, at + static_cast<int>(rng() % 3));
+                next = std::max(next, std::min(length - 1, at + static_cast<int>(rng() % 2)));
+                pixel[0].push_back(at);
+                pixel[1].push_back(next);
+                towards[0].push_back(at + static_cast<int>(rng() % 3) - 1);
+                towards[1].push_back(next + static_cast<int>(rng() % 3) - 1);
+                weight.push_back(static_cast<std::uint16_t>(rng() % 257));
+            }
+            check(pixel, towards, weight, "random steps, n " + std::to_string(n));
         }
     }
 }
