@@ -940,8 +940,13 @@ __attribute__((target("avx2"))) void softResampleRowAvx2(const std::uint32_t* li
                                               10, 11, 10, 11, 10, 11, 10, 11);
     const __m256i spreadHi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13,
                                               12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
-    // Outputs i .. i + 7.
-    auto block = [&](int i) __attribute__((target("avx2"))) {
+    if (n < 8) {
+        scalar.softResampleRow(line, length, steps, n, edge, out);
+        return;
+    }
+    // Eight outputs a step; the last step overlaps the one before where n is
+    // no multiple of eight.
+    for (int i = 0;; i = std::min(i + 8, n - 8)) {
         const int from = steps.pixel[0][i] - 1;
         if (steps.pixel[1][i + 7] + 1 - from > 7) {
             scalar.softResampleRow(line, length,
@@ -949,34 +954,30 @@ __attribute__((target("avx2"))) void softResampleRowAvx2(const std::uint32_t* li
                                              {steps.towards[0] + i, steps.towards[1] + i},
                                              steps.weight + i},
                                    8, edge, out + i);
-            return;
+        } else {
+            const __m256i base = _mm256_set1_epi32(from);
+            const __m256i window = _mm256_and_si256(_mm256_srli_epi32(loadAvx2(line + from), 6), mask);
+            __m256i soft[2];
+            for (int j = 0; j < 2; ++j) {
+                const __m256i p = _mm256_permutevar8x32_epi32(
+                    window,
+                    _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.pixel[j] + i)), base));
+                const __m256i t = _mm256_permutevar8x32_epi32(
+                    window,
+                    _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.towards[j] + i)), base));
+                soft[j] = _mm256_shuffle_epi8(blends, _mm256_add_epi32(_mm256_slli_epi32(p, 2), t));
+            }
+            const __m256i w8 =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steps.weight + i)));
+            const __m256i wLo = _mm256_shuffle_epi8(w8, spreadLo), wHi = _mm256_shuffle_epi8(w8, spreadHi);
+            const __m256i lo =
+                towardsAvx2(_mm256_unpacklo_epi8(soft[0], zero), _mm256_unpacklo_epi8(soft[1], zero), wLo);
+            const __m256i hi =
+                towardsAvx2(_mm256_unpackhi_epi8(soft[0], zero), _mm256_unpackhi_epi8(soft[1], zero), wHi);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
         }
-        const __m256i base = _mm256_set1_epi32(from);
-        const __m256i window = _mm256_and_si256(_mm256_srli_epi32(loadAvx2(line + from), 6), mask);
-        __m256i soft[2];
-        for (int j = 0; j < 2; ++j) {
-            const __m256i p = _mm256_permutevar8x32_epi32(
-                window,
-                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.pixel[j] + i)), base));
-            const __m256i t = _mm256_permutevar8x32_epi32(
-                window,
-                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.towards[j] + i)), base));
-            soft[j] = _mm256_shuffle_epi8(blends, _mm256_add_epi32(_mm256_slli_epi32(p, 2), t));
-        }
-        const __m256i w8 =
-            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steps.weight + i)));
-        const __m256i wLo = _mm256_shuffle_epi8(w8, spreadLo), wHi = _mm256_shuffle_epi8(w8, spreadHi);
-        const __m256i lo = towardsAvx2(_mm256_unpacklo_epi8(soft[0], zero), _mm256_unpacklo_epi8(soft[1], zero), wLo);
-        const __m256i hi = towardsAvx2(_mm256_unpackhi_epi8(soft[0], zero), _mm256_unpackhi_epi8(soft[1], zero), wHi);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
-    };
-    if (n < 8) {
-        scalar.softResampleRow(line, length, steps, n, edge, out);
-        return;
+        if (i + 8 >= n) break;
     }
-    int i = 0;
-    for (; i + 8 <= n; i += 8) block(i);
-    if (i < n) block(n - 8);  // the last eight again, overlapping the ones before
 }
 
 __attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
