@@ -1,7 +1,7 @@
 // Speed of turning the screen into window pixels, stage by stage and whole,
 // with the scalar reference kernels next to the SSSE3 and AVX2 ones: colour
 // conversion, text rendering, the smooth scaling step, a full present and the
-// changed-region path, at 1x, 2x and a fractional window size, each of the
+// changed-region path, at 1x, 2x, 3x and two fractional window sizes, each of the
 // last two in the sharp and the CRT look.
 #include <benchmark/benchmark.h>
 
@@ -143,8 +143,9 @@ BENCHMARK(BM_BlendRows)->ArgNames({"kernels"})->DenseRange(0, 2);
 
 // ---- The whole pipeline into a window surface ----
 
-// Window sizes: 1x, 2x, fractional and 3x.
-constexpr int kSizes[4][2] = {{640, 480}, {1280, 960}, {1000, 750}, {1920, 1440}};
+// Window sizes: 1x, 2x, fractional, 3x and fractional above twice the
+// picture's height (where the CRT look has its scan lines).
+constexpr int kSizes[5][2] = {{640, 480}, {1280, 960}, {1000, 750}, {1920, 1440}, {1600, 1200}};
 
 struct Rig {
     // With a fourth argument, the look: 0 sharp, 1 CRT.
@@ -179,7 +180,7 @@ void BM_PresentFull(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFull)
     ->ArgNames({"kernels", "text", "size", "crt"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2, 3, 4}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The yardstick of a full present: copying a picture of the window's size.
@@ -193,7 +194,7 @@ void BM_CopyWindowPicture(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_CopyWindowPicture)->ArgName("size")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyWindowPicture)->ArgName("size")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // A typical frame: in graphics a few small objects move (a game frame), in
 // text the cursor blinks and a line of text is written.
@@ -228,7 +229,7 @@ void BM_PresentChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentChanged)
     ->ArgNames({"kernels", "text", "size", "crt"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2, 3, 4}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // Nothing changed: what every idle look at the screen costs.

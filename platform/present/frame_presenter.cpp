@@ -12,6 +12,36 @@ namespace {
 int sourceWidthOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextColumns * kTextCellWidth : kScreenWidth; }
 int sourceHeightOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextRows * kTextCellHeight : kScreenHeight; }
 
+// The fractional step's positions and weights along an axis, as the plan
+// has them, but blending two positions inside one source pixel too: in a
+// softened row a pixel's ends differ from its middle.
+void blendWithinPixels(const AxisPlan& axis, std::vector<int>& first, std::vector<int>& second,
+                       std::vector<std::uint16_t>& weight) {
+    const auto n = static_cast<std::size_t>(axis.output);
+    first.resize(n);
+    second.resize(n);
+    weight.resize(n);
+    const std::int64_t enlarged = std::int64_t{axis.source} * axis.factor;
+    const std::int64_t unit = 2 * std::int64_t{axis.output};
+    for (std::size_t i = 0; i < n; ++i) {
+        // Output pixel i's centre in enlarged pixels, in units of 1 / unit.
+        const std::int64_t scaled = (2 * static_cast<std::int64_t>(i) + 1) * enlarged - axis.output;
+        std::int64_t lo = scaled <= 0 ? 0 : scaled / unit;
+        std::int64_t w = scaled <= 0 ? 0 : ((scaled % unit) * 256 + unit / 2) / unit;
+        if (lo >= enlarged - 1) {
+            lo = enlarged - 1;
+            w = 0;
+        }
+        if (w == 256) {
+            ++lo;
+            w = 0;
+        }
+        first[i] = static_cast<int>(lo);
+        second[i] = static_cast<int>(w == 0 ? lo : lo + 1);
+        weight[i] = static_cast<std::uint16_t>(w);
+    }
+}
+
 }  // namespace
 
 const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const Surface& surface) {
@@ -45,7 +75,16 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
     if (plan_.x.reduces() || plan_.y.reduces()) {
         if (!sourceChanges_.empty() && plan_.x.output > 0 && plan_.y.output > 0) renderReduced(frame, surface);
     } else {
-        for (const Rect& r : sourceChanges_) renderRect(frame, r, surface);
+        for (Rect r : sourceChanges_) {
+            // A softened pixel's ends show its neighbours: the columns
+            // beside a change change with it.
+            if (softenEnlarged_) {
+                const int x0 = std::max(r.x - 1, 0), x1 = std::min(r.x + r.w + 1, sourceWidth);
+                r.x = x0;
+                r.w = x1 - x0;
+            }
+            renderRect(frame, r, surface);
+        }
     }
     if (!valid_) {
         changed_.assign(1, Rect{0, 0, surface.width, surface.height});
@@ -74,8 +113,30 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     for (int oy = 0; oy < plan_.y.output; ++oy) {
         darkRow_[static_cast<std::size_t>(oy)] = oy + 1 == plan_.y.output || lineOf(oy + 1) != lineOf(oy);
     }
-    // Softening along the line, after a whole-number enlargement.
-    softenEnlarged_ = plan_.x.exact && plan_.x.factor >= 2;
+    // Softening along the line where the enlargement before any fractional
+    // step gives each picture pixel two ends.
+    softenEnlarged_ = plan_.x.factor >= 2;
+    if (softenEnlarged_ && !plan_.x.exact) {
+        std::vector<int> first, second;
+        blendWithinPixels(plan_.x, first, second, softWeight_);
+        // The same step by source pixels: the position's pixel, and which
+        // neighbour its end blends towards.
+        const int k = plan_.x.factor;
+        const auto towards = [k](int position) {
+            const int at = position / k, end = position % k;
+            return at + (end == 0 ? -1 : end == k - 1 ? 1 : 0);
+        };
+        const auto n = static_cast<std::size_t>(plan_.x.output);
+        for (int j = 0; j < 2; ++j) {
+            const std::vector<int>& position = j == 0 ? first : second;
+            softPixel_[j].resize(n);
+            softTowards_[j].resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                softPixel_[j][i] = position[i] / k;
+                softTowards_[j][i] = towards(position[i]);
+            }
+        }
+    }
 }
 
 std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int x) const {
@@ -91,23 +152,48 @@ std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int 
     return shown >= 0 && (look.bits(line) & (0x80u >> shown)) ? look.fg : look.bg;
 }
 
-void FramePresenter::softenRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* enlarged) {
-    const int k = plan_.x.factor;
-    const int n = x1 - x0;
-    const int width = n * k;
-    // Each output pixel's neighbour across its picture pixel's edge (itself
-    // inside a picture pixel, and at the picture's edge; outside the row,
-    // from the screen), then every pixel mixed towards it by the blend
-    // kernel: a mix with itself changes nothing, and a busy picture costs
-    // no more than a plain one.
-    neighbours_.resize(static_cast<std::size_t>(width));
-    std::uint32_t* nb = neighbours_.data();
-    std::copy_n(enlarged, width, nb);
-    for (std::ptrdiff_t first = k; first < width; first += k) nb[first] = enlarged[first - 1];
-    for (std::ptrdiff_t last = k - 1; last + 1 < width; last += k) nb[last] = enlarged[last + 1];
-    if (x0 > 0) nb[0] = sourcePixel(frame, row, x0 - 1);
-    if (x1 < plan_.x.source) nb[width - 1] = sourcePixel(frame, row, x1);
-    kernels_->blendRow(enlarged, nb, width, kEdgeSoftening, enlarged);
+const std::uint32_t* FramePresenter::produceSoftRow(const FrameInput& frame, int row, int x0, int x1,
+                                                    std::uint32_t* out) {
+    const Screen& screen = *frame.screen;
+    const AxisPlan& ax = plan_.x;
+    const int k = ax.factor, n = x1 - x0;
+    const std::uint8_t* src = screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth;
+    // The row at the picture's size: a line of the text band (palette colours) in text mode.
+    const std::uint32_t* line = nullptr;
+    if (screen.mode == DisplayMode::Text) {
+        line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, 1) +
+               (row % kTextCellHeight) * bandPitch_ + x0;
+    }
+    // Beyond the columns drawn the neighbours are on the screen; at the
+    // picture's edge a pixel has none and its end keeps its colour.
+    const int left = x0 > 0 ? x0 - 1 : x0, right = x1 < ax.source ? x1 : x1 - 1;
+    if (ax.exact) {
+        if (line) {
+            kernels_->paletteSoftenRow(line, n, sourcePixel(frame, row, left), sourcePixel(frame, row, right), k,
+                                       kEdgeSoftening, out);
+        } else {
+            kernels_->indexSoftenRow(src + x0, n, src[left], src[right], k, kEdgeSoftening, out);
+        }
+        return out;
+    }
+    // The fractional step straight from the row, its columns [x0, x1) and
+    // their neighbours in place in a row with room for one beyond each end
+    // (and the kernel's reading past the last).
+    softRow_.resize(static_cast<std::size_t>(ax.source) + 9);
+    std::uint32_t* whole = softRow_.data() + 1;
+    if (line) {
+        std::copy_n(line, n, whole + x0);
+    } else {
+        kernels_->indexRow(src + x0, n, 1, whole + x0);
+    }
+    whole[x0 - 1] = sourcePixel(frame, row, left);
+    whole[x1] = sourcePixel(frame, row, right);
+    const auto from = static_cast<std::size_t>(hx0_);
+    const SoftSteps steps{{softPixel_[0].data() + from, softPixel_[1].data() + from},
+                          {softTowards_[0].data() + from, softTowards_[1].data() + from},
+                          softWeight_.data() + from};
+    kernels_->softResampleRow(whole, ax.source, steps, hx1_ - hx0_, kEdgeSoftening, out);
+    return out;
 }
 
 void FramePresenter::textLines9(const FrameInput& frame, int textRow, int c0, int c1, int k, std::uint32_t* out,
@@ -140,6 +226,7 @@ const std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textR
 }
 
 const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {
+    if (softenEnlarged_) return produceSoftRow(frame, row, x0, x1, out);
     const Screen& screen = *frame.screen;
     const AxisPlan& ax = plan_.x;
     // Before a fractional step the source row itself, from which each
@@ -150,7 +237,6 @@ const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row
         const std::uint8_t* src = screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth + x0;
         if (ax.exact) {
             kernels_->indexRow(src, x1 - x0, k, out);
-            if (softenEnlarged_) softenRow(frame, row, x0, x1, out);
             return out;
         }
         line_.resize(kScreenWidth);
@@ -159,12 +245,7 @@ const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row
     } else {
         line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, k) +
                (row % kTextCellHeight) * bandPitch_;
-        if (ax.exact) {
-            if (!softenEnlarged_) return line + static_cast<std::ptrdiff_t>(x0) * k;
-            std::copy_n(line + static_cast<std::ptrdiff_t>(x0) * k, (x1 - x0) * k, out);
-            softenRow(frame, row, x0, x1, out);
-            return out;
-        }
+        if (ax.exact) return line + static_cast<std::ptrdiff_t>(x0) * k;
     }
     const auto from = static_cast<std::size_t>(hx0_);
     kernels_->resampleRow(line, ax.source, ax.firstSourceOf.data() + from, ax.secondSourceOf.data() + from,
@@ -286,11 +367,9 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
 
     const bool scanLines = plannedLook_ == Look::Crt && plan_.y.output >= 2 * ay.source;
     auto isDark = [&](int oy) { return scanLines && darkRow_[static_cast<std::size_t>(oy)]; };
-    if (scanLines && black_.size() < static_cast<std::size_t>(width))
-        black_.assign(static_cast<std::size_t>(width), 0u);
-    // A row at the scan lines' brightness: blended towards black.
+    // A row at the scan lines' brightness.
     auto darken = [&](const std::uint32_t* in, std::uint32_t* out) {
-        kernels_->blendRow(in, black_.data(), width, 256 - kScanLineBrightness, out);
+        kernels_->dimRow(in, width, kScanLineBrightness, out);
     };
     // The darker line between picture lines: its row, made as any other, dimmed in place.
     auto dim = [&](int oy, std::uint32_t* out) {
@@ -330,8 +409,14 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
         }
         const std::uint32_t* a = rowOf(ra, -1);
         const std::uint32_t* b = rowOf(rb, slotOf(ra));
+        if (isDark(oy)) {
+            // Blended aside and dimmed on the way: the surface row written once.
+            blended_.resize(static_cast<std::size_t>(width));
+            kernels_->blendRow(a, b, width, w, blended_.data());
+            darken(blended_.data(), out);
+            continue;
+        }
         kernels_->blendRow(a, b, width, w, out);
-        dim(oy, out);
     }
     changed_.push_back(Rect{t.x + hx0_, t.y + oy0, width, oy1 - oy0});
 }

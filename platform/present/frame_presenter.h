@@ -56,9 +56,10 @@ private:
     // Planned for the surface and the look: with scan lines, which output
     // rows are the darker ones.
     void makePlan(int sourceWidth, int sourceHeight, const Surface& surface);
-    // The CRT look's softening of a row enlarged by a whole factor: source
-    // columns [x0, x1) in `enlarged`, their neighbours read from the screen.
-    void softenRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* enlarged);
+    // produceRow in the CRT look: the row enlarged by the whole factor with
+    // soft pixel edges, made from the row at the picture's own size, and any
+    // fractional step taken from that enlarged row.
+    const std::uint32_t* produceSoftRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out);
     // One source pixel's colour as shown.
     std::uint32_t sourcePixel(const FrameInput& frame, int row, int x) const;
     // Text row `textRow`'s 16 lines of cells [c0, c1) at enlargement k, nine
@@ -69,7 +70,7 @@ private:
     const Kernels* kernels_;
     Look look_ = Look::Sharp;
     Look plannedLook_ = Look::Sharp;
-    bool softenEnlarged_ = false;  // soften rows after a whole-number enlargement
+    bool softenEnlarged_ = false;  // rows enlarged with soft pixel edges (produceSoftRow)
     ChangeTracker tracker_;
     ScalePlan plan_;
     bool valid_ = false;
@@ -87,10 +88,14 @@ private:
     std::ptrdiff_t bandPitch_ = 0;
     std::vector<std::uint32_t> picture_;  // the whole picture, for a reduction
     AxisTaps tapsX_, tapsY_;
-    std::vector<std::uint32_t> eightDots_;   // text lines as the font draws them, before their ninth dots
-    std::vector<std::uint32_t> black_;       // what a scan line is blended towards
-    std::vector<bool> darkRow_;              // per output row of the target
-    std::vector<std::uint32_t> neighbours_;  // each pixel's neighbour across its edge, while a row is softened
+    std::vector<std::uint32_t> eightDots_;  // text lines as the font draws them, before their ninth dots
+    std::vector<bool> darkRow_;             // per output row of the target
+    std::vector<std::uint32_t> blended_;    // a blended row before it is dimmed
+    std::vector<std::uint32_t> softRow_;    // a row with its neighbours, before a softened fractional step
+    // The softened fractional step (blendWithinPixels) by the source pixels
+    // the kernel reads.
+    std::vector<std::uint16_t> softWeight_;
+    std::vector<int> softPixel_[2], softTowards_[2];
 };
 
 }  // namespace plat::present

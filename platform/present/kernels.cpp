@@ -72,10 +72,54 @@ void resampleRowScalar(const std::uint32_t* line, int /*length*/, const int* fir
     for (int i = 0; i < n; ++i) blendRowScalar(line + first[i], line + second[i], 1, weight[i], out + i);
 }
 
+void softenRowScalar(const std::uint32_t* line, int n, std::uint32_t before, std::uint32_t after, int k, int weight,
+                     std::uint32_t* out) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t p = line[i];
+        const std::uint32_t left = i > 0 ? line[i - 1] : before, right = i + 1 < n ? line[i + 1] : after;
+        blendRowScalar(&p, &left, 1, weight, out);
+        for (int j = 1; j + 1 < k; ++j) out[j] = p;
+        blendRowScalar(&p, &right, 1, weight, out + k - 1);
+        out += k;
+    }
+}
+
+void indexSoftenRowScalar(const std::uint8_t* src, int n, std::uint8_t before, std::uint8_t after, int k, int weight,
+                          std::uint32_t* out) {
+    // A row at a time would need room for any n: a pixel at a time, with its neighbours.
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t p = kPalette[colourIndex(src[i])];
+        softenRowScalar(&p, 1, kPalette[colourIndex(i > 0 ? src[i - 1] : before)],
+                        kPalette[colourIndex(i + 1 < n ? src[i + 1] : after)], k, weight, out);
+        out += k;
+    }
+}
+
+void softResampleRowScalar(const std::uint32_t* line, int /*length*/, const SoftSteps& steps, int n, int edge,
+                           std::uint32_t* out) {
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t soft[2];
+        for (int j = 0; j < 2; ++j)
+            blendRowScalar(line + steps.pixel[j][i], line + steps.towards[j][i], 1, edge, soft + j);
+        blendRowScalar(soft, soft + 1, 1, steps.weight[i], out + i);
+    }
+}
+
+void dimRowScalar(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
+    const auto b = static_cast<std::uint32_t>(brightness);
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t p = 0;
+        for (int shift = 0; shift < 24; shift += 8) p |= ((((in[i] >> shift) & 0xFF) * b + 128) >> 8) << shift;
+        out[i] = p;
+    }
+}
+
 }  // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels k{"scalar", indexRowScalar, textRowScalar, blendRowScalar, resampleRowScalar, textLinesScalar};
+    static const Kernels k{"scalar",          indexRowScalar,        textRowScalar,   blendRowScalar,
+                           resampleRowScalar, textLinesScalar,       softenRowScalar, indexSoftenRowScalar,
+                           softenRowScalar,   softResampleRowScalar, dimRowScalar};
     return k;
 }
 

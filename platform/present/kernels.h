@@ -11,6 +11,16 @@
 
 namespace plat::present {
 
+// The CRT look's fractional step along a row, output pixel by output pixel:
+// two softened pixels of the row, each pixel[j][i] blended towards
+// towards[j][i] (itself between a pixel's ends, else a neighbour), and those
+// two blended by weight[i]. pixel[0][i] <= pixel[1][i], and both grow with i.
+struct SoftSteps {
+    const int* pixel[2];
+    const int* towards[2];
+    const std::uint16_t* weight;
+};
+
 struct Kernels {
     const char* name;
     // n colour numbers (low four bits count) -> n * k 0x00RRGGBB pixels, each
@@ -35,6 +45,33 @@ struct Kernels {
     // cursor are looked at once for all its lines.
     void (*textLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell, int k,
                       std::uint32_t* out, std::ptrdiff_t pitch);
+    // A row enlarged k times (k >= 2) with soft pixel edges: each of the n
+    // pixels becomes k, the first blended towards its left neighbour and the
+    // last towards its right one by `weight` (0-256) as blendRow does, those
+    // between as they are. `before` and `after` are the neighbours of the
+    // first and the last pixel across the row's ends.
+    void (*softenRow)(const std::uint32_t* line, int n, std::uint32_t before, std::uint32_t after, int k, int weight,
+                      std::uint32_t* out);
+    // softenRow of the colours of n colour numbers (low four bits count),
+    // `before` and `after` the colour numbers beyond the row's ends.
+    void (*indexSoftenRow)(const std::uint8_t* src, int n, std::uint8_t before, std::uint8_t after, int k, int weight,
+                           std::uint32_t* out);
+    // softenRow of palette colours: every channel of line's pixels, before
+    // and after one of 0x00, 0x55, 0xAA and 0xFF, as the palette's are (a
+    // wide kernel looks the blends up by those four levels; other colours
+    // come out wrong, though still inside out's n * k pixels).
+    void (*paletteSoftenRow)(const std::uint32_t* line, int n, std::uint32_t before, std::uint32_t after, int k,
+                             int weight, std::uint32_t* out);
+    // n output pixels of `steps` from a row of palette colours (as
+    // paletteSoftenRow has them), softened by `edge` as softenRow softens
+    // and blended as resampleRow blends. Positions lie in -1..length:
+    // line[-1] and line[length] are the neighbours beyond the row's ends;
+    // a wide kernel reads eight at a time, up to line[length + 7].
+    void (*softResampleRow)(const std::uint32_t* line, int length, const SoftSteps& steps, int n, int edge,
+                            std::uint32_t* out);
+    // out = in * brightness / 256 per colour channel (brightness 0-256),
+    // rounded as blendRow rounds a blend towards black. out may be in.
+    void (*dimRow)(const std::uint32_t* in, int n, int brightness, std::uint32_t* out);
 };
 
 // The portable reference.

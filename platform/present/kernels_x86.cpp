@@ -3,7 +3,9 @@
 // code runs only where __builtin_cpu_supports says it may.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/present/kernels.h"
 #include "platform/screen/palette.h"
@@ -205,6 +207,161 @@ void resampleRowSse2(const std::uint32_t* line, int length, const int* first, co
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
     }
     if (i < n) scalarKernels().resampleRow(line, length, first + i, second + i, weight + i, n - i, out + i);
+}
+
+// ---- The CRT look's edges and scan lines (SSSE3) ----
+
+// A blend of pixels towards their neighbours by one weight, as blendRow: for
+// even weights inside 2..254 the halves of both weights fit signed bytes, so
+// one multiply-add per channel pair does it; other weights mix 16-bit lanes.
+struct EdgeWeightsSse {
+    bool pairs;
+    __m128i pair, round;  // (256 - w) / 2 and w / 2 as byte pairs; 256 for (x + 64) >> 7
+    __m128i wa, wb, half, zero;
+};
+
+inline EdgeWeightsSse edgeWeightsSse(int weight) {
+    EdgeWeightsSse e;
+    e.pairs = weight % 2 == 0 && weight >= 2 && weight <= 254;
+    e.pair = _mm_set1_epi16(static_cast<short>(((weight / 2) << 8) | ((256 - weight) / 2)));
+    e.round = _mm_set1_epi16(256);
+    e.wa = _mm_set1_epi16(static_cast<short>(256 - weight));
+    e.wb = _mm_set1_epi16(static_cast<short>(weight));
+    e.half = _mm_set1_epi16(128);
+    e.zero = _mm_setzero_si128();
+    return e;
+}
+
+// (p * (256 - w) + q * w + 128) >> 8 per channel: with halved weights that is
+// (p * wa/2 + q * wb/2 + 64) >> 7, which the rounding multiply by 256 gives.
+__attribute__((target("ssse3"))) inline __m128i edgeSsse3(__m128i p, __m128i q, const EdgeWeightsSse& e) {
+    if (e.pairs) {
+        const __m128i lo = _mm_mulhrs_epi16(_mm_maddubs_epi16(_mm_unpacklo_epi8(p, q), e.pair), e.round);
+        const __m128i hi = _mm_mulhrs_epi16(_mm_maddubs_epi16(_mm_unpackhi_epi8(p, q), e.pair), e.round);
+        return _mm_packus_epi16(lo, hi);
+    }
+    const __m128i lo = mixSse2(_mm_unpacklo_epi8(p, e.zero), _mm_unpacklo_epi8(q, e.zero), e.wa, e.wb, e.half);
+    const __m128i hi = mixSse2(_mm_unpackhi_epi8(p, e.zero), _mm_unpackhi_epi8(q, e.zero), e.wa, e.wb, e.half);
+    return _mm_packus_epi16(lo, hi);
+}
+
+inline __m128i loadSse2(const std::uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+inline __m128i selectSse2(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Where each of the 4k output pixels of four source pixels comes from: the
+// byte shuffle of RepeatSsse3, and whether it is its pixel's first or last.
+struct EdgeRepeatSsse3 {
+    RepeatSsse3 repeat;
+    __m128i first[kMaxVectorRepeat], last[kMaxVectorRepeat];
+};
+
+__attribute__((target("ssse3"))) void makeEdgeRepeatSsse3(int k, EdgeRepeatSsse3& r) {
+    makeRepeatSsse3(k, r.repeat);
+    for (int c = 0; c < k; ++c) {
+        alignas(16) std::int32_t first[4], last[4];
+        for (int j = 0; j < 4; ++j) {
+            first[j] = (4 * c + j) % k == 0 ? -1 : 0;
+            last[j] = (4 * c + j) % k == k - 1 ? -1 : 0;
+        }
+        r.first[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
+        r.last[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(last));
+    }
+}
+
+// The tables for each k from 3 to kMaxVectorRepeat, made once.
+__attribute__((target("ssse3"))) const EdgeRepeatSsse3& edgeRepeatSsse3(int k) {
+    static const auto tables = []() __attribute__((target("ssse3"))) {
+        auto t = std::make_unique<EdgeRepeatSsse3[]>(kMaxVectorRepeat + 1);
+        for (int factor = 3; factor <= kMaxVectorRepeat; ++factor) makeEdgeRepeatSsse3(factor, t[factor]);
+        return t;
+    }
+    ();
+    return tables[k];
+}
+
+// Four pixels' k outputs each from the pixels and their ends' blends.
+__attribute__((target("ssse3"))) inline void storeEdgesSsse3(__m128i p, __m128i left, __m128i right, int k,
+                                                             const EdgeRepeatSsse3& r, std::uint32_t* o) {
+    if (k == 2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi32(left, right));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), _mm_unpackhi_epi32(left, right));
+        return;
+    }
+    for (int c = 0; c < k; ++c) {
+        const __m128i spread = r.repeat.chunk[c];
+        const __m128i v = selectSse2(r.first[c], _mm_shuffle_epi8(left, spread), _mm_shuffle_epi8(p, spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * c),
+                         selectSse2(r.last[c], _mm_shuffle_epi8(right, spread), v));
+    }
+}
+
+__attribute__((target("ssse3"))) void softenRowSsse3(const std::uint32_t* line, int n, std::uint32_t before,
+                                                     std::uint32_t after, int k, int weight, std::uint32_t* out) {
+    if (n < 5 || k < 2 || k > kMaxVectorRepeat) {
+        scalarKernels().softenRow(line, n, before, after, k, weight, out);
+        return;
+    }
+    const EdgeWeightsSse e = edgeWeightsSse(weight);
+    const EdgeRepeatSsse3& r = edgeRepeatSsse3(k);
+    // The first four pixels' left neighbours start with `before`, the last
+    // four's right ones end with `after`; between, both are read from the row
+    // (the last four may overlap the four before them, written again alike).
+    __m128i p = loadSse2(line);
+    storeEdgesSsse3(p, edgeSsse3(p, _mm_alignr_epi8(p, _mm_set1_epi32(static_cast<int>(before)), 12), e),
+                    edgeSsse3(p, loadSse2(line + 1), e), k, r, out);
+    int i = 4;
+    for (; i + 5 <= n; i += 4) {
+        p = loadSse2(line + i);
+        storeEdgesSsse3(p, edgeSsse3(p, loadSse2(line + i - 1), e), edgeSsse3(p, loadSse2(line + i + 1), e), k, r,
+                        out + static_cast<std::ptrdiff_t>(i) * k);
+    }
+    if (i < n) {
+        const int last = n - 4;
+        p = loadSse2(line + last);
+        storeEdgesSsse3(p, edgeSsse3(p, loadSse2(line + last - 1), e),
+                        edgeSsse3(p, _mm_alignr_epi8(_mm_set1_epi32(static_cast<int>(after)), p, 4), e), k, r,
+                        out + static_cast<std::ptrdiff_t>(last) * k);
+    }
+}
+
+// Colour numbers converted a chunk at a time, then softened: the
+// conversion's neighbours come along at the chunk's ends.
+constexpr int kSoftenChunk = 256;
+
+__attribute__((target("ssse3"))) void indexSoftenRowSsse3(const std::uint8_t* src, int n, std::uint8_t before,
+                                                          std::uint8_t after, int k, int weight, std::uint32_t* out) {
+    alignas(16) std::uint32_t colours[kSoftenChunk + 2];
+    for (int c0 = 0; c0 < n; c0 += kSoftenChunk) {
+        const int m = std::min(kSoftenChunk, n - c0);
+        indexRowSsse3(src + c0, m, 1, colours);
+        const std::uint32_t left = kPalette[colourIndex(c0 > 0 ? src[c0 - 1] : before)];
+        const std::uint32_t right = kPalette[colourIndex(c0 + m < n ? src[c0 + m] : after)];
+        softenRowSsse3(colours, m, left, right, k, weight, out + static_cast<std::ptrdiff_t>(c0) * k);
+    }
+}
+
+// Half brightness is the rounded average with black, one instruction for
+// four pixels; other brightnesses multiply 16-bit lanes as edgeSsse3 rounds.
+__attribute__((target("ssse3"))) void dimRowSsse3(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
+    const __m128i zero = _mm_setzero_si128(), b = _mm_set1_epi16(static_cast<short>(brightness));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i d;
+        if (brightness == 128) {
+            d = _mm_avg_epu8(v, zero);
+        } else {
+            // (128 c b + 2^14) >> 15 == (c b + 128) >> 8.
+            const __m128i lo = _mm_mulhrs_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(v, zero), 7), b);
+            const __m128i hi = _mm_mulhrs_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(v, zero), 7), b);
+            d = _mm_packus_epi16(lo, hi);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), d);
+    }
+    if (i < n) scalarKernels().dimRow(in + i, n - i, brightness, out + i);
 }
 
 // ---- AVX2 ----
@@ -423,15 +580,444 @@ __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, 
     if (i < n) resampleRowSse2(line, length, first + i, second + i, weight + i, n - i, out + i);
 }
 
+// ---- The CRT look's edges and scan lines (AVX2) ----
+
+struct EdgeWeightsAvx2 {
+    bool pairs;
+    __m256i pair, round, w, zero;
+};
+
+__attribute__((target("avx2"))) inline EdgeWeightsAvx2 edgeWeightsAvx2(int weight) {
+    EdgeWeightsAvx2 e;
+    e.pairs = weight % 2 == 0 && weight >= 2 && weight <= 254;
+    e.pair = _mm256_set1_epi16(static_cast<short>(((weight / 2) << 8) | ((256 - weight) / 2)));
+    e.round = _mm256_set1_epi16(256);
+    e.w = _mm256_set1_epi16(static_cast<short>(weight));
+    e.zero = _mm256_setzero_si256();
+    return e;
+}
+
+// As edgeSsse3; in-lane unpack and pack undo each other's order.
+template <bool kPairs>
+__attribute__((target("avx2"))) inline __m256i edgeAvx2(__m256i p, __m256i q, const EdgeWeightsAvx2& e) {
+    if constexpr (kPairs) {
+        const __m256i lo = _mm256_mulhrs_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(p, q), e.pair), e.round);
+        const __m256i hi = _mm256_mulhrs_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(p, q), e.pair), e.round);
+        return _mm256_packus_epi16(lo, hi);
+    }
+    const __m256i lo = towardsAvx2(_mm256_unpacklo_epi8(p, e.zero), _mm256_unpacklo_epi8(q, e.zero), e.w);
+    const __m256i hi = towardsAvx2(_mm256_unpackhi_epi8(p, e.zero), _mm256_unpackhi_epi8(q, e.zero), e.w);
+    return _mm256_packus_epi16(lo, hi);
+}
+
+__attribute__((target("avx2"))) inline __m256i loadAvx2(const std::uint32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// RepeatAvx2's lane permutations, with the lanes that are their pixel's first and last.
+struct EdgeRepeatAvx2 {
+    RepeatAvx2 repeat;
+    __m256i first[kMaxVectorRepeat], last[kMaxVectorRepeat];
+};
+
+__attribute__((target("avx2"))) void makeEdgeRepeatAvx2(int k, EdgeRepeatAvx2& r) {
+    makeRepeatAvx2(k, r.repeat);
+    for (int c = 0; c < k; ++c) {
+        alignas(32) std::int32_t first[8], last[8];
+        for (int j = 0; j < 8; ++j) {
+            first[j] = (8 * c + j) % k == 0 ? -1 : 0;
+            last[j] = (8 * c + j) % k == k - 1 ? -1 : 0;
+        }
+        r.first[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+        r.last[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(last));
+    }
+}
+
+__attribute__((target("avx2"))) const EdgeRepeatAvx2& edgeRepeatAvx2(int k) {
+    static const auto tables = []() __attribute__((target("avx2"))) {
+        auto t = std::make_unique<EdgeRepeatAvx2[]>(kMaxVectorRepeat + 1);
+        for (int factor = 3; factor <= kMaxVectorRepeat; ++factor) makeEdgeRepeatAvx2(factor, t[factor]);
+        return t;
+    }
+    ();
+    return tables[k];
+}
+
+// kK is k where it is 2 or 3, and 0 for any other k.
+template <int kK>
+__attribute__((target("avx2"))) inline void storeEdgesAvx2(__m256i p, __m256i left, __m256i right, int k,
+                                                           const EdgeRepeatAvx2& r, std::uint32_t* o) {
+    if constexpr (kK != 0) k = kK;
+    if (k == 2) {
+        // Pairs of pixels 0-1 and 4-5, 2-3 and 6-7, put in order.
+        const __m256i lo = _mm256_unpacklo_epi32(left, right), hi = _mm256_unpackhi_epi32(left, right);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+        return;
+    }
+    for (int c = 0; c < k; ++c) {
+        const __m256i spread = r.repeat.chunk[c];
+        const __m256i v = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(p, spread),
+                                             _mm256_permutevar8x32_epi32(left, spread), r.first[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8 * c),
+                            _mm256_blendv_epi8(v, _mm256_permutevar8x32_epi32(right, spread), r.last[c]));
+    }
+}
+
+// As softenRowSsse3, eight pixels at a time; the common factors and both
+// ways of blending each get a loop of their own.
+template <int kK, bool kPairs>
+__attribute__((target("avx2"))) void softenLoopAvx2(const std::uint32_t* line, int n, std::uint32_t before,
+                                                    std::uint32_t after, int k, const EdgeWeightsAvx2& e,
+                                                    const EdgeRepeatAvx2& r, std::uint32_t* out) {
+    __m256i p = loadAvx2(line);
+    const __m256i shiftedRight = _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+    storeEdgesAvx2<kK>(
+        p, edgeAvx2<kPairs>(p, _mm256_blend_epi32(shiftedRight, _mm256_set1_epi32(static_cast<int>(before)), 0x01), e),
+        edgeAvx2<kPairs>(p, loadAvx2(line + 1), e), k, r, out);
+    int i = 8;
+    for (; i + 9 <= n; i += 8) {
+        p = loadAvx2(line + i);
+        storeEdgesAvx2<kK>(p, edgeAvx2<kPairs>(p, loadAvx2(line + i - 1), e),
+                           edgeAvx2<kPairs>(p, loadAvx2(line + i + 1), e), k, r,
+                           out + static_cast<std::ptrdiff_t>(i) * k);
+    }
+    if (i < n) {
+        const int last = n - 8;
+        p = loadAvx2(line + last);
+        const __m256i shiftedLeft = _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+        storeEdgesAvx2<kK>(
+            p, edgeAvx2<kPairs>(p, loadAvx2(line + last - 1), e),
+            edgeAvx2<kPairs>(p, _mm256_blend_epi32(shiftedLeft, _mm256_set1_epi32(static_cast<int>(after)), 0x80), e),
+            k, r, out + static_cast<std::ptrdiff_t>(last) * k);
+    }
+}
+
+__attribute__((target("avx2"))) void softenRowAvx2(const std::uint32_t* line, int n, std::uint32_t before,
+                                                   std::uint32_t after, int k, int weight, std::uint32_t* out) {
+    if (n < 9 || k < 2 || k > kMaxVectorRepeat) {
+        softenRowSsse3(line, n, before, after, k, weight, out);
+        return;
+    }
+    const EdgeWeightsAvx2 e = edgeWeightsAvx2(weight);
+    const EdgeRepeatAvx2& r = edgeRepeatAvx2(k);
+    if (e.pairs) {
+        if (k == 2) return softenLoopAvx2<2, true>(line, n, before, after, k, e, r, out);
+        if (k == 3) return softenLoopAvx2<3, true>(line, n, before, after, k, e, r, out);
+        return softenLoopAvx2<0, true>(line, n, before, after, k, e, r, out);
+    }
+    softenLoopAvx2<0, false>(line, n, before, after, k, e, r, out);
+}
+
+// Every channel of every palette colour is one of four levels, 0x55 apart:
+// a blend of two colours is per channel one of 16, by the two levels.
+constexpr bool paletteOnLevels() {
+    for (std::uint32_t c : kPalette) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            if (((c >> shift) & 0xFF) % 0x55 != 0) return false;
+        }
+    }
+    return true;
+}
+static_assert(paletteOnLevels(), "indexSoftenRowAvx2 looks blends up by the palette's four levels");
+
+// Each colour number's levels (channel / 0x55), one byte a channel.
+struct LevelPlanes {
+    alignas(16) std::uint8_t blue[16];
+    alignas(16) std::uint8_t green[16];
+    alignas(16) std::uint8_t red[16];
+    std::uint32_t word[16];  // the three as a pixel's bytes
+};
+
+const LevelPlanes& levelPlanes() {
+    static const LevelPlanes l = [] {
+        LevelPlanes q{};
+        for (std::size_t i = 0; i < 16; ++i) {
+            q.blue[i] = static_cast<std::uint8_t>((kPalette[i] & 0xFF) / 0x55);
+            q.green[i] = static_cast<std::uint8_t>(((kPalette[i] >> 8) & 0xFF) / 0x55);
+            q.red[i] = static_cast<std::uint8_t>(((kPalette[i] >> 16) & 0xFF) / 0x55);
+            q.word[i] = q.blue[i] | (std::uint32_t{q.green[i]} << 8) | (std::uint32_t{q.red[i]} << 16);
+        }
+        return q;
+    }();
+    return l;
+}
+
+// n colour numbers -> their level words, as indexRowAvx2 converts them to colours.
+__attribute__((target("avx2"))) void levelRowAvx2(const std::uint8_t* src, int n, std::uint32_t* out) {
+    const LevelPlanes& pl = levelPlanes();
+    const __m256i blue = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pl.blue)));
+    const __m256i green = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pl.green)));
+    const __m256i red = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pl.red)));
+    const __m256i low4 = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i idx = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), low4);
+        const __m256i b = _mm256_shuffle_epi8(blue, idx), g = _mm256_shuffle_epi8(green, idx);
+        const __m256i r = _mm256_shuffle_epi8(red, idx);
+        const __m256i bgLo = _mm256_unpacklo_epi8(b, g), bgHi = _mm256_unpackhi_epi8(b, g);
+        const __m256i rLo = _mm256_unpacklo_epi8(r, zero), rHi = _mm256_unpackhi_epi8(r, zero);
+        const __m256i p0 = _mm256_unpacklo_epi16(bgLo, rLo), p1 = _mm256_unpackhi_epi16(bgLo, rLo);
+        const __m256i p2 = _mm256_unpacklo_epi16(bgHi, rHi), p3 = _mm256_unpackhi_epi16(bgHi, rHi);
+        std::uint32_t* o = out + i;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), _mm256_permute2x128_si256(p2, p3, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16), _mm256_permute2x128_si256(p0, p1, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 24), _mm256_permute2x128_si256(p2, p3, 0x31));
+    }
+    for (; i < n; ++i) out[i] = pl.word[colourIndex(src[i])];
+}
+
+// The blends of colour numbers by their level words: a channel's key is
+// 4 x its level + its neighbour's (no carry between bytes, the top byte stays
+// 0), and one byte shuffle looks all channels' blends up at once.
+__attribute__((target("avx2"))) void indexSoftenLoopAvx2(const std::uint32_t* levels, int m, __m256i blends,
+                                                         std::uint32_t* out) {
+    // levels[0] and levels[m + 1] are the neighbours beyond the ends.
+    auto block = [&](int i) __attribute__((target("avx2"))) {
+        const __m256i p = loadAvx2(levels + 1 + i);
+        const __m256i p4 = _mm256_slli_epi32(p, 2);
+        const __m256i left = _mm256_shuffle_epi8(blends, _mm256_add_epi32(p4, loadAvx2(levels + i)));
+        const __m256i right = _mm256_shuffle_epi8(blends, _mm256_add_epi32(p4, loadAvx2(levels + 2 + i)));
+        // Pairs of pixels 0-1 and 4-5, 2-3 and 6-7, put in order.
+        const __m256i lo = _mm256_unpacklo_epi32(left, right), hi = _mm256_unpackhi_epi32(left, right);
+        std::uint32_t* o = out + static_cast<std::ptrdiff_t>(i) * 2;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+    };
+    int i = 0;
+    for (; i + 8 <= m; i += 8) block(i);
+    if (i < m) block(m - 8);  // the last eight again, overlapping the ones before (m >= 8)
+}
+
+// From k = 3 on each output pixel has a key of its own: 4 x its pixel's
+// level word + the word of the pixel it blends towards (itself between the
+// ends). Eight outputs, chunk c of eight pixels' 8k, read the level words
+// from pixel window[c] on (of the eight, -1 the one before) and take their
+// pixel's from lane pixel[c], the other from lane towards[c].
+struct KeyChunksAvx2 {
+    int window[kMaxVectorRepeat];
+    __m256i pixel[kMaxVectorRepeat], towards[kMaxVectorRepeat];
+};
+
+__attribute__((target("avx2"))) const KeyChunksAvx2& keyChunksAvx2(int k) {
+    static const auto tables = []() __attribute__((target("avx2"))) {
+        auto t = std::make_unique<KeyChunksAvx2[]>(kMaxVectorRepeat + 1);
+        for (int factor = 3; factor <= kMaxVectorRepeat; ++factor) {
+            KeyChunksAvx2& chunks = t[factor];
+            for (int c = 0; c < factor; ++c) {
+                const int window = 8 * c / factor - 1;
+                alignas(32) std::int32_t pixel[8], towards[8];
+                for (int j = 0; j < 8; ++j) {
+                    const int q = 8 * c + j, at = q / factor, end = q % factor;
+                    pixel[j] = at - window;
+                    towards[j] = at + (end == 0 ? -1 : end == factor - 1 ? 1 : 0) - window;
+                }
+                chunks.window[c] = window;
+                chunks.pixel[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(pixel));
+                chunks.towards[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(towards));
+            }
+        }
+        return t;
+    }
+    ();
+    return tables[k];
+}
+
+template <int kK>
+__attribute__((target("avx2"))) void indexSoftenKeysAvx2(const std::uint32_t* levels, int m, int k, __m256i blends,
+                                                         const KeyChunksAvx2& t, std::uint32_t* out) {
+    if constexpr (kK != 0) k = kK;
+    auto block = [&](int i) __attribute__((target("avx2"))) {
+        std::uint32_t* o = out + static_cast<std::ptrdiff_t>(i) * k;
+        for (int c = 0; c < k; ++c) {
+            const __m256i v = loadAvx2(levels + 1 + i + t.window[c]);
+            const __m256i key = _mm256_add_epi32(_mm256_slli_epi32(_mm256_permutevar8x32_epi32(v, t.pixel[c]), 2),
+                                                 _mm256_permutevar8x32_epi32(v, t.towards[c]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8 * c), _mm256_shuffle_epi8(blends, key));
+        }
+    };
+    int i = 0;
+    for (; i + 8 <= m; i += 8) block(i);
+    if (i < m) block(m - 8);
+}
+
+// Softening by level words, a chunk of n pixels at a time: levels(c0, m,
+// words) puts pixels c0 .. c0 + m - 1's words at words[1 ..], their
+// neighbours' at words[0] and words[m + 1]. n >= 8, 2 <= k <= kMaxVectorRepeat.
+template <class Levels>
+__attribute__((target("avx2"))) void softenByLevelsAvx2(int n, int k, int weight, Levels levels, std::uint32_t* out) {
+    // Level a blended towards level b: blends[4a + b] (a itself at 5a).
+    alignas(16) std::uint8_t table[16];
+    const auto w = static_cast<std::uint32_t>(weight);
+    for (std::uint32_t a = 0; a < 4; ++a) {
+        for (std::uint32_t b = 0; b < 4; ++b)
+            table[4 * a + b] = static_cast<std::uint8_t>((a * 0x55 * (256 - w) + b * 0x55 * w + 128) >> 8);
+    }
+    const __m256i blends = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+    const KeyChunksAvx2& chunks = keyChunksAvx2(k);
+    // Room for the last chunk's windows past the neighbour, kept defined.
+    alignas(32) std::uint32_t words[kSoftenChunk + 16];
+    for (int c0 = 0; c0 < n; c0 += kSoftenChunk) {
+        // A last chunk shorter than a vector takes some of the one before.
+        int m = std::min(kSoftenChunk, n - c0);
+        if (m < 8) {
+            c0 = n - 8;
+            m = 8;
+        }
+        levels(c0, m, words);
+        std::fill_n(words + m + 2, 8, 0u);
+        std::uint32_t* o = out + static_cast<std::ptrdiff_t>(c0) * k;
+        if (k == 2) {
+            indexSoftenLoopAvx2(words, m, blends, o);
+        } else if (k == 3) {
+            indexSoftenKeysAvx2<3>(words, m, k, blends, chunks, o);
+        } else {
+            indexSoftenKeysAvx2<0>(words, m, k, blends, chunks, o);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void indexSoftenRowAvx2(const std::uint8_t* src, int n, std::uint8_t before,
+                                                        std::uint8_t after, int k, int weight, std::uint32_t* out) {
+    if (n < 8 || k < 2 || k > kMaxVectorRepeat) {
+        indexSoftenRowSsse3(src, n, before, after, k, weight, out);
+        return;
+    }
+    const LevelPlanes& pl = levelPlanes();
+    softenByLevelsAvx2(
+        n, k, weight,
+        [&](int c0, int m, std::uint32_t* words) __attribute__((target("avx2"))) {
+            words[0] = pl.word[colourIndex(c0 > 0 ? src[c0 - 1] : before)];
+            levelRowAvx2(src + c0, m, words + 1);
+            words[m + 1] = pl.word[colourIndex(c0 + m < n ? src[c0 + m] : after)];
+        },
+        out);
+}
+
+// A palette colour's level word: each channel's top two bits (0x00, 0x55,
+// 0xAA and 0xFF are levels 0 to 3).
+inline std::uint32_t levelsOf(std::uint32_t colour) { return (colour >> 6) & 0x030303u; }
+
+__attribute__((target("avx2"))) void paletteSoftenRowAvx2(const std::uint32_t* line, int n, std::uint32_t before,
+                                                          std::uint32_t after, int k, int weight, std::uint32_t* out) {
+    if (n < 8 || k < 2 || k > kMaxVectorRepeat) {
+        softenRowSsse3(line, n, before, after, k, weight, out);
+        return;
+    }
+    const __m256i mask = _mm256_set1_epi32(0x030303);
+    softenByLevelsAvx2(
+        n, k, weight,
+        [&](int c0, int m, std::uint32_t* words) __attribute__((target("avx2"))) {
+            words[0] = levelsOf(c0 > 0 ? line[c0 - 1] : before);
+            int i = 0;
+            for (; i + 8 <= m; i += 8) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 1 + i),
+                                    _mm256_and_si256(_mm256_srli_epi32(loadAvx2(line + c0 + i), 6), mask));
+            }
+            for (; i < m; ++i) words[1 + i] = levelsOf(line[c0 + i]);
+            words[m + 1] = levelsOf(c0 + m < n ? line[c0 + m] : after);
+        },
+        out);
+}
+
+// Eight outputs at a time where all their pixels lie within eight of the
+// row (a window from the first one's left neighbour on): the softened pixels
+// looked up by level keys as paletteSoftenRowAvx2 does, then blended as
+// resampleRowAvx2 blends.
+__attribute__((target("avx2"))) void softResampleRowAvx2(const std::uint32_t* line, int length, const SoftSteps& steps,
+                                                         int n, int edge, std::uint32_t* out) {
+    const Kernels& scalar = scalarKernels();
+    alignas(16) std::uint8_t table[16];
+    const auto w = static_cast<std::uint32_t>(edge);
+    for (std::uint32_t a = 0; a < 4; ++a) {
+        for (std::uint32_t b = 0; b < 4; ++b)
+            table[4 * a + b] = static_cast<std::uint8_t>((a * 0x55 * (256 - w) + b * 0x55 * w + 128) >> 8);
+    }
+    const __m256i blends = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+    const __m256i mask = _mm256_set1_epi32(0x030303), zero = _mm256_setzero_si256();
+    const __m256i spreadLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9,
+                                              10, 11, 10, 11, 10, 11, 10, 11);
+    const __m256i spreadHi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13,
+                                              12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
+    if (n < 8) {
+        scalar.softResampleRow(line, length, steps, n, edge, out);
+        return;
+    }
+    // Eight outputs a step; the last step overlaps the one before where n is
+    // no multiple of eight.
+    for (int i = 0;; i = std::min(i + 8, n - 8)) {
+        const int from = steps.pixel[0][i] - 1;
+        if (steps.pixel[1][i + 7] + 1 - from > 7) {
+            scalar.softResampleRow(line, length,
+                                   SoftSteps{{steps.pixel[0] + i, steps.pixel[1] + i},
+                                             {steps.towards[0] + i, steps.towards[1] + i},
+                                             steps.weight + i},
+                                   8, edge, out + i);
+        } else {
+            const __m256i base = _mm256_set1_epi32(from);
+            const __m256i window = _mm256_and_si256(_mm256_srli_epi32(loadAvx2(line + from), 6), mask);
+            __m256i soft[2];
+            for (int j = 0; j < 2; ++j) {
+                const __m256i p = _mm256_permutevar8x32_epi32(
+                    window,
+                    _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.pixel[j] + i)), base));
+                const __m256i t = _mm256_permutevar8x32_epi32(
+                    window,
+                    _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.towards[j] + i)), base));
+                soft[j] = _mm256_shuffle_epi8(blends, _mm256_add_epi32(_mm256_slli_epi32(p, 2), t));
+            }
+            const __m256i w8 =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steps.weight + i)));
+            const __m256i wLo = _mm256_shuffle_epi8(w8, spreadLo), wHi = _mm256_shuffle_epi8(w8, spreadHi);
+            const __m256i lo =
+                towardsAvx2(_mm256_unpacklo_epi8(soft[0], zero), _mm256_unpacklo_epi8(soft[1], zero), wLo);
+            const __m256i hi =
+                towardsAvx2(_mm256_unpackhi_epi8(soft[0], zero), _mm256_unpackhi_epi8(soft[1], zero), wHi);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+        }
+        if (i + 8 >= n) break;
+    }
+}
+
+__attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, int brightness, std::uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256(), b = _mm256_set1_epi16(static_cast<short>(brightness));
+    int i = 0;
+    if (brightness == 128) {
+        // Four vectors a step: the loop is otherwise as long as its one instruction of work.
+        for (; i + 32 <= n; i += 32) {
+            for (int q = 0; q < 4; ++q) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8 * q),
+                                    _mm256_avg_epu8(loadAvx2(in + i + 8 * q), zero));
+            }
+        }
+        for (; i + 8 <= n; i += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_avg_epu8(loadAvx2(in + i), zero));
+    } else {
+        for (; i + 8 <= n; i += 8) {
+            const __m256i v = loadAvx2(in + i);
+            const __m256i lo = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_unpacklo_epi8(v, zero), 7), b);
+            const __m256i hi = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_unpackhi_epi8(v, zero), 7), b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+        }
+    }
+    if (i < n) dimRowSsse3(in + i, n - i, brightness, out + i);
+}
+
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
-    static const Kernels k{"ssse3", indexRowSsse3, textRowSsse3, blendRowSse2, resampleRowSse2, textLinesSsse3};
+    static const Kernels k{
+        "ssse3",        indexRowSsse3,  textRowSsse3,        blendRowSse2,   resampleRowSse2,
+        textLinesSsse3, softenRowSsse3, indexSoftenRowSsse3, softenRowSsse3, scalarKernels().softResampleRow,
+        dimRowSsse3};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
-    static const Kernels k{"avx2", indexRowAvx2, textRowAvx2, blendRowAvx2, resampleRowAvx2, textLinesAvx2};
+    static const Kernels k{"avx2",        indexRowAvx2,  textRowAvx2,        blendRowAvx2,         resampleRowAvx2,
+                           textLinesAvx2, softenRowAvx2, indexSoftenRowAvx2, paletteSoftenRowAvx2, softResampleRowAvx2,
+                           dimRowAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 

@@ -375,6 +375,69 @@ TEST(PresenterCrt, PixelEdgesAreSoftenedAlongTheLine) {
     EXPECT_EQ(surface.at(0, y), 0xFFFFFFu) << "the picture's edge has no neighbour";
 }
 
+// At a fractional width the softened row, enlarged by the whole factor, is
+// what the last step blends from: across an edge between white and black a
+// bright row goes down in steps over both pixels' ends, where the sharp look
+// has at most the one column that blends the two; away from edges both looks
+// are the same, and each dark row is its bright one at half brightness.
+TEST(PresenterCrt, FractionalWidthsSoftenEdgesToo) {
+    struct Case {
+        int width, height;
+        plat::DisplayMode mode;
+        int edge;  // the source column where white ends
+    };
+    const Case cases[] = {
+        {1600, 1200, plat::DisplayMode::Graphics, 320},  // 2.5x of 640x480: factor 3, then a fractional step
+        {2000, 1500, plat::DisplayMode::Graphics, 317},  // 3.125x: factor 4
+        {1280, 960, plat::DisplayMode::Text, 360},       // 1.78x of 720x400: factor 2
+        {1920, 1440, plat::DisplayMode::Text, 360},      // 2.67x: factor 3
+    };
+    auto screen = std::make_unique<plat::Screen>();
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) screen->graphics.set(x, y, 0);
+    for (auto& cell : screen->text.cells) cell = {' ', 0x00};
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 40; ++column) screen->text.at(column, row) = {219, 0x0F};  // white blocks
+    const auto level = [](std::uint32_t p) { return static_cast<int>(p & 0xFF); };
+    for (const Case& c : cases) {
+        screen->mode = c.mode;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) screen->graphics.set(x, y, x < c.edge ? 15 : 0);
+        screen->touch();
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        TestSurface crt(c.width, c.height), sharp(c.width, c.height);
+        FramePresenter a, b;
+        a.setLook(plat::present::Look::Crt);
+        a.update(FrameInput{screen.get(), true, false}, crt.view());
+        b.update(FrameInput{screen.get(), true, false}, sharp.view());
+        const Rect t = plat::present::fitFourByThree(c.width, c.height);
+        // A dark row a third of the way down and the bright one above it.
+        int dark = t.y + t.h / 3;
+        while (level(crt.at(t.x + 1, dark)) == 255) ++dark;
+        const int bright = dark - 1;
+        ASSERT_EQ(crt.at(t.x + 1, bright), 0xFFFFFFu);
+        ASSERT_EQ(crt.at(t.x + 1, dark), 0x808080u);
+        int between[2] = {0, 0};  // columns strictly between white and black: crt, sharp
+        for (int x = t.x; x < t.x + t.w; ++x) {
+            const std::uint32_t soft = crt.at(x, bright), plain = sharp.at(x, bright);
+            ASSERT_EQ(soft, (soft & 0xFF) * 0x010101u) << "grey at " << x;
+            ASSERT_EQ(crt.at(x, dark), ((soft & 0xFF) * 128 + 128) / 256 * 0x010101u) << "dark row at " << x;
+            if (x > t.x) {
+                EXPECT_LE(level(soft), level(crt.at(x - 1, bright))) << "white to black at " << x;
+                EXPECT_LE(level(plain), level(sharp.at(x - 1, bright))) << "white to black at " << x;
+            }
+            between[0] += level(soft) != 0 && level(soft) != 255;
+            between[1] += level(plain) != 0 && level(plain) != 255;
+            const int far = std::abs((x - t.x) * (c.mode == plat::DisplayMode::Text ? 720 : 640) / t.w - c.edge);
+            if (far > 2) {
+                EXPECT_EQ(soft, plain) << "no edge near " << x;
+            }
+        }
+        EXPECT_GE(between[0], 2) << "both pixels' ends softened";
+        EXPECT_LE(between[1], 1) << "the sharp look only blends at the fractional step";
+    }
+}
+
 // ---- What counts as a change ----
 
 class Tracker : public testing::Test {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <random>
@@ -13,6 +14,7 @@
 
 #include "platform/present/rgba_kernels.h"
 #include "platform/present/scale_plan.h"
+#include "platform/screen/palette.h"
 
 namespace {
 
@@ -141,11 +143,173 @@ TEST_P(WideKernel, ResampledRowsMatchTheReference) {
     }
 }
 
+// Both ways of blending: even weights inside 2..254 by halved byte weights,
+// the others by 16-bit lanes; lengths around each vector step, as rows of a
+// changed span end anywhere.
+TEST_P(WideKernel, SoftenedRowsMatchTheReference) {
+    for (int k : {2, 3, 4, 5, 16, 17}) {
+        for (int weight : {0, 1, 48, 128, 255, 256}) {
+            for (int n : kLengths) {
+                std::vector<std::uint32_t> line(static_cast<std::size_t>(n));
+                for (auto& p : line) p = rng() & 0xFFFFFF;
+                // Runs of one colour too: a pixel beside its own colour keeps it.
+                for (std::size_t i = 0; i + 1 < line.size(); i += 5) line[i + 1] = line[i];
+                const std::uint32_t before = rng() & 0xFFFFFF, after = rng() & 0xFFFFFF;
+                std::vector<std::uint32_t> want(static_cast<std::size_t>(n * k) + 1, 0xDEADBEEF), got = want;
+                scalar.softenRow(line.data(), n, before, after, k, weight, want.data());
+                wide.softenRow(line.data(), n, before, after, k, weight, got.data());
+                ASSERT_EQ(got, want) << wide.name << " k " << k << " weight " << weight << " n " << n;
+            }
+        }
+    }
+}
+
+// Colour numbers softened as their colours are (the scalar reference against
+// its own conversion and softening, and every wide one against it), every
+// byte value, across the chunks the wide ones convert at a time.
+TEST_P(WideKernel, SoftenedColourNumbersAreTheirSoftenedColours) {
+    for (int k : {2, 3, 4, 5, 16, 17}) {
+        for (int weight : {0, 1, 48, 129, 256}) {
+            for (int n : {1, 7, 8, 9, 33, 255, 256, 257, 262, 263, 640}) {
+                std::vector<std::uint8_t> src(static_cast<std::size_t>(n));
+                for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+                for (std::size_t i = 0; i + 1 < src.size(); i += 3) src[i + 1] = src[i];
+                const auto before = static_cast<std::uint8_t>(rng()), after = static_cast<std::uint8_t>(rng());
+                std::vector<std::uint32_t> colours(src.size());
+                scalar.indexRow(src.data(), n, 1, colours.data());
+                std::vector<std::uint32_t> want(static_cast<std::size_t>(n * k) + 1, 0xDEADBEEF), got = want,
+                                                                                                  ref = want;
+                scalar.softenRow(colours.data(), n, plat::kPalette[before & 15], plat::kPalette[after & 15], k, weight,
+                                 want.data());
+                scalar.indexSoftenRow(src.data(), n, before, after, k, weight, ref.data());
+                ASSERT_EQ(ref, want) << "scalar k " << k << " weight " << weight << " n " << n;
+                wide.indexSoftenRow(src.data(), n, before, after, k, weight, got.data());
+                ASSERT_EQ(got, want) << wide.name << " k " << k << " weight " << weight << " n " << n;
+            }
+        }
+    }
+}
+
+// Rows of palette colours softened by their channels' levels, as any row is.
+TEST_P(WideKernel, SoftenedPaletteRowsMatchTheReference) {
+    const auto colour = [&] { return plat::kPalette[rng() % 16]; };
+    for (int k : {2, 3, 4, 5, 16, 17}) {
+        for (int weight : {0, 1, 48, 129, 256}) {
+            for (int n : {1, 7, 8, 9, 33, 255, 256, 257, 262, 263, 720}) {
+                std::vector<std::uint32_t> line(static_cast<std::size_t>(n));
+                for (auto& p : line) p = colour();
+                for (std::size_t i = 0; i + 1 < line.size(); i += 3) line[i + 1] = line[i];
+                const std::uint32_t before = colour(), after = colour();
+                std::vector<std::uint32_t> want(static_cast<std::size_t>(n * k) + 1, 0xDEADBEEF), got = want;
+                scalar.softenRow(line.data(), n, before, after, k, weight, want.data());
+                wide.paletteSoftenRow(line.data(), n, before, after, k, weight, got.data());
+                ASSERT_EQ(got, want) << wide.name << " k " << k << " weight " << weight << " n " << n;
+            }
+        }
+    }
+}
+
+// The softened fractional step as the window's plans have it (pixels close
+// together: the wide path) and with pixels far apart (the plain one), up to
+// the neighbours beyond both ends.
+TEST_P(WideKernel, SoftenedStepsMatchTheReference) {
+    for (int length : {640, 720}) {
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(length) + 9);
+        for (auto& p : row) p = plat::kPalette[rng() % 16];
+        const std::uint32_t* line = row.data() + 1;
+        auto check = [&](const std::vector<int>(&pixel)[2], const std::vector<int>(&towards)[2],
+                         const std::vector<std::uint16_t>& weight, const std::string& what) {
+            const int n = static_cast<int>(weight.size());
+            for (int edge : {48, 77}) {
+                const plat::present::SoftSteps steps{
+                    {pixel[0].data(), pixel[1].data()}, {towards[0].data(), towards[1].data()}, weight.data()};
+                std::vector<std::uint32_t> want(weight.size() + 1, 0xDEADBEEF), got = want;
+                scalar.softResampleRow(line, length, steps, n, edge, want.data());
+                wide.softResampleRow(line, length, steps, n, edge, got.data());
+                ASSERT_EQ(got, want) << wide.name << " " << what << " edge " << edge;
+            }
+        };
+        for (int output : {1000, 1280, 1600, 1920, 2000, 700}) {
+            const plat::present::AxisPlan plan = plat::present::planAxis(length, output);
+            std::vector<int> pixel[2], towards[2];
+            for (int j = 0; j < 2; ++j) {
+                for (int i = 0; i < output; ++i) {
+                    const int at = (j == 0 ? plan.first : plan.second)[static_cast<std::size_t>(i)];
+                    const int end = at % plan.factor;
+                    pixel[j].push_back(at / plan.factor);
+                    towards[j].push_back(at / plan.factor + (end == 0 ? -1 : end == plan.factor - 1 ? 1 : 0));
+                }
+            }
+            check(pixel, towards, plan.weight, std::to_string(length) + " to " + std::to_string(output));
+        }
+        for (int n : kLengths) {
+            std::vector<int> pixel[2], towards[2];
+            std::vector<std::uint16_t> weight;
+            int at = 0, next = 0;
+            for (int i = 0; i < n; ++i) {
+                at = std::min(length - 1, at + static_cast<int>(rng() % 3));
+                next = std::max(next, std::min(length - 1, at + static_cast<int>(rng() % 2)));
+                pixel[0].push_back(at);
+                pixel[1].push_back(next);
+                towards[0].push_back(at + static_cast<int>(rng() % 3) - 1);
+                towards[1].push_back(next + static_cast<int>(rng() % 3) - 1);
+                weight.push_back(static_cast<std::uint16_t>(rng() % 257));
+            }
+            check(pixel, towards, weight, "random steps, n " + std::to_string(n));
+        }
+    }
+}
+
+TEST_P(WideKernel, DimmedRowsMatchTheReferenceAlsoInPlace) {
+    for (int brightness : {0, 1, 77, 128, 200, 256}) {
+        for (int n : kLengths) {
+            std::vector<std::uint32_t> in(static_cast<std::size_t>(n));
+            for (auto& p : in) p = rng() & 0xFFFFFF;
+            std::vector<std::uint32_t> want(in.size() + 1, 0xDEADBEEF), got = want;
+            scalar.dimRow(in.data(), n, brightness, want.data());
+            wide.dimRow(in.data(), n, brightness, got.data());
+            ASSERT_EQ(got, want) << wide.name << " brightness " << brightness << " n " << n;
+            in.push_back(0xDEADBEEF);
+            wide.dimRow(in.data(), n, brightness, in.data());
+            ASSERT_EQ(in, want) << wide.name << " in place, brightness " << brightness << " n " << n;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Present, WideKernel, testing::ValuesIn(wideKernels()),
                          [](const testing::TestParamInfo<const Kernels*>& testCase) {
                              return std::string(testCase.param->name);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WideKernel);
+
+// The reference itself: a blend with each pixel's neighbour at its two ends
+// (the given ones beyond the row's ends), the pixel unchanged between; a scan
+// line at a share of each channel, as a blend towards black would make it.
+TEST(ScalarKernel, SoftenedRowBlendsEachPixelsEndsTowardsItsNeighbours) {
+    const Kernels& scalar = plat::present::scalarKernels();
+    const std::uint32_t line[] = {0x000000, 0xFFFFFF, 0xFFFFFF, 0x0000FF};
+    std::vector<std::uint32_t> out(4 * 3);
+    scalar.softenRow(line, 4, 0x00FF00, 0xFF0000, 3, 64, out.data());
+    // 255 * 192 / 256 = 191.25 and 255 * 64 / 256 = 63.75, rounded.
+    const std::vector<std::uint32_t> want = {
+        0x004000, 0x000000, 0x404040,  // black: towards the green before the row, and towards white
+        0xBFBFBF, 0xFFFFFF, 0xFFFFFF,  // white: towards black, beside white
+        0xFFFFFF, 0xFFFFFF, 0xBFBFFF,  // white: beside white, towards blue
+        0x4040FF, 0x0000FF, 0x4000BF,  // blue: towards white, and towards the red after the row
+    };
+    EXPECT_EQ(out, want);
+    std::vector<std::uint32_t> twice(8);
+    scalar.softenRow(line, 4, 0x00FF00, 0xFF0000, 2, 64, twice.data());
+    EXPECT_EQ(twice, (std::vector<std::uint32_t>{0x004000, 0x404040, 0xBFBFBF, 0xFFFFFF, 0xFFFFFF, 0xBFBFFF, 0x4040FF,
+                                                 0x4000BF}));
+
+    const std::uint32_t bright[] = {0xFFFFFF, 0x805501, 0x000000};
+    std::uint32_t dark[3];
+    scalar.dimRow(bright, 3, 128, dark);
+    EXPECT_EQ(std::vector<std::uint32_t>(dark, dark + 3), (std::vector<std::uint32_t>{0x808080, 0x402B01, 0}));
+    scalar.dimRow(bright, 3, 256, dark);
+    EXPECT_EQ(std::vector<std::uint32_t>(dark, dark + 3), (std::vector<std::uint32_t>(bright, bright + 3)));
+}
 
 TEST(ScalarKernel, TextRowDrawsGlyphColoursBlinkAndCursor) {
     // 'A' yellow on blue, then a blinking white full block on red.
