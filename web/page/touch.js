@@ -19,7 +19,7 @@ const pcKeyboard = document.getElementById('pc-keyboard');
 const pcKeysButton = document.getElementById('pc-keys');
 
 setUpStart(document.getElementById('status'));
-setUpTyping(stage);
+setUpTyping(stage, program);
 
 // Touch controls show on a device with a touch screen, and from the first touch on.
 const touchScreen = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
