@@ -449,7 +449,7 @@ describe('page extras', () => {
     }
   });
 
-  it('a page without a touch screen shows no touch controls: the picture has the width and is centred', kLimit,
+  it('a page without a touch screen shows no touch controls, and says how to play with keys: the picture has the width and is centred', kLimit,
     async () => {
       const page = await openPage(site, 'babble.html', { viewport: { width: 1920, height: 1200 } });
       try {
@@ -463,10 +463,14 @@ describe('page extras', () => {
             stageWidth: box('stage').width,
             offCentre: Math.abs(screen.left + screen.width / 2 - window.innerWidth / 2),
             width: window.innerWidth,
+            how: document.getElementById('how').innerText,
           };
         });
-        assert.deepEqual({ ...seen, offCentre: seen.offCentre <= 1 },
-          { touch: false, controlsShown: [], stageWidth: seen.width, offCentre: true, width: seen.width });
+        // The line on how to play speaks of keys, not of tapping.
+        assert.match(seen.how, /^O sets the number of parts, G makes a phrase/);
+        assert.doesNotMatch(seen.how, /tap/i);
+        assert.deepEqual({ ...seen, offCentre: seen.offCentre <= 1, how: undefined },
+          { touch: false, controlsShown: [], stageWidth: seen.width, offCentre: true, width: seen.width, how: undefined });
       } finally {
         await page.close();
       }

@@ -255,6 +255,25 @@ for (const phone of kPhones) {
   });
 }
 
+describe('the line on how to play on a 390 CSS pixel phone', () => {
+  it('speaks of the touch controls and keeps to one line, for every program', kLimit, async () => {
+    for (const program of ['skylaro', 'spiral', 'melody', 'babble', 'diagnose']) {
+      const page = await openPhone(program, kPhones[0]);
+      try {
+        const how = await page.evaluate(() => {
+          const shown = [...document.querySelectorAll('#how span')].filter((s) => s.getClientRects().length);
+          return shown.map((s) => ({ kind: s.className, lines: s.getClientRects().length, text: s.textContent }));
+        });
+        assert.equal(how.length, 1, `${program}: ${JSON.stringify(how)}`);
+        assert.equal(how[0].kind, 'how-touch', program);
+        assert.equal(how[0].lines, 1, `${program}: "${how[0].text}" takes ${how[0].lines} lines`);
+      } finally {
+        await page.close();
+      }
+    }
+  });
+});
+
 describe('on the narrowest phone, 320 CSS pixels wide', () => {
   it('every page keeps its header on one line and its controls on the screen and off the picture', kLimit, async () => {
     for (const program of ['skylaro', 'spiral', 'melody', 'babble', 'diagnose']) {
