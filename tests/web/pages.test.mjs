@@ -511,6 +511,39 @@ describe('page extras', () => {
       await page.close();
     }
   });
+
+  // Below twice the picture's height the look cannot show: pressed, the button
+  // says why on the status line and in its title, and the picture stays as it was.
+  it('the CRT look button, pressed where the picture is too small for it, says it shows at a larger size', kLimit,
+    async () => {
+      const page = await openProgram(site, 'babble');
+      try {
+        await page.setViewport({ width: 800, height: 600 });
+        await pause(300);
+        await capture(page, { waitingForKey: true });
+        const sharp = await canvasRows(page);
+        assert.ok(sharp.shownHeight < 800, `shown ${sharp.shownHeight} high`);
+        const title = await page.$eval('#look', (b) => b.title);
+        await page.click('#look');
+        const seen = () => page.$eval('#look', (b) => ({ pressed: b.getAttribute('aria-pressed'), title: b.title,
+          status: document.getElementById('status').textContent }));
+        const pressed = await seen();
+        assert.equal(pressed.pressed, 'true');
+        assert.match(pressed.status, /^The CRT look shows once the picture is larger/);
+        assert.equal(pressed.title, `${title} (it shows once the picture is larger)`);
+        assert.deepEqual((await canvasRows(page)).sums, sharp.sums, 'no scan lines at this size');
+        // Made large enough, the look shows and the note goes.
+        await page.setViewport({ width: 1600, height: 1400 });
+        await page.waitForFunction(() => document.getElementById('status').textContent === '', { timeout: 5000 });
+        assert.equal((await seen()).title, title);
+        await page.click('#look');
+        await page.setViewport({ width: 800, height: 600 });
+        await pause(200);
+        assert.deepEqual(await seen(), { pressed: 'false', title, status: '' }, 'off, the look has nothing to say');
+      } finally {
+        await page.close();
+      }
+    });
 });
 
 describe('loading', () => {
