@@ -464,13 +464,16 @@ describe('page extras', () => {
             offCentre: Math.abs(screen.left + screen.width / 2 - window.innerWidth / 2),
             width: window.innerWidth,
             how: document.getElementById('how').innerText,
+            hint: document.getElementById('status').textContent,
           };
         });
+        assert.equal(seen.hint, 'Press a key or click the picture to start; sound starts with it');
         // The line on how to play speaks of keys, not of tapping.
         assert.match(seen.how, /^O sets the number of parts, G makes a phrase/);
         assert.doesNotMatch(seen.how, /tap/i);
-        assert.deepEqual({ ...seen, offCentre: seen.offCentre <= 1, how: undefined },
-          { touch: false, controlsShown: [], stageWidth: seen.width, offCentre: true, width: seen.width, how: undefined });
+        assert.deepEqual({ ...seen, offCentre: seen.offCentre <= 1, how: undefined, hint: undefined },
+          { touch: false, controlsShown: [], stageWidth: seen.width, offCentre: true, width: seen.width, how: undefined,
+            hint: undefined });
       } finally {
         await page.close();
       }

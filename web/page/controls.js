@@ -52,8 +52,7 @@ function saveScreenshot() {
 // more (presenting.js): below that, pressed, the button and the status line
 // say so, until the picture is large enough or the look is off again.
 const kLookTitle = lookButton.title;
-const kLookWaits = 'The CRT look shows once the picture is larger: at twice its height, in a bigger window or ' +
-  'full screen';
+const kLookWaits = 'The CRT look shows once the picture is larger';
 
 // The picture's height on the screen, in device pixels, as presenting.js
 // fits it: the largest 4:3 box the stage holds.
