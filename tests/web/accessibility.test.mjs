@@ -98,6 +98,27 @@ describe('a screen reader', () => {
     }
   });
 
+  it('hears the typing box by what it is for, without a value of blanks, and the screen as ever', kLimit, async () => {
+    const page = await openProgram(site, 'diagnose', { plain: true });
+    try {
+      await page.focus('#typing');  // as a tap on the picture does, which opens a phone's keyboard
+      const tree = await page.accessibility.snapshot({ interestingOnly: false });
+      const boxes = [];
+      const walk = (node) => {
+        if (node.role === 'textbox') boxes.push(node);
+        for (const child of node.children ?? []) walk(child);
+      };
+      walk(tree);
+      assert.deepEqual(boxes.map((b) => ({ name: b.name, focused: b.focused })), [{ name: 'Keys for diagnose', focused: true }]);
+      // Whatever the box holds for Backspace's sake, nothing of it is read out: no spaces, no characters.
+      const spoken = [...(boxes[0].value ?? '')].filter((c) => !/\p{Cf}/u.test(c));
+      assert.deepEqual(spoken, [], `the box reads ${JSON.stringify(boxes[0].value)}`);
+      await assertReadable(page, replayLines('diagnose', ''));
+    } finally {
+      await page.close();
+    }
+  });
+
   it('reads diagnose\'s result after a typed name, with the cursor\'s place, announcing only the lines that changed', kLimit, async () => {
     const page = await openProgram(site, 'diagnose', { plain: true });
     try {

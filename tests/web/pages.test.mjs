@@ -449,7 +449,7 @@ describe('page extras', () => {
     }
   });
 
-  it('a page without a touch screen shows no touch controls: the picture has the width and is centred', kLimit,
+  it('a page without a touch screen shows no touch controls, and says how to play with keys: the picture has the width and is centred', kLimit,
     async () => {
       const page = await openPage(site, 'babble.html', { viewport: { width: 1920, height: 1200 } });
       try {
@@ -463,10 +463,17 @@ describe('page extras', () => {
             stageWidth: box('stage').width,
             offCentre: Math.abs(screen.left + screen.width / 2 - window.innerWidth / 2),
             width: window.innerWidth,
+            how: document.getElementById('how').innerText,
+            hint: document.getElementById('status').textContent,
           };
         });
-        assert.deepEqual({ ...seen, offCentre: seen.offCentre <= 1 },
-          { touch: false, controlsShown: [], stageWidth: seen.width, offCentre: true, width: seen.width });
+        assert.equal(seen.hint, 'Press a key or click the picture to start; sound starts with it');
+        // The line on how to play speaks of keys, not of tapping.
+        assert.match(seen.how, /^O sets the number of parts, G makes a phrase/);
+        assert.doesNotMatch(seen.how, /tap/i);
+        assert.deepEqual({ ...seen, offCentre: seen.offCentre <= 1, how: undefined, hint: undefined },
+          { touch: false, controlsShown: [], stageWidth: seen.width, offCentre: true, width: seen.width, how: undefined,
+            hint: undefined });
       } finally {
         await page.close();
       }
@@ -507,6 +514,39 @@ describe('page extras', () => {
       await page.close();
     }
   });
+
+  // Below twice the picture's height the look cannot show: pressed, the button
+  // says why on the status line and in its title, and the picture stays as it was.
+  it('the CRT look button, pressed where the picture is too small for it, says it shows at a larger size', kLimit,
+    async () => {
+      const page = await openProgram(site, 'babble');
+      try {
+        await page.setViewport({ width: 800, height: 600 });
+        await pause(300);
+        await capture(page, { waitingForKey: true });
+        const sharp = await canvasRows(page);
+        assert.ok(sharp.shownHeight < 800, `shown ${sharp.shownHeight} high`);
+        const title = await page.$eval('#look', (b) => b.title);
+        await page.click('#look');
+        const seen = () => page.$eval('#look', (b) => ({ pressed: b.getAttribute('aria-pressed'), title: b.title,
+          status: document.getElementById('status').textContent }));
+        const pressed = await seen();
+        assert.equal(pressed.pressed, 'true');
+        assert.match(pressed.status, /^The CRT look shows once the picture is larger/);
+        assert.equal(pressed.title, `${title} (it shows once the picture is larger)`);
+        assert.deepEqual((await canvasRows(page)).sums, sharp.sums, 'no scan lines at this size');
+        // Made large enough, the look shows and the note goes.
+        await page.setViewport({ width: 1600, height: 1400 });
+        await page.waitForFunction(() => document.getElementById('status').textContent === '', { timeout: 5000 });
+        assert.equal((await seen()).title, title);
+        await page.click('#look');
+        await page.setViewport({ width: 800, height: 600 });
+        await pause(200);
+        assert.deepEqual(await seen(), { pressed: 'false', title, status: '' }, 'off, the look has nothing to say');
+      } finally {
+        await page.close();
+      }
+    });
 });
 
 describe('loading', () => {

@@ -255,6 +255,67 @@ for (const phone of kPhones) {
   });
 }
 
+describe('the line on how to play on a 390 CSS pixel phone', () => {
+  it('speaks of the touch controls and keeps to one line, for every program', kLimit, async () => {
+    for (const program of ['skylaro', 'spiral', 'melody', 'babble', 'diagnose']) {
+      const page = await openPhone(program, kPhones[0]);
+      try {
+        const how = await page.evaluate(() => {
+          const shown = [...document.querySelectorAll('#how span')].filter((s) => s.getClientRects().length);
+          return shown.map((s) => ({ kind: s.className, lines: s.getClientRects().length, text: s.textContent }));
+        });
+        assert.equal(how.length, 1, `${program}: ${JSON.stringify(how)}`);
+        assert.equal(how[0].kind, 'how-touch', program);
+        assert.equal(how[0].lines, 1, `${program}: "${how[0].text}" takes ${how[0].lines} lines`);
+      } finally {
+        await page.close();
+      }
+    }
+  });
+});
+
+describe('"More" on a phone', () => {
+  it('opens the other buttons and the settings over the page, the picture staying where it was, and closes', kLimit,
+    async () => {
+      for (const phone of kPhones) {
+        const page = await openPhone('skylaro', phone);
+        try {
+          const where = () => page.evaluate(() => {
+            const r = document.getElementById('screen').getBoundingClientRect();
+            return { left: r.left, top: r.top, width: r.width, height: r.height };
+          });
+          await tap(page, '#screen');  // the first tap starts the program, and its line under the picture goes
+          await pause(100);
+          const closed = await where();
+          await tap(page, '#more');
+          await pause(100);
+          const panel = await page.evaluate(() => ['share', 'keys-file', 'screenshot', 'look', 'calm', 'speed',
+            'volume', 'mute', 'pause-when-away', 'more'].map((id) => {
+            const e = document.getElementById(id);
+            const r = (id === 'keys-file' ? e.parentElement : e).getBoundingClientRect();
+            return { id, shown: r.width > 0 && r.height > 0 && r.left >= 0 && r.right <= innerWidth && r.top >= 0 &&
+              r.bottom <= innerHeight };
+          }).filter((c) => !c.shown).map((c) => c.id));
+          assert.deepEqual(panel, [], `${phone.name}: not on the screen with More open`);
+          assert.equal(await page.$eval('#more', (b) => b.getAttribute('aria-expanded')), 'true');
+          assert.deepEqual(await where(), closed, `${phone.name}: the picture moved`);
+          // The panel's own buttons work in it; a press outside closes it.
+          const look = () => page.$eval('#look', (b) => b.getAttribute('aria-pressed'));
+          const was = await look();  // (remembered from the run before)
+          await tap(page, '#look');
+          assert.notEqual(await look(), was);
+          assert.equal(await page.evaluate(() => document.body.classList.contains('more-open')), true);
+          await tap(page, control('s'));
+          assert.equal(await page.evaluate(() => document.body.classList.contains('more-open')), false);
+          assert.equal(await page.$eval('#more', (b) => b.getAttribute('aria-expanded')), 'false');
+          assert.deepEqual(await layoutFaults(page), [], phone.name);
+        } finally {
+          await page.close();
+        }
+      }
+    });
+});
+
 describe('on the narrowest phone, 320 CSS pixels wide', () => {
   it('every page keeps its header on one line and its controls on the screen and off the picture', kLimit, async () => {
     for (const program of ['skylaro', 'spiral', 'melody', 'babble', 'diagnose']) {

@@ -171,6 +171,42 @@ describe('taking over a watched run', () => {
       assert.deepEqual(viewer.problems, []);
     });
   });
+
+  // On a narrow screen, where the header keeps its other buttons under "More".
+  it('says when the watched run has ended, keeps "Take over" in sight, and a key then plays on', kLimit, async () => {
+    const player = await openProgram(site, 'diagnose');
+    let shared;
+    try {
+      await perform(player, ['Ann', ['pause', 200]]);
+      shared = await share(player);
+    } finally {
+      await player.close();
+    }
+    await inFreshBrowser(async (context) => {
+      const viewer = await openPage(site, linkPath(shared.link), { hooks: true, context,
+        viewport: { width: 390, height: 844 } });
+      const takeOverShown = () => viewer.$eval('#take-over', (b) => b.getClientRects().length > 0 &&
+        getComputedStyle(b).visibility === 'visible' && !document.body.classList.contains('more-open'));
+      await viewer.waitForFunction(() => window.webTest.phases().includes('watching'), { timeout: 10000 });
+      assert.equal(await takeOverShown(), true, 'Take over in the header while watching');
+      await viewer.waitForFunction(() => window.webTest.phases().at(-1) === 'over', { timeout: 10000 });
+      assert.equal(await viewer.$eval('#status', (e) => e.textContent),
+        'The shared run ended and replayed exactly; a key or "Take over" plays on from here');
+      assert.equal(await takeOverShown(), true, 'Take over in the header once the run has ended');
+      await viewer.keyboard.press('Enter');
+      await viewer.waitForFunction(() => window.webTest.phases().at(-1) === 'live', { timeout: 5000 });
+      assert.match(await viewer.$eval('#status', (e) => e.textContent), /Taken over/);
+      assert.equal(await viewer.$eval('#take-over', (b) => b.hidden), true);
+      // The key that took over went to the program: its result is on the screen.
+      const shot = await capture(viewer, { waitingForKey: true });
+      await viewer.setViewport({ width: 1300, height: 1040 });  // Share without "More"
+      const { text } = await decodeLink((await share(viewer)).link);
+      assert.deepEqual(parseScript(scriptFromFileText(text)).events.map((e) => e.token).slice(-4),
+        ['A', 'n', 'n', '{enter}']);
+      assert.equal(differenceFromReplay('diagnose', shot, { script: text }), null);
+      assert.deepEqual(viewer.problems, []);
+    });
+  });
 });
 
 describe('a page reloaded mid-game', () => {

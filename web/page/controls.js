@@ -1,7 +1,7 @@
 // The status line under the picture and the page's buttons: start again
 // (once the program has ended), screenshot, full screen, the CRT look.
 import { restart } from './program.js';
-import { currentLook, shownPicture } from './presenting.js';
+import { currentLook, shownPicture, shownView } from './presenting.js';
 import { changeSettings } from './settings.js';
 
 const play = document.getElementById('play');
@@ -48,18 +48,51 @@ function saveScreenshot() {
 }
 
 // The look is one of the remembered settings, which shows it on the button.
+// The CRT look shows only where the picture is seen at twice its height or
+// more (presenting.js): below that, pressed, the button and the status line
+// say so, until the picture is large enough or the look is off again.
+const kLookTitle = lookButton.title;
+const kLookWaits = 'The CRT look shows once the picture is larger';
+
+// The picture's height on the screen, in device pixels, as presenting.js
+// fits it: the largest 4:3 box the stage holds.
+function crtShows() {
+  const stage = document.getElementById('stage');
+  const ratio = window.devicePixelRatio || 1;
+  const height = Math.round((Math.min(stage.clientWidth * ratio, (stage.clientHeight * ratio * 4) / 3) * 3) / 4);
+  return height >= 2 * shownView().picture.height;
+}
+
+function noteLook(pressed) {
+  const waits = currentLook() === 'crt' && !crtShows();
+  lookButton.title = waits ? `${kLookTitle} (it shows once the picture is larger)` : kLookTitle;
+  if (waits && pressed) showStatus(kLookWaits);
+  else if (!waits && status.textContent === kLookWaits) showStatus('');
+}
+
 function toggleLook() {
   changeSettings({ look: currentLook() === 'crt' ? 'sharp' : 'crt' });
+  noteLook(true);
 }
 
 export function setUpControls(programName) {
   program = programName;
-  // Narrow screens: More shows the header's other buttons on a second line.
+  // Narrow screens: More opens the header's other buttons and the settings
+  // in a panel over the top of the page; the header's own height stays in
+  // the page's flow, so the picture does not move. A press outside closes it.
   const more = document.getElementById('more');
-  more?.addEventListener('click', () => {
-    const open = document.body.classList.toggle('more-open');
+  const header = document.querySelector('header');
+  const openMore = (open) => {
+    if (open) document.body.style.setProperty('--header-height', `${header.getBoundingClientRect().height}px`);
+    document.body.classList.toggle('more-open', open);
     more.setAttribute('aria-expanded', String(open));
+  };
+  more?.addEventListener('click', () => {
+    openMore(!document.body.classList.contains('more-open'));
     more.blur();
+  });
+  document.addEventListener('pointerdown', (event) => {
+    if (document.body.classList.contains('more-open') && !header.contains(event.target)) openMore(false);
   });
   for (const [button, action] of [[screenshotButton, saveScreenshot], [fullscreenButton, toggleFullscreen],
     [lookButton, toggleLook]]) {
@@ -68,6 +101,7 @@ export function setUpControls(programName) {
       button.blur();  // keys go to the program, not to the button
     });
   }
+  window.addEventListener('resize', () => noteLook(false));
   restartButton.addEventListener('click', () => {
     restartButton.hidden = true;
     restartButton.blur();

@@ -89,6 +89,9 @@ export function phase(number) {
     showStatus('Catching up with where you left off…');
   } else if (run.phase === 'watching') {
     showStatus('Watching a shared run; "Take over" plays on from any moment');
+  } else if (run.phase === 'over') {
+    const how = run.result ? `The shared run ended and ${run.result}` : 'The watched run ended';
+    showStatus(`${how}; a key or "Take over" plays on from here`);
   } else if (run.phase === 'live' && was === 'catching up') {
     showStatus('Caught up: the run goes on');
   } else if (run.phase === 'live' && (was === 'watching' || was === 'over')) {
@@ -105,7 +108,7 @@ export function progress(now, end) {
 // one it was shared with.
 export function watchResult(difference, clock) {
   run.result = difference === '' ? 'replayed exactly' : `did not replay exactly: ${difference}`;
-  showStatus(`The shared run ${run.result}`);
+  showStatus(`The shared run ${run.result}`);  // (the phase that follows, if any, says more)
   announce('watchResult', { exact: difference === '', difference, clock });
 }
 
@@ -285,6 +288,11 @@ export function setUpSession(programName) {
     openFile(event.dataTransfer?.files?.[0]).catch((error) => refuse(`The file cannot be played: ${error.message}`));
   });
 
+  // Once a watched run is over, a key the program takes plays on with it:
+  // the key waits in the program's input as the take-over reaches it.
+  onPage('keyDown', (event) => {
+    if (run.phase === 'over' && event.defaultPrevented) takeOver();
+  });
   onPage('ended', (exitCode) => {
     save(exitCode);
     if (run.result) showStatus(`${program} ended (exit code ${exitCode}); the shared run ${run.result}`);

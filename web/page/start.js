@@ -2,9 +2,9 @@
 // status line says how to begin, and in full screen Esc goes to the program
 // where the browser lets a page keep it (Keyboard Lock); elsewhere an
 // 'escleavesfullscreen' event has the page say that Esc leaves full screen.
-const kHint = 'Press a key or tap the picture to start; sound starts with it';
-
-export function setUpStart(status) {
+// The hint speaks of tapping on a touch screen, of clicking elsewhere.
+export function setUpStart(status, touchScreen) {
+  const kHint = `Press a key or ${touchScreen ? 'tap' : 'click'} the picture to start; sound starts with it`;
   if (!status.textContent) status.textContent = kHint;
   const started = () => {
     window.removeEventListener('keydown', started, true);

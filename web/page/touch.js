@@ -18,11 +18,10 @@ const sides = { left: document.getElementById('controls-left'), right: document.
 const pcKeyboard = document.getElementById('pc-keyboard');
 const pcKeysButton = document.getElementById('pc-keys');
 
-setUpStart(document.getElementById('status'));
-setUpTyping(stage);
-
 // Touch controls show on a device with a touch screen, and from the first touch on.
 const touchScreen = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+setUpStart(document.getElementById('status'), touchScreen);
+setUpTyping(stage, program);
 function showTouch() {
   if (document.body.classList.contains('touch')) return;
   document.body.classList.add('touch');

@@ -7,8 +7,11 @@
 import { characterInit, sendInit, sendKey } from './keys-out.js';
 
 // The input holds this much text between keys, so Backspace always has
-// something to delete (an empty field sends no input event for it).
-const kKeep = '\u00a0'.repeat(8);
+// something to delete (an empty field sends no input event for it): zero-width
+// spaces, which a screen reader does not read out as the field's value (the
+// screen's text, in its own region, is what it reads) and which end a word
+// for the keyboard's suggestions as a space does.
+const kKeep = '\u200b'.repeat(8);
 
 let input = null;
 let shown = kKeep;
@@ -32,7 +35,7 @@ function follow() {
   shown = now;
 }
 
-export function setUpTyping(stage) {
+export function setUpTyping(stage, program) {
   input = document.createElement('input');
   input.id = 'typing';
   input.type = 'text';
@@ -42,7 +45,7 @@ export function setUpTyping(stage) {
   input.setAttribute('autocorrect', 'off');
   input.setAttribute('spellcheck', 'false');
   input.setAttribute('enterkeyhint', 'enter');
-  input.setAttribute('aria-label', 'Keys for the program');
+  input.setAttribute('aria-label', `Keys for ${program}`);
   stage.append(input);
   reset();
 
