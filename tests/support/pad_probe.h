@@ -1,0 +1,12 @@
+#pragma once
+// The gamepad probe (pad_probe.cpp): SDL's virtual game controller driven
+// in the program's own process, every key read noted in the file `logPath`.
+#include <string>
+
+#include "platform/platform.h"
+
+namespace probes {
+
+void pad(plat::Platform& p, const std::string& logPath);
+
+}  // namespace probes
