@@ -153,11 +153,12 @@ void pad(plat::Platform& p, const std::string& logPath) {
     watch(p, log, "stick-right-rest", 700ms);
 
     // Start pressed while the program waits for a key: the wait notices.
+    // Early in the wait, as a wait that slept on would sleep long.
     std::int16_t driver = 0, mode = 0;
     p.InitGraph(driver, mode, "");  // no blinking cursor to wake the wait
     for (int i = 0; i < 3; ++i) {
         std::thread presser([&pad, &log, i] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(30 + 20 * i));
             log.mark("start-pressed");
             pad->button(SDL_CONTROLLER_BUTTON_START, true);
         });
@@ -166,6 +167,34 @@ void pad(plat::Platform& p, const std::string& logPath) {
         pad->button(SDL_CONTROLLER_BUTTON_START, false);
         watch(p, log, "start-released", 40ms);
     }
+
+    // A second controller: its coming, its going and its stick resting a
+    // little off centre leave what the first one holds alone.
+    auto other = std::make_unique<VirtualPad>();
+    watch(p, log, "other-plugged", 100ms);
+    pad->button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    readOne(p, log, "first-holds-up");
+    other.reset();
+    watch(p, log, "other-unplugged", 800ms);
+    pad->button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    watch(p, log, "first-lets-go", 300ms);
+    other = std::make_unique<VirtualPad>();
+    watch(p, log, "other-plugged", 100ms);
+    pad->axis(SDL_CONTROLLER_AXIS_LEFTY, -30000);
+    readOne(p, log, "first-stick-up");
+    other->axis(SDL_CONTROLLER_AXIS_LEFTY, 3000);
+    watch(p, log, "other-stick-drifts", 800ms);
+    pad->axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    watch(p, log, "first-stick-rests", 300ms);
+    other->button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    readOne(p, log, "other-holds-down");
+    pad->button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    watch(p, log, "first-holds-down-too", 100ms);
+    other->button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    watch(p, log, "first-still-holds-down", 800ms);
+    pad->button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    watch(p, log, "first-lets-go", 300ms);
+    other.reset();
 
     // A held button repeats, and stops once its controller is pulled out.
     pad->button(SDL_CONTROLLER_BUTTON_A, true);

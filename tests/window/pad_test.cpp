@@ -26,7 +26,9 @@ protected:
         ASSERT_FALSE(dir.path().empty());
     }
 
-    std::string log() { return dir.read("script.log") + dir.read("program.log") + dir.read("tools.log") + dir.read("pad.log"); }
+    std::string log() {
+        return dir.read("script.log") + dir.read("program.log") + dir.read("tools.log") + dir.read("pad.log");
+    }
 
     void readLog() {
         std::istringstream in(dir.read("pad.log"));
@@ -121,10 +123,39 @@ TEST_F(Gamepad, ControllerKeysFromPluggingInToPullingOut) {
     }
     EXPECT_EQ(codes("start-released"), std::vector<int>{}) << log();
 
+    // Two controllers: one keeps repeating what it holds whatever the other does.
+    EXPECT_EQ(codes("other-plugged"), std::vector<int>{}) << log();
+    EXPECT_EQ(codes("first-holds-up"), (std::vector<int>{0, kUp})) << log();
+    EXPECT_EQ(codes("first-stick-up"), (std::vector<int>{0, kUp})) << log();
+    EXPECT_EQ(codes("other-holds-down"), (std::vector<int>{0, kDown})) << log();
+    EXPECT_EQ(codes("first-holds-down-too"), std::vector<int>{}) << log();
+    // Each phase only repeats the key of its press: the first repeat comes
+    // the PC's half second after it, none sooner.
+    const struct {
+        const char* press;
+        const char* phase;
+        int key;
+    } held[] = {{"first-holds-up", "other-unplugged", kUp},
+                {"first-stick-up", "other-stick-drifts", kUp},
+                {"other-holds-down", "first-still-holds-down", kDown}};
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.phase);
+        const auto repeated = codes(h.phase);
+        EXPECT_GE(repeated.size(), 4u) << log();
+        for (std::size_t i = 0; i < repeated.size(); ++i) EXPECT_EQ(repeated[i], i % 2 == 0 ? 0 : h.key) << log();
+        const auto first = keyTimes(h.press);
+        const auto repeats = keyTimes(h.phase);
+        if (!first.empty() && !repeats.empty()) {
+            EXPECT_GE(repeats[0] - first[0], 450) << log();
+        }
+    }
+    EXPECT_EQ(codes("first-lets-go"), std::vector<int>{}) << log();
+    EXPECT_EQ(codes("first-stick-rests"), std::vector<int>{}) << log();
+
     // A held: Space, repeated; the controller pulled out: no more.
-    const auto held = codes("held-a");
-    EXPECT_GE(held.size(), 2u) << log();
-    for (const int c : held) EXPECT_EQ(c, ' ') << log();
+    const auto heldA = codes("held-a");
+    EXPECT_GE(heldA.size(), 2u) << log();
+    for (const int c : heldA) EXPECT_EQ(c, ' ') << log();
     EXPECT_EQ(codes("unplugged"), std::vector<int>{}) << log();
 }
 
