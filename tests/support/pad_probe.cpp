@@ -1,6 +1,7 @@
-// The gamepad probe: a program in a window that plugs in SDL's virtual game
-// controller, works its d-pad, buttons and stick, and notes every key it
-// reads with the time it came, for tests/window/pad_test.cpp to judge.
+// The gamepad probe: a program in a window with SDL's virtual game
+// controllers, one plugged in before the window opens and others while it
+// runs, whose d-pads, buttons and sticks it works, noting every key it reads
+// with the time it came, for tests/window/pad_test.cpp to judge.
 #include "support/pad_probe.h"
 
 #include <SDL.h>
@@ -98,7 +99,14 @@ void watch(plat::Platform& p, PadLog& log, const char* phase, std::chrono::milli
     while (p.KeyPressed()) readOne(p, log, phase);
 }
 
+// The controller plugged in before the window opened, until the probe takes it.
+std::unique_ptr<VirtualPad> earlyPad;
+
 }  // namespace
+
+void plugPadBeforeStart() {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) earlyPad = std::make_unique<VirtualPad>();
+}
 
 void pad(plat::Platform& p, const std::string& logPath) {
     PadLog log(logPath);
@@ -109,10 +117,11 @@ void pad(plat::Platform& p, const std::string& logPath) {
     for (int i = 0; i < 1000 && !SDL_GetKeyboardFocus(); ++i) p.Delay(10000);
     log.mark(SDL_GetKeyboardFocus() ? "focused" : "unfocused");
 
-    auto pad = std::make_unique<VirtualPad>();
-    if (!pad->plugged()) p.Halt(3);
-    log.mark("plugged");
-    watch(p, log, "idle", 100ms);  // the window opens the controller
+    // The first controller was there before the window; the others come
+    // while it is open.
+    auto pad = std::move(earlyPad);
+    if (!pad || !pad->plugged()) p.Halt(3);
+    watch(p, log, "idle", 100ms);
 
     // The d-pad held: an arrow, repeated as a held key is, until let go.
     log.mark("up-held");

@@ -7,6 +7,8 @@
 
 namespace probes {
 
+// Plugs in the first controller, before the program's window opens.
+void plugPadBeforeStart();
 void pad(plat::Platform& p, const std::string& logPath);
 
 }  // namespace probes

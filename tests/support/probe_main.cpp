@@ -132,6 +132,7 @@ int runProbe(const std::string& name, int argc, char** argv) {
     if (name == "recolour") return runAsProgram(programName, argc, argv, probes::recolour);
     if (name == "pad") {
         const char* out = std::getenv("SUITE_HOST_PROBE_OUT");
+        probes::plugPadBeforeStart();
         return runAsProgram(programName, argc, argv,
                             [out](plat::Platform& p) { probes::pad(p, out ? out : "/dev/null"); });
     }

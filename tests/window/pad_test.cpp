@@ -1,7 +1,8 @@
-// A game controller in a real window under Xvfb: the pad probe, named
+// Game controllers in a real window under Xvfb: the pad probe, named
 // skylaro so the window gives it skylaro's buttons, plugs SDL's virtual
-// controller into its own process and reads the keys it makes. Skipped
-// where xvfb-run, xdotool or xwininfo is missing (failed in CI).
+// controllers into its own process (one before its window opens, others
+// while it runs) and reads the keys they make. Skipped where xvfb-run,
+// xdotool or xwininfo is missing (failed in CI).
 #include <gtest/gtest.h>
 
 #include <sstream>
