@@ -55,7 +55,7 @@ done
 
 # Host APIs and the only folders that may include them.
 declare -A SYSTEM=(
-    [SDL]="platform/sdl"
+    [SDL]="platform/sdl tests"
     [X11]="platform/sdl tests"
     [emscripten]="platform/web"
 )

@@ -123,7 +123,7 @@ bool SdlBackend::createWindow() {
 SdlBackend::~SdlBackend() {
     audio_.reset();  // first: its thread may still be at work in SDL
     presenter_.reset();
-    for (const auto id : controllers_) SDL_GameControllerClose(SDL_GameControllerFromInstanceID(id));
+    for (const auto& c : controllers_) SDL_GameControllerClose(SDL_GameControllerFromInstanceID(c.id));
     if (pad_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -310,37 +310,58 @@ std::optional<pad::Button> padButton(std::uint8_t sdlButton) {
 void SdlBackend::handleController(const SDL_Event& event) {
     if (!pad_) return;
     const auto now = Clock::now();
+    if (event.type == SDL_CONTROLLERDEVICEADDED) {
+        // `which` is the device index here, the instance id in every later event.
+        if (auto* controller = SDL_GameControllerOpen(event.cdevice.which)) {
+            controllers_.push_back({SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller))});
+        }
+        return;
+    }
+    const auto it = std::find_if(controllers_.begin(), controllers_.end(),
+                                 [&event](const Controller& c) { return c.id == event.cdevice.which; });
+    if (it == controllers_.end()) return;  // one this window never opened
     switch (event.type) {
-        case SDL_CONTROLLERDEVICEADDED:
-            // `which` is the device index here, the instance id in every later event.
-            if (auto* controller = SDL_GameControllerOpen(event.cdevice.which)) {
-                controllers_.push_back(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)));
-            }
-            break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            if (const auto it = std::find(controllers_.begin(), controllers_.end(), event.cdevice.which);
-                it != controllers_.end()) {
-                SDL_GameControllerClose(SDL_GameControllerFromInstanceID(*it));
-                controllers_.erase(it);
-            }
-            pad_->releaseAll();  // nothing stays held by a controller that is gone
-            stickX_ = stickY_ = 0;
+            // Nothing stays held by a controller that is gone.
+            for (int b = 0; b < pad::kButtonCount; ++b) holdButton(*it, static_cast<pad::Button>(b), false, now);
+            SDL_GameControllerClose(SDL_GameControllerFromInstanceID(it->id));
+            controllers_.erase(it);
+            moveStick(now);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             if (const auto b = padButton(event.cbutton.button)) {
-                pad_->button(*b, event.type == SDL_CONTROLLERBUTTONDOWN, now, padKeys_);
+                holdButton(*it, *b, event.type == SDL_CONTROLLERBUTTONDOWN, now);
             }
             break;
         case SDL_CONTROLLERAXISMOTION:
-            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stickX_ = event.caxis.value;
-            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stickY_ = event.caxis.value;
-            pad_->stick(stickX_, stickY_, now, padKeys_);
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) it->stickX = event.caxis.value;
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) it->stickY = event.caxis.value;
+            moveStick(now);
             break;
         default:
             break;
     }
     sendPadKeys();
+}
+
+void SdlBackend::holdButton(Controller& controller, pad::Button b, bool down, Clock::time_point now) {
+    const auto bit = static_cast<std::uint16_t>(1u << static_cast<unsigned>(b));
+    controller.buttons = static_cast<std::uint16_t>(down ? controller.buttons | bit : controller.buttons & ~bit);
+    const bool held = std::any_of(controllers_.begin(), controllers_.end(),
+                                  [bit](const Controller& c) { return (c.buttons & bit) != 0; });
+    // A press of a button another controller holds already is no new key.
+    if (down || !held) pad_->button(b, held, now, padKeys_);
+}
+
+void SdlBackend::moveStick(Clock::time_point now) {
+    int x = 0;
+    int y = 0;
+    for (const auto& c : controllers_) {
+        if (std::abs(c.stickX) > std::abs(x)) x = c.stickX;
+        if (std::abs(c.stickY) > std::abs(y)) y = c.stickY;
+    }
+    pad_->stick(x, y, now, padKeys_);
 }
 
 void SdlBackend::sendPadKeys() {

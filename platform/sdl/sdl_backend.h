@@ -79,7 +79,19 @@ private:
     void pushKey(Key key);
     void toggleFullscreen();
     // Game controllers: opened as they come, their buttons and stick as keys.
+    // An open one: what it holds, so one controller's buttons, stick
+    // and going leave what another holds alone.
+    struct Controller {
+        std::int32_t id = 0;        // its joystick instance id
+        std::uint16_t buttons = 0;  // a bit for each pad::Button held
+        int stickX = 0;
+        int stickY = 0;
+    };
     void handleController(const SDL_Event& event);
+    // A button of one controller went down or up; it is up once no controller holds it.
+    void holdButton(Controller& controller, pad::Button b, bool down, Clock::time_point now);
+    // The stick: on each axis, the controller's that is furthest off centre.
+    void moveStick(Clock::time_point now);
     void sendPadKeys();
     // Whether the window counts as away: it lost the focus or is hidden.
     bool away() const { return settings_.pauseWhenAway && (!focused_ || hidden_); }
@@ -102,11 +114,9 @@ private:
     InputSink* input_ = nullptr;
     bool dropNextText_ = false;  // the last key press decided its code itself
 
-    std::vector<std::int32_t> controllers_;  // the open controllers' joystick instance ids
-    std::optional<pad::PadInput> pad_;       // for a program the controls table names
+    std::vector<Controller> controllers_;
+    std::optional<pad::PadInput> pad_;  // for a program the controls table names
     std::vector<pad::PadKey> padKeys_;
-    int stickX_ = 0;
-    int stickY_ = 0;
 
     PlayerSettings settings_;
     DelayDeadlines deadlines_;

@@ -18,6 +18,7 @@
 #include "platform/launcher/launcher.h"
 #include "platform/posix/host_signals.h"
 #include "platform/sdl/sdl_backend.h"
+#include "support/pad_probe.h"
 #include "support/probes.h"
 
 // Asks an X11 window to close as a window manager's close button does (x11_close_request.cpp).
@@ -129,6 +130,12 @@ int runProbe(const std::string& name, int argc, char** argv) {
     }
     if (name == "no-graphics") return runAsProgram(programName, argc, argv, probes::drawWithoutGraphics);
     if (name == "recolour") return runAsProgram(programName, argc, argv, probes::recolour);
+    if (name == "pad") {
+        const char* out = std::getenv("SUITE_HOST_PROBE_OUT");
+        probes::plugPadBeforeStart();
+        return runAsProgram(programName, argc, argv,
+                            [out](plat::Platform& p) { probes::pad(p, out ? out : "/dev/null"); });
+    }
     if (name == "send-close") {
         const char* window = std::getenv("SUITE_HOST_PROBE_WINDOW");
         return window ? sendCloseRequest(std::strtoul(window, nullptr, 10)) : 2;
