@@ -195,9 +195,12 @@ void SdlBackend::pumpEvents() {
     signals_.check(*input_);
     // One look at the X connection, then what it brought: SDL_PollEvent
     // would look again before every event and once more after the last.
-    eventWait_->pump();
-    // Controllers are read here: the wait watches only the window's connection.
-    if (pad_) SDL_GameControllerUpdate();
+    const bool pumped = eventWait_->pump();
+    // SDL's pump reads the controllers and looks for new ones; between
+    // pumps the open controllers are read here, since the wait watches only
+    // the window's connection. Without one open that costs two system calls
+    // a look for nothing: a controller plugged in shows at the next pump.
+    if (pad_ && !pumped && !controllers_.empty()) SDL_GameControllerUpdate();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
     if (pad_) {

@@ -44,23 +44,39 @@ void SdlEventWait::until(Clock::time_point deadline) {
     pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(remaining).count();
     const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    ppoll(fds, wakeFd_ >= 0 ? 2 : 1, &timeout, nullptr);
+    // A wait that ran out found the connection quiet until its end, which
+    // counts as the next pump's look; anything else (input, a signal) is
+    // looked at again.
+    if (ppoll(fds, wakeFd_ >= 0 ? 2 : 1, &timeout, nullptr) == 0) {
+        quietAt_ = Clock::now();
+    } else {
+        quietAt_ = {};
+    }
 }
 
-void SdlEventWait::pump() {
+bool SdlEventWait::pump() {
     // Events the connection's library read while waiting for a reply may
     // wait unseen by this look; until() takes them in before any sleep, and
     // the full pump at least every kPumpInterval in a loop that never sleeps.
+    // A look at the connection found quiet less than kLookInterval ago stands
+    // for this one: a burst of pumps (a screenful of console output, a
+    // frame's delay and key check) costs one system call, not one each.
     if (display_) {
         auto* display = static_cast<Display*>(display_);
         const auto now = Clock::now();
-        pollfd fd{connectionFd_, POLLIN, 0};
-        if (now - lastFullPump_ < kPumpInterval && XEventsQueued(display, QueuedAlready) == 0 && poll(&fd, 1, 0) == 0) {
-            return;
+        if (now - lastFullPump_ < kPumpInterval && XEventsQueued(display, QueuedAlready) == 0) {
+            if (now - quietAt_ < kLookInterval) return false;
+            pollfd fd{connectionFd_, POLLIN, 0};
+            if (poll(&fd, 1, 0) == 0) {
+                quietAt_ = now;
+                return false;
+            }
         }
         lastFullPump_ = now;
+        quietAt_ = {};
     }
     SDL_PumpEvents();
+    return true;
 }
 
 }  // namespace plat

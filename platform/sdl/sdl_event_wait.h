@@ -27,12 +27,16 @@ public:
 
     // Has SDL take in the window's events, unless the X connection has
     // certainly brought none since the last time (then it costs one poll
-    // rather than SDL's many reads); at least every kPumpInterval it does.
-    void pump();
+    // rather than SDL's many reads, and nothing within kLookInterval of a
+    // look that found it quiet); at least every kPumpInterval it does.
+    // Returns whether SDL took them in.
+    bool pump();
 
 private:
     static constexpr auto kPumpInterval = std::chrono::milliseconds(50);
+    static constexpr auto kLookInterval = std::chrono::milliseconds(1);
     Clock::time_point lastFullPump_{};
+    Clock::time_point quietAt_{};  // when the connection was last seen with nothing to read
 
     void* display_ = nullptr;  // the X connection when the window is on X11
     int connectionFd_ = -1;
