@@ -40,7 +40,16 @@ void SdlEventWait::until(Clock::time_point deadline) {
     // pumped, and these two looks see what came in since.)
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     auto* display = static_cast<Display*>(display_);
-    if (XEventsQueued(display, QueuedAfterFlush) > 0) return;
+    if (XEventsQueued(display, QueuedAlready) > 0) return;
+    // The library reads the connection ahead only while it waits for a
+    // reply or takes in events, that is after a request (a present, a size
+    // asked for) or in SDL's pump: with neither since the connection was
+    // last found empty, nothing can wait unread, and nothing is left to
+    // flush. Otherwise one more look, which reads and flushes.
+    if (XNextRequest(display) != quietRequest_ || quietRequest_ == 0) {
+        if (XEventsQueued(display, QueuedAfterFlush) > 0) return;
+        quietRequest_ = XNextRequest(display);
+    }
     pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(remaining).count();
     const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
@@ -74,6 +83,7 @@ bool SdlEventWait::pump() {
         }
         lastFullPump_ = now;
         quietAt_ = {};
+        quietRequest_ = 0;
     }
     SDL_PumpEvents();
     return true;

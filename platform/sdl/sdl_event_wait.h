@@ -36,7 +36,8 @@ private:
     static constexpr auto kPumpInterval = std::chrono::milliseconds(50);
     static constexpr auto kLookInterval = std::chrono::milliseconds(1);
     Clock::time_point lastFullPump_{};
-    Clock::time_point quietAt_{};  // when the connection was last seen with nothing to read
+    Clock::time_point quietAt_{};     // when the connection was last seen with nothing to read
+    unsigned long quietRequest_ = 0;  // the next request's number then, by the library's last read (0: none)
 
     void* display_ = nullptr;  // the X connection when the window is on X11
     int connectionFd_ = -1;
