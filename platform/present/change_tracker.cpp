@@ -94,6 +94,9 @@ void ChangeTracker::trackGraphics(const Framebuffer& fb, std::vector<Rect>& chan
             const std::size_t row = static_cast<std::size_t>(y) * kScreenWidth;
             const std::uint8_t* a = now + row;
             std::uint8_t* b = seen + row;
+            // Most rows of most frames are as they were: the library's compare
+            // of the whole row is quicker than the tiles' one word at a time.
+            if (std::memcmp(a, b, kScreenWidth) == 0) continue;
             std::uint32_t mask = 0;
             for (int t = 0; t < kTiles; ++t) {
                 const int x = t * kTileWidth;
