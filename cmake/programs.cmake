@@ -52,7 +52,8 @@ endmacro()
 # CLASS (declared in HEADER) is the program object the replay tool runs.
 # The icons are the pieces of the program's screen after ICON_KEYS (by
 # default its picture's keys and time), set side by side ICON_GAP pixels
-# apart and scaled to each icon size; by default the screen's middle square.
+# apart and scaled to each icon size (packaging/icon.cmake: the 48x48 one by
+# a whole number); by default the screen's middle square.
 function(suite_program name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "CLASS;HEADER;ICON_KEYS;ICON_UNTIL;ICON_GAP" "ICON_PIECES")
   if(NOT ARG_CLASS OR NOT ARG_HEADER)

@@ -1,7 +1,7 @@
 # Makes a program's icons from its own screen: runs it in the replay tool
 # with a key script, cuts pieces of the picture, sets them side by side
 # (centred on each other, GAP pixels apart) on a black square and scales
-# that to each size.
+# that to each size, the 48x48 one by a whole number.
 #   cmake -DREPLAY=... -DCONVERT=... -DPROGRAM=... -DKEYS=... [-DUNTIL=UNITS]
 #         -DPIECES=WxH+X+Y;... [-DGAP=PIXELS] -DSIZES=48;256 -DOUT_DIR=... -P icon.cmake
 # Writes OUT_DIR/SIZExSIZE/apps/PROGRAM.png for every size.
@@ -39,6 +39,17 @@ endif()
 set(side ${pieces_width})
 if(pieces_height GREATER side)
   set(side ${pieces_height})
+endif()
+# A square smaller than the window's 48x48 icon is padded (still centred)
+# to a side that 48 is a whole number of, so that icon is the screen's own
+# pixels, each made a square of them, and nothing is blended: 45 dots of
+# whole cells become a square of 48, 23 one of 24.
+if(side LESS 48)
+  math(EXPR rest "48 % ${side}")
+  while(NOT rest EQUAL 0)
+    math(EXPR side "${side} + 1")
+    math(EXPR rest "48 % ${side}")
+  endwhile()
 endif()
 
 file(MAKE_DIRECTORY "${OUT_DIR}")
