@@ -212,7 +212,14 @@ TEST_F(Settings, CalmHoldsMelodysRecolouringBannerToThreeChangesASecond) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The banner's colour in each grab: its most common one but black.
-        std::vector<double> changes;  // seconds
+        // A grab's time is taken when it has finished, so a change first
+        // seen in grab k came after grab k - 1 began (the end of grab k - 2)
+        // and before grab k ended: each change is kept as that span.
+        struct Change {
+            double after, by;  // seconds
+        };
+        std::vector<Change> changes;
+        std::vector<double> ended;  // each grab's end
         std::uint32_t last = 0;
         int grabs = 0;
         std::istringstream lines(dir.read(std::string(c.name) + ".grabs"));
@@ -234,14 +241,20 @@ TEST_F(Settings, CalmHoldsMelodysRecolouringBannerToThreeChangesASecond) {
             const auto colour = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
                                     return a.second < b.second;
                                 })->first;
-            if (last != 0 && colour != last) changes.push_back(nanoseconds / 1e9);
+            ended.push_back(nanoseconds / 1e9);
+            if (last != 0 && colour != last) {
+                const std::size_t k = ended.size() - 1;
+                changes.push_back({ended[k >= 2 ? k - 2 : 0], ended[k]});
+            }
             last = colour;
         }
         ASSERT_GT(grabs, 60) << log();
+        // The most changes that surely fell within one second: a busy grab
+        // (a loaded machine) only widens the spans, never crowds them.
         int most = 0;
         for (std::size_t i = 0; i < changes.size(); ++i) {
             std::size_t j = i;
-            while (j < changes.size() && changes[j] < changes[i] + 1.0) ++j;
+            while (j < changes.size() && changes[j].by - changes[i].after < 1.0) ++j;
             most = std::max(most, static_cast<int>(j - i));
         }
         mostInASecond[c.name] = most;
