@@ -42,7 +42,7 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
             }
         }
     }
-    if (plan_.x.reduces() || plan_.y.reduces()) {
+    if ((plan_.x.reduces() || plan_.y.reduces()) && !cellMix_) {
         if (!sourceChanges_.empty() && plan_.x.output > 0 && plan_.y.output > 0) renderReduced(frame, surface);
     } else {
         for (const Rect& r : sourceChanges_) renderRect(frame, r, surface);
@@ -62,6 +62,10 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
         tapsX_ = reductionTaps(plan_.x);
         tapsY_ = reductionTaps(plan_.y);
     }
+    const int cellPixels = plan_.x.output / kTextColumns;
+    cellMix_ = sourceWidth == kTextColumns * kTextCellWidth && plan_.x.reduces() && !plan_.y.reduces() &&
+               plan_.x.output % kTextColumns == 0 && cellPixels >= 1;
+    if (cellMix_ && shares_.pixels != cellPixels) shares_ = cellShares(cellPixels);
     plannedLook_ = look_;
     softenEnlarged_ = false;
     darkRow_.assign(static_cast<std::size_t>(plan_.y.output), false);
@@ -156,6 +160,13 @@ const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row
         line_.resize(kScreenWidth);
         kernels_->indexRow(src, x1 - x0, 1, line_.data() + x0);
         line = line_.data();
+    } else if (cellMix_) {
+        const int textRow = row / kTextCellHeight, c0 = x0 / kTextCellWidth;
+        int cursor = -1;
+        if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+        kernels_->textMixLines(screen.text.cells.data() + textRow * kTextColumns + c0, x1 / kTextCellWidth - c0,
+                               row % kTextCellHeight, 1, frame.blinkVisible, cursor, shares_, out, 0);
+        return out;
     } else {
         line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, k) +
                (row % kTextCellHeight) * bandPitch_;
@@ -249,15 +260,25 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
         }
         return lo;
     };
-    const int ox0 = firstReading(ax, source.x), ox1 = endReading(ax, source.x + source.w);
+    int ox0 = firstReading(ax, source.x), ox1 = endReading(ax, source.x + source.w);
     const int oy0 = firstReading(ay, source.y), oy1 = endReading(ay, source.y + source.h);
-    if (ox0 >= ox1 || oy0 >= oy1) return;
     // The source columns those output columns read; whole cells in text mode.
-    int sx0 = ax.firstSource(ox0), sx1 = ax.secondSource(ox1 - 1) + 1;
-    if (frame.screen->mode == DisplayMode::Text) {
-        sx0 -= sx0 % kTextCellWidth;
-        sx1 += (kTextCellWidth - sx1 % kTextCellWidth) % kTextCellWidth;
+    int sx0 = 0, sx1 = 0;
+    if (cellMix_) {
+        // Each cell its own output pixels.
+        sx0 = source.x / kTextCellWidth * kTextCellWidth;
+        sx1 = (source.x + source.w + kTextCellWidth - 1) / kTextCellWidth * kTextCellWidth;
+        ox0 = sx0 / kTextCellWidth * shares_.pixels;
+        ox1 = sx1 / kTextCellWidth * shares_.pixels;
+    } else if (ox0 < ox1) {
+        sx0 = ax.firstSource(ox0);
+        sx1 = ax.secondSource(ox1 - 1) + 1;
+        if (frame.screen->mode == DisplayMode::Text) {
+            sx0 -= sx0 % kTextCellWidth;
+            sx1 += (kTextCellWidth - sx1 % kTextCellWidth) % kTextCellWidth;
+        }
     }
+    if (ox0 >= ox1 || oy0 >= oy1) return;
     if (ax.exact) {
         hx0_ = sx0 * ax.factor;
         hx1_ = sx1 * ax.factor;

@@ -70,6 +70,11 @@ private:
     Look look_ = Look::Sharp;
     Look plannedLook_ = Look::Sharp;
     bool softenEnlarged_ = false;  // soften rows after a whole-number enlargement
+    // Text reduced across by whole cells (a cell to at most eight output
+    // pixels) and not reduced down: rows drawn straight from the cells by
+    // the cell-mix kernel, rows blended as in an enlargement.
+    bool cellMix_ = false;
+    CellShares shares_;
     ChangeTracker tracker_;
     ScalePlan plan_;
     bool valid_ = false;

@@ -1,5 +1,7 @@
 #include "platform/present/kernels.h"
 
+#include <algorithm>
+
 #include "platform/fonts/fonts.h"
 #include "platform/screen/palette.h"
 
@@ -17,6 +19,51 @@ const std::uint8_t* consoleFont() {
             for (int line = 0; line < 16; ++line) bytes[code * 16 + line] = glyph[line];
         }
         return bytes;
+    }();
+    return table;
+}
+
+CellShares cellShares(int pixels) {
+    CellShares s;
+    s.pixels = pixels;
+    // In units of 1 / pixels of a dot, output pixel i spans [9 i, 9 i + 9)
+    // and dot j spans [j pixels, (j + 1) pixels): their overlap is dot j's
+    // share of pixel i, in ninths.
+    int overlap[8][9] = {};
+    for (int i = 0; i < pixels; ++i) {
+        for (int j = 0; j < 9; ++j) {
+            const int lo = std::max(9 * i, j * pixels), hi = std::min(9 * i + 9, (j + 1) * pixels);
+            overlap[i][j] = std::max(0, hi - lo);
+        }
+    }
+    for (int dots = 0; dots < 512; ++dots) {
+        for (int i = 0; i < pixels; ++i) {
+            int m = 0;
+            for (int j = 0; j < 9; ++j)
+                if (dots & (0x100 >> j)) m += overlap[i][j];
+            s.share[dots][i] = static_cast<std::uint8_t>(m);
+        }
+    }
+    return s;
+}
+
+const NinthMixRow* ninthMixes() {
+    static const auto* table = [] {
+        static NinthMixRow mixes[256];
+        for (int f = 0; f < 16; ++f) {
+            for (int b = 0; b < 16; ++b) {
+                for (std::uint32_t m = 0; m <= 9; ++m) {
+                    std::uint32_t p = 0;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const std::uint32_t cf = (kPalette[static_cast<std::size_t>(f)] >> shift) & 0xFF;
+                        const std::uint32_t cb = (kPalette[static_cast<std::size_t>(b)] >> shift) & 0xFF;
+                        p |= ((cf * m + cb * (9 - m) + 4) / 9) << shift;
+                    }
+                    mixes[f * 16 + b][m] = p;
+                }
+            }
+        }
+        return mixes;
     }();
     return table;
 }
@@ -72,10 +119,32 @@ void resampleRowScalar(const std::uint32_t* line, int /*length*/, const int* fir
     for (int i = 0; i < n; ++i) blendRowScalar(line + first[i], line + second[i], 1, weight[i], out + i);
 }
 
+void textMixLinesScalar(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
+                        const CellShares& shares, std::uint32_t* out, std::ptrdiff_t pitch) {
+    const int q = shares.pixels;
+    const NinthMixRow* mixes = ninthMixes();
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const CellLook look = lookOf(cell, blinkVisible, i == cursorCell);
+        const std::uint32_t* mix = mixes[foregroundOf(cell.attribute) * 16 + backgroundOf(cell.attribute)];
+        const bool lineDrawing = repeatsEighthDot(cell.code);
+        std::uint32_t* cellOut = out + static_cast<std::ptrdiff_t>(i) * q;
+        for (int r = 0; r < lines; ++r) {
+            const int line = line0 + r;
+            const unsigned bits = look.bits(line);
+            const bool repeat = lineDrawing || line >= look.cursorFrom;
+            const std::uint8_t* share = shares.share[(bits << 1) | (repeat ? bits & 1u : 0u)];
+            std::uint32_t* p = cellOut + r * pitch;
+            for (int c = 0; c < q; ++c) p[c] = mix[share[c]];
+        }
+    }
+}
+
 }  // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels k{"scalar", indexRowScalar, textRowScalar, blendRowScalar, resampleRowScalar, textLinesScalar};
+    static const Kernels k{"scalar",         indexRowScalar,  textRowScalar,     blendRowScalar,
+                           resampleRowScalar, textLinesScalar, textMixLinesScalar};
     return k;
 }
 

@@ -11,6 +11,23 @@
 
 namespace plat::present {
 
+// Text cells reduced across to `pixels` output pixels a cell (1-8), each
+// output pixel the area average of the nine dots it covers. A cell has two
+// colours, so every output pixel is its background mixed with m / 9 of its
+// foreground: share[dots][i] is that m for pixel i of a line whose nine
+// dots are the bits of `dots`, the first dot the highest (bit 8).
+struct CellShares {
+    int pixels = 0;  // none planned yet
+    std::uint8_t share[512][8] = {};
+};
+
+CellShares cellShares(int pixels);
+
+// Background b mixed with m / 9 of foreground f (m 0-9), rounded, for every
+// pair of palette colours: ninthMixes()[f * 16 + b][m]; entries 10-15 are 0.
+using NinthMixRow = std::uint32_t[16];
+const NinthMixRow* ninthMixes();
+
 struct Kernels {
     const char* name;
     // n colour numbers (low four bits count) -> n * k 0x00RRGGBB pixels, each
@@ -35,6 +52,12 @@ struct Kernels {
     // cursor are looked at once for all its lines.
     void (*textLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell, int k,
                       std::uint32_t* out, std::ptrdiff_t pitch);
+    // Lines line0 .. line0 + lines - 1 of n text cells nine dots wide (the
+    // ninth as the VGA shows it), reduced across to shares.pixels pixels a
+    // cell: n * shares.pixels pixels a line, line r at out + r * pitch.
+    // Blink and cursor as in textRow.
+    void (*textMixLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
+                         const CellShares& shares, std::uint32_t* out, std::ptrdiff_t pitch);
 };
 
 // The portable reference.
