@@ -12,6 +12,34 @@ namespace {
 int sourceWidthOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextColumns * kTextCellWidth : kScreenWidth; }
 int sourceHeightOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextRows * kTextCellHeight : kScreenHeight; }
 
+// The first output pixel of an axis whose second source pixel is at or past `from`.
+int firstReading(const AxisPlan& a, int from) {
+    int lo = 0, hi = a.output;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (a.secondSource(mid) < from) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+// The first output pixel of an axis whose first source pixel is at or past `to`.
+int endReading(const AxisPlan& a, int to) {
+    int lo = 0, hi = a.output;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (a.firstSource(mid) < to) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
 }  // namespace
 
 const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const Surface& surface) {
@@ -42,7 +70,9 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
             }
         }
     }
-    if ((plan_.x.reduces() || plan_.y.reduces()) && !cellMix_) {
+    if (cellMix_) {
+        for (const Rect& r : sourceChanges_) renderCellMix(frame, r, surface);
+    } else if (plan_.x.reduces() || plan_.y.reduces()) {
         if (!sourceChanges_.empty() && plan_.x.output > 0 && plan_.y.output > 0) renderReduced(frame, surface);
     } else {
         for (const Rect& r : sourceChanges_) renderRect(frame, r, surface);
@@ -160,13 +190,6 @@ const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row
         line_.resize(kScreenWidth);
         kernels_->indexRow(src, x1 - x0, 1, line_.data() + x0);
         line = line_.data();
-    } else if (cellMix_) {
-        const int textRow = row / kTextCellHeight, c0 = x0 / kTextCellWidth;
-        int cursor = -1;
-        if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
-        kernels_->textMixLines(screen.text.cells.data() + textRow * kTextColumns + c0, x1 / kTextCellWidth - c0,
-                               row % kTextCellHeight, 1, frame.blinkVisible, cursor, shares_, out, 0);
-        return out;
     } else {
         line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, k) +
                (row % kTextCellHeight) * bandPitch_;
@@ -231,54 +254,70 @@ void FramePresenter::renderReduced(const FrameInput& frame, const Surface& surfa
     changed_.push_back(t);
 }
 
+void FramePresenter::renderCellMix(const FrameInput& frame, const Rect& source, const Surface& surface) {
+    const Screen& screen = *frame.screen;
+    const AxisPlan& ay = plan_.y;
+    const int q = shares_.pixels;
+    const int c0 = source.x / kTextCellWidth, c1 = (source.x + source.w + kTextCellWidth - 1) / kTextCellWidth;
+    const int oy0 = firstReading(ay, source.y), oy1 = endReading(ay, source.y + source.h);
+    if (c0 >= c1 || oy0 >= oy1) return;
+    const int width = (c1 - c0) * q;
+    const Rect& t = plan_.target;
+    std::uint32_t* const origin = surface.pixels + static_cast<std::ptrdiff_t>(t.y) * surface.pitch + t.x + c0 * q;
+    auto outputRow = [&](int oy) { return origin + static_cast<std::ptrdiff_t>(oy) * surface.pitch; };
+
+    // The source lines those rows read, each drawn once: into the first
+    // output row that shows it alone, or aside when none does.
+    const int l0 = ay.firstSource(oy0), l1 = ay.secondSource(oy1 - 1) + 1;
+    lineRows_.assign(static_cast<std::size_t>(l1 - l0), nullptr);
+    for (int oy = oy0; oy < oy1; ++oy) {
+        std::uint32_t*& row = lineRows_[static_cast<std::size_t>(ay.firstSource(oy) - l0)];
+        if (ay.weight[static_cast<std::size_t>(oy)] == 0 && !row) row = outputRow(oy);
+    }
+    const auto aside = static_cast<std::size_t>(std::count(lineRows_.begin(), lineRows_.end(), nullptr));
+    if (aside_.size() < aside * static_cast<std::size_t>(width)) aside_.resize(aside * static_cast<std::size_t>(width));
+    std::uint32_t* spare = aside_.data();
+    for (std::uint32_t*& row : lineRows_) {
+        if (row) continue;
+        row = spare;
+        spare += width;
+    }
+    for (int textRow = l0 / kTextCellHeight; textRow * kTextCellHeight < l1; ++textRow) {
+        const int from = std::max(l0, textRow * kTextCellHeight), to = std::min(l1, (textRow + 1) * kTextCellHeight);
+        int cursor = -1;
+        if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+        kernels_->textMixLines(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0,
+                               from - textRow * kTextCellHeight, to - from, frame.blinkVisible, cursor, shares_,
+                               lineRows_.data() + (from - l0));
+    }
+    // Then the rows that repeat a line, or blend two.
+    for (int oy = oy0; oy < oy1; ++oy) {
+        std::uint32_t* out = outputRow(oy);
+        const std::uint32_t* a = lineRows_[static_cast<std::size_t>(ay.firstSource(oy) - l0)];
+        const int w = ay.weight[static_cast<std::size_t>(oy)];
+        if (w == 0) {
+            if (a != out) std::memcpy(out, a, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+        } else {
+            kernels_->blendRow(a, lineRows_[static_cast<std::size_t>(ay.secondSource(oy) - l0)], width, w, out);
+        }
+    }
+    changed_.push_back(Rect{t.x + c0 * q, t.y + oy0, width, oy1 - oy0});
+}
+
 void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, const Surface& surface) {
     const AxisPlan& ax = plan_.x;
     const AxisPlan& ay = plan_.y;
     if (ax.output == 0 || ay.output == 0) return;
     // The output columns and rows that read any of the source rectangle.
-    auto firstReading = [](const AxisPlan& a, int from) {
-        int lo = 0, hi = a.output;  // first i with second source >= from
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (a.secondSource(mid) < from) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        return lo;
-    };
-    auto endReading = [](const AxisPlan& a, int to) {
-        int lo = 0, hi = a.output;  // first i with first source >= to
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (a.firstSource(mid) < to) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        return lo;
-    };
-    int ox0 = firstReading(ax, source.x), ox1 = endReading(ax, source.x + source.w);
+    const int ox0 = firstReading(ax, source.x), ox1 = endReading(ax, source.x + source.w);
     const int oy0 = firstReading(ay, source.y), oy1 = endReading(ay, source.y + source.h);
-    // The source columns those output columns read; whole cells in text mode.
-    int sx0 = 0, sx1 = 0;
-    if (cellMix_) {
-        // Each cell its own output pixels.
-        sx0 = source.x / kTextCellWidth * kTextCellWidth;
-        sx1 = (source.x + source.w + kTextCellWidth - 1) / kTextCellWidth * kTextCellWidth;
-        ox0 = sx0 / kTextCellWidth * shares_.pixels;
-        ox1 = sx1 / kTextCellWidth * shares_.pixels;
-    } else if (ox0 < ox1) {
-        sx0 = ax.firstSource(ox0);
-        sx1 = ax.secondSource(ox1 - 1) + 1;
-        if (frame.screen->mode == DisplayMode::Text) {
-            sx0 -= sx0 % kTextCellWidth;
-            sx1 += (kTextCellWidth - sx1 % kTextCellWidth) % kTextCellWidth;
-        }
-    }
     if (ox0 >= ox1 || oy0 >= oy1) return;
+    // The source columns those output columns read; whole cells in text mode.
+    int sx0 = ax.firstSource(ox0), sx1 = ax.secondSource(ox1 - 1) + 1;
+    if (frame.screen->mode == DisplayMode::Text) {
+        sx0 -= sx0 % kTextCellWidth;
+        sx1 += (kTextCellWidth - sx1 % kTextCellWidth) % kTextCellWidth;
+    }
     if (ax.exact) {
         hx0_ = sx0 * ax.factor;
         hx1_ = sx1 * ax.factor;

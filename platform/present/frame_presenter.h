@@ -50,6 +50,9 @@ private:
     // Text row `textRow`'s 16 lines, cells [c0, c1), each pixel k times, in
     // the band kept for it; returns the band's first line from column 0.
     const std::uint32_t* textBand(const FrameInput& frame, int textRow, int c0, int c1, int k);
+    // Text reduced across by whole cells: the cells of the source rectangle
+    // mixed straight into their output pixels, line by line.
+    void renderCellMix(const FrameInput& frame, const Rect& source, const Surface& surface);
     // A target smaller than the picture along an axis: the whole picture
     // reduced by area into it.
     void renderReduced(const FrameInput& frame, const Surface& surface);
@@ -75,6 +78,8 @@ private:
     // the cell-mix kernel, rows blended as in an enlargement.
     bool cellMix_ = false;
     CellShares shares_;
+    std::vector<std::uint32_t*> lineRows_;  // where each source line of a cell-mix rectangle is drawn
+    std::vector<std::uint32_t> aside_;      // the lines no output row shows alone
     ChangeTracker tracker_;
     ScalePlan plan_;
     bool valid_ = false;

@@ -68,6 +68,22 @@ const NinthMixRow* ninthMixes() {
     return table;
 }
 
+const std::uint16_t* nineDotFont() {
+    static const auto* table = [] {
+        static std::uint16_t lines[256 * 16];
+        const std::uint8_t* font = consoleFont();
+        for (int code = 0; code < 256; ++code) {
+            for (int line = 0; line < 16; ++line) {
+                const unsigned bits = font[code * 16 + line];
+                const unsigned ninth = repeatsEighthDot(static_cast<std::uint8_t>(code)) ? bits & 1u : 0u;
+                lines[code * 16 + line] = static_cast<std::uint16_t>((bits << 1) | ninth);
+            }
+        }
+        return lines;
+    }();
+    return table;
+}
+
 namespace {
 
 void indexRowScalar(const std::uint8_t* src, int n, int k, std::uint32_t* out) {
@@ -120,21 +136,19 @@ void resampleRowScalar(const std::uint32_t* line, int /*length*/, const int* fir
 }
 
 void textMixLinesScalar(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
-                        const CellShares& shares, std::uint32_t* out, std::ptrdiff_t pitch) {
+                        const CellShares& shares, std::uint32_t* const* rows) {
+    static constexpr std::uint16_t kHidden[16] = {};
     const int q = shares.pixels;
     const NinthMixRow* mixes = ninthMixes();
+    const std::uint16_t* font = nineDotFont();
     for (int i = 0; i < n; ++i) {
         const TextCell& cell = cells[i];
-        const CellLook look = lookOf(cell, blinkVisible, i == cursorCell);
         const std::uint32_t* mix = mixes[foregroundOf(cell.attribute) * 16 + backgroundOf(cell.attribute)];
-        const bool lineDrawing = repeatsEighthDot(cell.code);
-        std::uint32_t* cellOut = out + static_cast<std::ptrdiff_t>(i) * q;
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        const int cursorFrom = i == cursorCell ? kCursorFirstLine : 16;
         for (int r = 0; r < lines; ++r) {
-            const int line = line0 + r;
-            const unsigned bits = look.bits(line);
-            const bool repeat = lineDrawing || line >= look.cursorFrom;
-            const std::uint8_t* share = shares.share[(bits << 1) | (repeat ? bits & 1u : 0u)];
-            std::uint32_t* p = cellOut + r * pitch;
+            const std::uint8_t* share = shares.share[nineDotsOf(glyph, line0 + r, cursorFrom)];
+            std::uint32_t* p = rows[r] + static_cast<std::ptrdiff_t>(i) * q;
             for (int c = 0; c < q; ++c) p[c] = mix[share[c]];
         }
     }

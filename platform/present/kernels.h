@@ -28,6 +28,16 @@ CellShares cellShares(int pixels);
 using NinthMixRow = std::uint32_t[16];
 const NinthMixRow* ninthMixes();
 
+// The console font's lines as nine dots (bits 8-0): the eighth dot repeated
+// as the ninth for the line-drawing codes, else a background ninth dot.
+// 16 lines a code.
+const std::uint16_t* nineDotFont();
+// A cell's nine dots on line `line` as shown: blank while a blinking
+// character is hidden, all set on the cursor's lines.
+inline unsigned nineDotsOf(const std::uint16_t* lines, int line, int cursorFrom) {
+    return line >= cursorFrom ? 0x1FFu : lines[line];
+}
+
 struct Kernels {
     const char* name;
     // n colour numbers (low four bits count) -> n * k 0x00RRGGBB pixels, each
@@ -54,10 +64,10 @@ struct Kernels {
                       std::uint32_t* out, std::ptrdiff_t pitch);
     // Lines line0 .. line0 + lines - 1 of n text cells nine dots wide (the
     // ninth as the VGA shows it), reduced across to shares.pixels pixels a
-    // cell: n * shares.pixels pixels a line, line r at out + r * pitch.
-    // Blink and cursor as in textRow.
+    // cell: line line0 + r at rows[r], n * shares.pixels pixels. Blink and
+    // cursor as in textRow.
     void (*textMixLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
-                         const CellShares& shares, std::uint32_t* out, std::ptrdiff_t pitch);
+                         const CellShares& shares, std::uint32_t* const* rows);
 };
 
 // The portable reference.

@@ -427,30 +427,29 @@ __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, 
 // cell's mixes, 0-7 from one register and 8-9 from the other.
 __attribute__((target("avx2"))) void textMixLinesAvx2(const TextCell* cells, int n, int line0, int lines,
                                                       bool blinkVisible, int cursorCell, const CellShares& shares,
-                                                      std::uint32_t* out, std::ptrdiff_t pitch) {
+                                                      std::uint32_t* const* rows) {
     if (shares.pixels != 8) {
-        scalarKernels().textMixLines(cells, n, line0, lines, blinkVisible, cursorCell, shares, out, pitch);
+        scalarKernels().textMixLines(cells, n, line0, lines, blinkVisible, cursorCell, shares, rows);
         return;
     }
+    static constexpr std::uint16_t kHidden[16] = {};
     const NinthMixRow* mixes = ninthMixes();
+    const std::uint16_t* font = nineDotFont();
     const __m256i seven = _mm256_set1_epi32(7);
     for (int i = 0; i < n; ++i) {
         const TextCell& cell = cells[i];
-        const CellLook look = lookOf(cell, blinkVisible, i == cursorCell);
         const std::uint32_t* mix = mixes[foregroundOf(cell.attribute) * 16 + backgroundOf(cell.attribute)];
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + 8));
-        const bool lineDrawing = repeatsEighthDot(cell.code);
-        std::uint32_t* cellOut = out + static_cast<std::ptrdiff_t>(i) * 8;
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        const int cursorFrom = i == cursorCell ? kCursorFirstLine : 16;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * 8;
         for (int r = 0; r < lines; ++r) {
-            const int line = line0 + r;
-            const unsigned bits = look.bits(line);
-            const bool repeat = lineDrawing || line >= look.cursorFrom;
-            const __m256i m = _mm256_cvtepu8_epi32(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shares.share[(bits << 1) | (repeat ? bits & 1u : 0u)])));
+            const std::uint8_t* share = shares.share[nineDotsOf(glyph, line0 + r, cursorFrom)];
+            const __m256i m = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(share)));
             const __m256i px = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, m), _mm256_permutevar8x32_epi32(hi, m),
                                                   _mm256_cmpgt_epi32(m, seven));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cellOut + r * pitch), px);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows[r] + at), px);
         }
     }
 }
