@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/present/nine_dots.h"
 #include "platform/present/rgba_kernels.h"
 #include "platform/present/scale_plan.h"
 
@@ -111,6 +114,38 @@ TEST_P(WideKernel, BlendsMatchTheReference) {
     }
 }
 
+// Text reduced across by cells, into rows anywhere (here out of order, with
+// padding between them that must stay untouched), at every width a cell
+// may take: the wide set's fast path for eight pixels and its other widths.
+TEST_P(WideKernel, TextMixLinesMatchTheReference) {
+    std::vector<plat::TextCell> cells(80);
+    for (int round = 0; round < 6; ++round) {
+        for (auto& c : cells) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+        if (round == 2) cells[5].code = 0xC4;  // line drawing: the ninth dot repeats the eighth
+        const int n = round == 0 ? 1 : round == 1 ? 13 : 80;
+        const int cursor = round == 3 ? 5 : static_cast<int>(rng() % 90) - 5;
+        for (int pixels : {8, 7, 5, 1}) {
+            const plat::present::CellShares shares = plat::present::cellShares(pixels);
+            for (bool blink : {true, false}) {
+                for (auto [line0, lines] : {std::pair{0, 16}, std::pair{5, 11}, std::pair{14, 2}}) {
+                    const int width = n * pixels, pitch = width + 5;
+                    std::vector<std::uint32_t> want(static_cast<std::size_t>(pitch * lines), 0xDEADBEEF), got = want;
+                    auto rowsOf = [&](std::vector<std::uint32_t>& buffer) {
+                        std::vector<std::uint32_t*> rows(static_cast<std::size_t>(lines));
+                        for (int r = 0; r < lines; ++r) rows[static_cast<std::size_t>(r)] = buffer.data() + (lines - 1 - r) * pitch;
+                        return rows;
+                    };
+                    const auto wantRows = rowsOf(want), gotRows = rowsOf(got);
+                    scalar.textMixLines(cells.data(), n, line0, lines, blink, cursor, shares, wantRows.data());
+                    wide.textMixLines(cells.data(), n, line0, lines, blink, cursor, shares, gotRows.data());
+                    ASSERT_EQ(got, want) << wide.name << " pixels " << pixels << " n " << n << " lines " << line0
+                                         << "+" << lines << " blink " << blink << " cursor " << cursor;
+                }
+            }
+        }
+    }
+}
+
 // Positions anywhere (the plain path) and as a window's scaling plan has them
 // (the fast path for positions close together), up to the line's last pixel.
 TEST_P(WideKernel, ResampledRowsMatchTheReference) {
@@ -171,6 +206,48 @@ TEST(ScalarKernel, TextRowDrawsGlyphColoursBlinkAndCursor) {
     EXPECT_EQ(
         std::vector<std::uint32_t>(wide, wide + 9),
         (std::vector<std::uint32_t>{0xAA, 0xAA, 0xAA, 0xFFFF55, 0xFFFF55, 0xFFFF55, 0xAA5500, 0xAA5500, 0xAA5500}));
+}
+
+// Each pixel of a cell reduced across is the area average of the nine dots
+// it covers, as the nine-dot text rows show them, rounded: any width from
+// eight pixels a cell down to one, the ninth dot, blink and the cursor.
+TEST(ScalarKernel, TextMixLinesAverageTheNineDotsEachPixelCovers) {
+    std::mt19937 rng(77);
+    std::vector<plat::TextCell> cells(40);
+    for (auto& c : cells) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+    cells[3] = {0xC5, 0x1F};  // line drawing, its ninth dot the eighth's
+    cells[4] = {0xDB, 0x9C};  // a blinking full block
+    const int n = static_cast<int>(cells.size()), cursor = 7;
+    const Kernels& scalar = plat::present::scalarKernels();
+    for (int pixels = 1; pixels <= 8; ++pixels) {
+        const plat::present::CellShares shares = plat::present::cellShares(pixels);
+        for (bool blink : {true, false}) {
+            for (int line = 0; line < 16; ++line) {
+                std::vector<std::uint32_t> eight(static_cast<std::size_t>(n) * 8), nine(static_cast<std::size_t>(n) * 9);
+                scalar.textRow(cells.data(), n, line, blink, cursor, 1, eight.data());
+                plat::present::widenToNineDots(eight.data(), cells.data(), n, line, cursor, 1, nine.data());
+                std::vector<std::uint32_t> got(static_cast<std::size_t>(n * pixels));
+                std::uint32_t* row = got.data();
+                scalar.textMixLines(cells.data(), n, line, 1, blink, cursor, shares, &row);
+                for (int x = 0; x < n * pixels; ++x) {
+                    // Output pixel x spans dots [9 x / pixels, 9 (x + 1) / pixels).
+                    const double from = 9.0 * x / pixels, to = 9.0 * (x + 1) / pixels;
+                    for (int shift : {0, 8, 16}) {
+                        double want = 0;
+                        for (int d = static_cast<int>(from); d < to; ++d) {
+                            const double overlap = std::min<double>(to, d + 1) - std::max<double>(from, d);
+                            want += overlap * ((nine[static_cast<std::size_t>(d)] >> shift) & 0xFF);
+                        }
+                        want /= to - from;
+                        const auto channel = static_cast<double>((got[static_cast<std::size_t>(x)] >> shift) & 0xFF);
+                        ASSERT_LE(std::abs(channel - want), 0.5) << "pixels " << pixels << " line " << line << " x "
+                                                                 << x << " blink " << blink;
+                    }
+                    ASSERT_EQ(got[static_cast<std::size_t>(x)] >> 24, 0u);
+                }
+            }
+        }
+    }
 }
 
 // The canvas-order kernels, every form this build has, against the window's
