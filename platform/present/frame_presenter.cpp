@@ -73,7 +73,7 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
     if (cellMix_) {
         for (const Rect& r : sourceChanges_) renderCellMix(frame, r, surface);
     } else if (plan_.x.reduces() || plan_.y.reduces()) {
-        if (!sourceChanges_.empty() && plan_.x.output > 0 && plan_.y.output > 0) renderReduced(frame, surface);
+        for (const Rect& r : sourceChanges_) renderReduced(frame, r, surface);
     } else {
         for (const Rect& r : sourceChanges_) renderRect(frame, r, surface);
     }
@@ -206,52 +206,82 @@ const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row
     return out;
 }
 
-void FramePresenter::renderReduced(const FrameInput& frame, const Surface& surface) {
+void FramePresenter::renderReduced(const FrameInput& frame, const Rect& source, const Surface& surface) {
     const Screen& screen = *frame.screen;
     const AxisPlan& ax = plan_.x;
     const AxisPlan& ay = plan_.y;
     const int width = ax.source, height = ay.source;
+    if (ax.output <= 0 || ay.output <= 0) return;
+    // The picture kept whole, brought up to date where the screen changed
+    // (whole cells in text mode).
     picture_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     if (screen.mode == DisplayMode::Graphics) {
-        for (int y = 0; y < height; ++y) {
-            kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth, width, 1,
-                               picture_.data() + static_cast<std::ptrdiff_t>(y) * width);
+        for (int y = source.y; y < source.y + source.h; ++y) {
+            kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth + source.x,
+                               source.w, 1, picture_.data() + static_cast<std::ptrdiff_t>(y) * width + source.x);
         }
     } else {
-        for (int row = 0; row < kTextRows; ++row) {
-            textLines9(frame, row, 0, kTextColumns, 1,
-                       picture_.data() + static_cast<std::ptrdiff_t>(row) * kTextCellHeight * width, width);
+        const int c0 = source.x / kTextCellWidth, c1 = (source.x + source.w + kTextCellWidth - 1) / kTextCellWidth;
+        for (int row = source.y / kTextCellHeight; row * kTextCellHeight < source.y + source.h; ++row) {
+            textLines9(frame, row, c0, c1, 1,
+                       picture_.data() + static_cast<std::ptrdiff_t>(row) * kTextCellHeight * width + c0 * kTextCellWidth,
+                       width);
         }
     }
-    // Each channel the weighted sum of the pixels the output pixel covers,
-    // rounded; the weights of both axes multiply to at most 640 x 480.
+    // The output pixels whose taps reach the change, and the source pixels they read.
+    auto reach = [](const AxisTaps& taps, int outputs, int from, int to, int& o0, int& o1) {
+        o0 = 0;
+        while (o0 < outputs && taps.taps[static_cast<std::size_t>(taps.start[static_cast<std::size_t>(o0) + 1]) - 1].source < from)
+            ++o0;
+        o1 = o0;
+        while (o1 < outputs && taps.taps[static_cast<std::size_t>(taps.start[static_cast<std::size_t>(o1)])].source < to) ++o1;
+    };
+    int ox0 = 0, ox1 = 0, oy0 = 0, oy1 = 0;
+    reach(tapsX_, ax.output, source.x, source.x + source.w, ox0, ox1);
+    reach(tapsY_, ay.output, source.y, source.y + source.h, oy0, oy1);
+    if (ox0 >= ox1 || oy0 >= oy1) return;
+    const int columns = ox1 - ox0;
+    const int sy0 = tapsY_.taps[static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy0)])].source;
+    const int sy1 = tapsY_.taps[static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy1)]) - 1].source + 1;
+    // Across first: each source row's channels summed over every output
+    // pixel's horizontal taps, kept exact; then down, over the vertical taps,
+    // rounded once. The weights of both axes multiply to at most 640 x 480.
+    across_.resize(static_cast<std::size_t>(sy1 - sy0) * static_cast<std::size_t>(columns) * 3);
+    for (int y = sy0; y < sy1; ++y) {
+        const std::uint32_t* row = picture_.data() + static_cast<std::ptrdiff_t>(y) * width;
+        std::uint32_t* sums = across_.data() + static_cast<std::ptrdiff_t>(y - sy0) * columns * 3;
+        for (int ox = ox0; ox < ox1; ++ox, sums += 3) {
+            const auto t0 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox)]);
+            const auto t1 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox) + 1]);
+            std::uint32_t sum[3] = {0, 0, 0};
+            for (std::size_t tx = t0; tx < t1; ++tx) {
+                const Tap tap = tapsX_.taps[tx];
+                const std::uint32_t p = row[tap.source], w = static_cast<std::uint32_t>(tap.weight);
+                for (int c = 0; c < 3; ++c) sum[c] += ((p >> (8 * c)) & 0xFF) * w;
+            }
+            for (int c = 0; c < 3; ++c) sums[c] = sum[c];
+        }
+    }
     const std::uint32_t total = static_cast<std::uint32_t>(tapsX_.total) * static_cast<std::uint32_t>(tapsY_.total);
     const Rect& t = plan_.target;
-    for (int oy = 0; oy < ay.output; ++oy) {
-        std::uint32_t* out = surface.pixels + static_cast<std::ptrdiff_t>(t.y + oy) * surface.pitch + t.x;
-        const auto y0 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy)]);
-        const auto y1 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy) + 1]);
-        for (int ox = 0; ox < ax.output; ++ox) {
-            const auto x0 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox)]);
-            const auto x1 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox) + 1]);
+    for (int oy = oy0; oy < oy1; ++oy) {
+        std::uint32_t* out = surface.pixels + static_cast<std::ptrdiff_t>(t.y + oy) * surface.pitch + t.x + ox0;
+        const auto t0 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy)]);
+        const auto t1 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy) + 1]);
+        for (int i = 0; i < columns; ++i) {
             std::uint32_t sum[3] = {0, 0, 0};
-            for (std::size_t ty = y0; ty < y1; ++ty) {
-                const Tap tapY = tapsY_.taps[ty];
-                const std::uint32_t* row = picture_.data() + static_cast<std::ptrdiff_t>(tapY.source) * width;
-                for (std::size_t tx = x0; tx < x1; ++tx) {
-                    const Tap tapX = tapsX_.taps[tx];
-                    const std::uint32_t w =
-                        static_cast<std::uint32_t>(tapX.weight) * static_cast<std::uint32_t>(tapY.weight);
-                    const std::uint32_t p = row[tapX.source];
-                    for (int c = 0; c < 3; ++c) sum[c] += ((p >> (8 * c)) & 0xFF) * w;
-                }
+            for (std::size_t ty = t0; ty < t1; ++ty) {
+                const Tap tap = tapsY_.taps[ty];
+                const std::uint32_t* sums =
+                    across_.data() + (static_cast<std::ptrdiff_t>(tap.source - sy0) * columns + i) * 3;
+                for (int c = 0; c < 3; ++c) sum[c] += sums[c] * static_cast<std::uint32_t>(tap.weight);
             }
             std::uint32_t p = 0;
             for (int c = 0; c < 3; ++c) p |= ((sum[c] + total / 2) / total) << (8 * c);
-            out[ox] = p;
+            out[i] = p;
         }
     }
-    changed_.push_back(t);
+    changed_.push_back(Rect{t.x + ox0, t.y + oy0, columns, oy1 - oy0});
 }
 
 void FramePresenter::renderCellMix(const FrameInput& frame, const Rect& source, const Surface& surface) {

@@ -53,9 +53,9 @@ private:
     // Text reduced across by whole cells: the cells of the source rectangle
     // mixed straight into their output pixels, line by line.
     void renderCellMix(const FrameInput& frame, const Rect& source, const Surface& surface);
-    // A target smaller than the picture along an axis: the whole picture
-    // reduced by area into it.
-    void renderReduced(const FrameInput& frame, const Surface& surface);
+    // A target smaller than the picture along an axis: the picture reduced
+    // by area into it, where the source rectangle reaches.
+    void renderReduced(const FrameInput& frame, const Rect& source, const Surface& surface);
     // Planned for the surface and the look: with scan lines, which output
     // rows are the darker ones.
     void makePlan(int sourceWidth, int sourceHeight, const Surface& surface);
@@ -96,6 +96,7 @@ private:
     int bandRow_[2] = {-1, -1};
     std::ptrdiff_t bandPitch_ = 0;
     std::vector<std::uint32_t> picture_;  // the whole picture, for a reduction
+    std::vector<std::uint32_t> across_;   // a reduction's rows summed across, three channels a pixel
     AxisTaps tapsX_, tapsY_;
     std::vector<std::uint32_t> eightDots_;   // text lines as the font draws them, before their ninth dots
     std::vector<std::uint32_t> black_;       // what a scan line is blended towards
