@@ -151,6 +151,14 @@ void FramePresenter::textLines9(const FrameInput& frame, int textRow, int c0, in
     const TextCell* cells = screen.text.cells.data() + textRow * kTextColumns + c0;
     int cursor = -1;
     if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+    if (k == 1) {
+        // The nine dots as they are: the cell-mix kernel at nine pixels a cell.
+        if (nineDots_.pixels != kTextCellWidth) nineDots_ = cellShares(kTextCellWidth);
+        std::uint32_t* rows[kTextCellHeight];
+        for (int line = 0; line < kTextCellHeight; ++line) rows[line] = out + line * pitch;
+        kernels_->textMixLines(cells, n, 0, kTextCellHeight, frame.blinkVisible, cursor, nineDots_, rows);
+        return;
+    }
     // The font's eight dots by the kernel, then each line's ninth.
     const std::ptrdiff_t eightPitch = static_cast<std::ptrdiff_t>(n) * 8 * k;
     eightDots_.resize(static_cast<std::size_t>(eightPitch) * kTextCellHeight);

@@ -78,6 +78,7 @@ private:
     // the cell-mix kernel, rows blended as in an enlargement.
     bool cellMix_ = false;
     CellShares shares_;
+    CellShares nineDots_;  // nine pixels a cell: the text picture drawn as it is
     std::vector<std::uint32_t*> lineRows_;  // where each source line of a cell-mix rectangle is drawn
     std::vector<std::uint32_t> aside_;      // the lines no output row shows alone
     ChangeTracker tracker_;

@@ -29,7 +29,7 @@ CellShares cellShares(int pixels) {
     // In units of 1 / pixels of a dot, output pixel i spans [9 i, 9 i + 9)
     // and dot j spans [j pixels, (j + 1) pixels): their overlap is dot j's
     // share of pixel i, in ninths.
-    int overlap[8][9] = {};
+    int overlap[9][9] = {};
     for (int i = 0; i < pixels; ++i) {
         for (int j = 0; j < 9; ++j) {
             const int lo = std::max(9 * i, j * pixels), hi = std::min(9 * i + 9, (j + 1) * pixels);

@@ -11,14 +11,15 @@
 
 namespace plat::present {
 
-// Text cells reduced across to `pixels` output pixels a cell (1-8), each
-// output pixel the area average of the nine dots it covers. A cell has two
+// Text cells reduced across to `pixels` output pixels a cell (1-9; nine is
+// the nine dots themselves), each output pixel the area average of the nine
+// dots it covers. A cell has two
 // colours, so every output pixel is its background mixed with m / 9 of its
 // foreground: share[dots][i] is that m for pixel i of a line whose nine
 // dots are the bits of `dots`, the first dot the highest (bit 8).
 struct CellShares {
     int pixels = 0;  // none planned yet
-    std::uint8_t share[512][8] = {};
+    std::uint8_t share[512][16] = {};
 };
 
 CellShares cellShares(int pixels);

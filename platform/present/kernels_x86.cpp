@@ -423,12 +423,14 @@ __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, 
     if (i < n) resampleRowSse2(line, length, first + i, second + i, weight + i, n - i, out + i);
 }
 
-// Eight pixels a cell: each line's eight shares widened to lanes pick the
-// cell's mixes, 0-7 from one register and 8-9 from the other.
+// Eight pixels a cell, or nine (the ninth stored alone): each line's first
+// eight shares widened to lanes pick the cell's mixes, 0-7 from one register
+// and 8-9 from the other.
 __attribute__((target("avx2"))) void textMixLinesAvx2(const TextCell* cells, int n, int line0, int lines,
                                                       bool blinkVisible, int cursorCell, const CellShares& shares,
                                                       std::uint32_t* const* rows) {
-    if (shares.pixels != 8) {
+    const int q = shares.pixels;
+    if (q != 8 && q != 9) {
         scalarKernels().textMixLines(cells, n, line0, lines, blinkVisible, cursorCell, shares, rows);
         return;
     }
@@ -443,13 +445,14 @@ __attribute__((target("avx2"))) void textMixLinesAvx2(const TextCell* cells, int
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + 8));
         const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
         const int cursorFrom = i == cursorCell ? kCursorFirstLine : 16;
-        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * 8;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * q;
         for (int r = 0; r < lines; ++r) {
             const std::uint8_t* share = shares.share[nineDotsOf(glyph, line0 + r, cursorFrom)];
             const __m256i m = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(share)));
             const __m256i px = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, m), _mm256_permutevar8x32_epi32(hi, m),
                                                   _mm256_cmpgt_epi32(m, seven));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows[r] + at), px);
+            if (q == 9) rows[r][at + 8] = mix[share[8]];
         }
     }
 }

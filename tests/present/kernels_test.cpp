@@ -116,7 +116,8 @@ TEST_P(WideKernel, BlendsMatchTheReference) {
 
 // Text reduced across by cells, into rows anywhere (here out of order, with
 // padding between them that must stay untouched), at every width a cell
-// may take: the wide set's fast path for eight pixels and its other widths.
+// may take: the wide set's fast paths for eight and nine pixels and the
+// other widths.
 TEST_P(WideKernel, TextMixLinesMatchTheReference) {
     std::vector<plat::TextCell> cells(80);
     for (int round = 0; round < 6; ++round) {
@@ -124,7 +125,7 @@ TEST_P(WideKernel, TextMixLinesMatchTheReference) {
         if (round == 2) cells[5].code = 0xC4;  // line drawing: the ninth dot repeats the eighth
         const int n = round == 0 ? 1 : round == 1 ? 13 : 80;
         const int cursor = round == 3 ? 5 : static_cast<int>(rng() % 90) - 5;
-        for (int pixels : {8, 7, 5, 1}) {
+        for (int pixels : {9, 8, 7, 5, 1}) {
             const plat::present::CellShares shares = plat::present::cellShares(pixels);
             for (bool blink : {true, false}) {
                 for (auto [line0, lines] : {std::pair{0, 16}, std::pair{5, 11}, std::pair{14, 2}}) {
@@ -210,7 +211,8 @@ TEST(ScalarKernel, TextRowDrawsGlyphColoursBlinkAndCursor) {
 
 // Each pixel of a cell reduced across is the area average of the nine dots
 // it covers, as the nine-dot text rows show them, rounded: any width from
-// eight pixels a cell down to one, the ninth dot, blink and the cursor.
+// nine pixels a cell (the dots themselves) down to one, the ninth dot,
+// blink and the cursor.
 TEST(ScalarKernel, TextMixLinesAverageTheNineDotsEachPixelCovers) {
     std::mt19937 rng(77);
     std::vector<plat::TextCell> cells(40);
@@ -219,7 +221,7 @@ TEST(ScalarKernel, TextMixLinesAverageTheNineDotsEachPixelCovers) {
     cells[4] = {0xDB, 0x9C};  // a blinking full block
     const int n = static_cast<int>(cells.size()), cursor = 7;
     const Kernels& scalar = plat::present::scalarKernels();
-    for (int pixels = 1; pixels <= 8; ++pixels) {
+    for (int pixels = 1; pixels <= 9; ++pixels) {
         const plat::present::CellShares shares = plat::present::cellShares(pixels);
         for (bool blink : {true, false}) {
             for (int line = 0; line < 16; ++line) {
