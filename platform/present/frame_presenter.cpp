@@ -96,6 +96,11 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     cellMix_ = sourceWidth == kTextColumns * kTextCellWidth && plan_.x.reduces() && !plan_.y.reduces() &&
                plan_.x.output % kTextColumns == 0 && cellPixels >= 1;
     if (cellMix_ && shares_.pixels != cellPixels) shares_ = cellShares(cellPixels);
+    if (!plan_.x.exact && !plan_.x.reduces()) {
+        const AxisPlan& ax = plan_.x;
+        resampleX_ = planResample(ax.firstSourceOf.data(), ax.secondSourceOf.data(), ax.weight.data(), ax.output,
+                                  ax.source);
+    }
     plannedLook_ = look_;
     softenEnlarged_ = false;
     darkRow_.assign(static_cast<std::size_t>(plan_.y.output), false);
@@ -208,9 +213,7 @@ const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row
             return out;
         }
     }
-    const auto from = static_cast<std::size_t>(hx0_);
-    kernels_->resampleRow(line, ax.source, ax.firstSourceOf.data() + from, ax.secondSourceOf.data() + from,
-                          ax.weight.data() + from, hx1_ - hx0_, out);
+    kernels_->resampleWith(line, resampleX_, hx0_, hx1_, out);
     return out;
 }
 

@@ -99,6 +99,7 @@ private:
     std::vector<std::uint32_t> picture_;  // the whole picture, for a reduction
     std::vector<std::uint32_t> across_;   // a reduction's rows summed across, three channels a pixel
     AxisTaps tapsX_, tapsY_;
+    ResamplePlan resampleX_;  // the fractional step across, when there is one
     std::vector<std::uint32_t> eightDots_;   // text lines as the font draws them, before their ninth dots
     std::vector<std::uint32_t> black_;       // what a scan line is blended towards
     std::vector<bool> darkRow_;              // per output row of the target

@@ -47,6 +47,34 @@ CellShares cellShares(int pixels) {
     return s;
 }
 
+ResamplePlan planResample(const int* first, const int* second, const std::uint16_t* weight, int n, int length) {
+    ResamplePlan p;
+    p.length = length;
+    p.first.assign(first, first + n);
+    p.second.assign(second, second + n);
+    p.weight.assign(weight, weight + n);
+    p.runs.resize(static_cast<std::size_t>(n / 8));
+    static constexpr int kLow[4] = {0, 1, 4, 5}, kHigh[4] = {2, 3, 6, 7};
+    for (std::size_t r = 0; r < p.runs.size(); ++r) {
+        ResamplePlan::Run& run = p.runs[r];
+        const int* f = first + 8 * r;
+        const int* g = second + 8 * r;
+        const int base = f[0];
+        bool near = base + 8 <= length;
+        for (int j = 0; j < 8; ++j) {
+            run.firstFromBase[j] = f[j] - base;
+            run.secondFromBase[j] = g[j] - base;
+            near = near && f[j] >= base && f[j] < base + 8 && g[j] >= base && g[j] < base + 8;
+        }
+        run.base = near ? base : -1;
+        for (int j = 0; j < 16; ++j) {
+            run.lowPixels[j] = weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
+            run.highPixels[j] = weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
+        }
+    }
+    return p;
+}
+
 const NinthMixRow* ninthMixes() {
     static const auto* table = [] {
         static NinthMixRow mixes[256];
@@ -135,6 +163,12 @@ void resampleRowScalar(const std::uint32_t* line, int /*length*/, const int* fir
     for (int i = 0; i < n; ++i) blendRowScalar(line + first[i], line + second[i], 1, weight[i], out + i);
 }
 
+void resampleWithScalar(const std::uint32_t* line, const ResamplePlan& plan, int from, int to, std::uint32_t* out) {
+    const auto at = static_cast<std::size_t>(from);
+    resampleRowScalar(line, plan.length, plan.first.data() + at, plan.second.data() + at, plan.weight.data() + at,
+                      to - from, out);
+}
+
 void textMixLinesScalar(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
                         const CellShares& shares, std::uint32_t* const* rows) {
     static constexpr std::uint16_t kHidden[16] = {};
@@ -158,7 +192,7 @@ void textMixLinesScalar(const TextCell* cells, int n, int line0, int lines, bool
 
 const Kernels& scalarKernels() {
     static const Kernels k{"scalar",         indexRowScalar,  textRowScalar,     blendRowScalar,
-                           resampleRowScalar, textLinesScalar, textMixLinesScalar};
+                           resampleRowScalar, resampleWithScalar, textLinesScalar, textMixLinesScalar};
     return k;
 }
 

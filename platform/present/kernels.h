@@ -5,6 +5,7 @@
 // and AVX2 versions picked at run time by what the processor supports.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/screen/palette.h"
 #include "platform/screen/screen.h"
@@ -39,6 +40,28 @@ inline unsigned nineDotsOf(const std::uint16_t* lines, int line, int cursorFrom)
     return line >= cursorFrom ? 0x1FFu : lines[line];
 }
 
+// The fractional step along a row planned once for its positions and
+// weights (resampleWith): those as resampleRow takes them and, for each run
+// of eight output pixels from the first, the form the wide kernels read.
+struct ResamplePlan {
+    struct alignas(32) Run {
+        // The run's positions less its first one.
+        std::int32_t firstFromBase[8], secondFromBase[8];
+        // Its weights, each four times (a pixel's channels), pixels 0, 1, 4,
+        // 5 and then 2, 3, 6, 7: the order of in-lane byte unpacks.
+        std::uint16_t lowPixels[16], highPixels[16];
+        // The run's first position; -1 when its positions lie further apart
+        // than eight pixels or the eight reach past the line.
+        std::int32_t base;
+    };
+    int length = 0;  // of the source line
+    std::vector<int> first, second;
+    std::vector<std::uint16_t> weight;
+    std::vector<Run> runs;
+};
+
+ResamplePlan planResample(const int* first, const int* second, const std::uint16_t* weight, int n, int length);
+
 struct Kernels {
     const char* name;
     // n colour numbers (low four bits count) -> n * k 0x00RRGGBB pixels, each
@@ -58,6 +81,9 @@ struct Kernels {
     // in 0..length-1; nothing past them is read.
     void (*resampleRow)(const std::uint32_t* line, int length, const int* first, const int* second,
                         const std::uint16_t* weight, int n, std::uint32_t* out);
+    // Output pixels [from, to) of a planned fractional step, at out[0] on:
+    // what resampleRow gives for the plan's positions and weights.
+    void (*resampleWith)(const std::uint32_t* line, const ResamplePlan& plan, int from, int to, std::uint32_t* out);
     // Lines line0 .. line0 + lines - 1 of n text cells, as textRow draws
     // each, line r at out + r * pitch: each cell's colours, glyph, blink and
     // cursor are looked at once for all its lines.

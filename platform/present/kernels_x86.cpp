@@ -3,6 +3,7 @@
 // code runs only where __builtin_cpu_supports says it may.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/present/kernels.h"
@@ -423,6 +424,46 @@ __attribute__((target("avx2"))) void resampleRowAvx2(const std::uint32_t* line, 
     if (i < n) resampleRowSse2(line, length, first + i, second + i, weight + i, n - i, out + i);
 }
 
+void resampleWithSse2(const std::uint32_t* line, const ResamplePlan& plan, int from, int to, std::uint32_t* out) {
+    const auto at = static_cast<std::size_t>(from);
+    resampleRowSse2(line, plan.length, plan.first.data() + at, plan.second.data() + at, plan.weight.data() + at,
+                    to - from, out);
+}
+
+// Runs of eight whose positions lie within eight pixels: one load, two
+// permutes and the blend, with nothing worked out on the way; the others,
+// and the ends of the range, as resampleRow takes them.
+__attribute__((target("avx2"))) void resampleWithAvx2(const std::uint32_t* line, const ResamplePlan& plan, int from,
+                                                      int to, std::uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    auto plain = [&](int i, int end) {
+        const auto at = static_cast<std::size_t>(i);
+        resampleRowAvx2(line, plan.length, plan.first.data() + at, plan.second.data() + at, plan.weight.data() + at,
+                        end - i, out + (i - from));
+    };
+    int i = from;
+    const int head = std::min(to, (from + 7) / 8 * 8);
+    if (head > i) plain(i, head);
+    for (i = head; i + 8 <= to; i += 8) {
+        const ResamplePlan::Run& run = plan.runs[static_cast<std::size_t>(i / 8)];
+        if (run.base < 0) {
+            plain(i, i + 8);
+            continue;
+        }
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + run.base));
+        const __m256i va =
+            _mm256_permutevar8x32_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(run.firstFromBase)));
+        const __m256i vb =
+            _mm256_permutevar8x32_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(run.secondFromBase)));
+        const __m256i wLo = _mm256_load_si256(reinterpret_cast<const __m256i*>(run.lowPixels));
+        const __m256i wHi = _mm256_load_si256(reinterpret_cast<const __m256i*>(run.highPixels));
+        const __m256i lo = towardsAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), wLo);
+        const __m256i hi = towardsAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), wHi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (i - from)), _mm256_packus_epi16(lo, hi));
+    }
+    if (i < to) plain(i, to);
+}
+
 // Eight pixels a cell, or nine (the ninth stored alone): each line's first
 // eight shares widened to lanes pick the cell's mixes, 0-7 from one register
 // and 8-9 from the other.
@@ -461,14 +502,15 @@ __attribute__((target("avx2"))) void textMixLinesAvx2(const TextCell* cells, int
 
 const Kernels* x86Ssse3Kernels() {
     // The cell mixes take the scalar form: table lookups, no wider SSSE3 step.
-    static const Kernels k{"ssse3",         indexRowSsse3,  textRowSsse3, blendRowSse2, resampleRowSse2,
-                           textLinesSsse3, scalarKernels().textMixLines};
+    static const Kernels k{"ssse3",          indexRowSsse3,  textRowSsse3,
+                           blendRowSse2,     resampleRowSse2, resampleWithSse2,
+                           textLinesSsse3,   scalarKernels().textMixLines};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
-    static const Kernels k{"avx2",        indexRowAvx2,  textRowAvx2,     blendRowAvx2,
-                           resampleRowAvx2, textLinesAvx2, textMixLinesAvx2};
+    static const Kernels k{"avx2",          indexRowAvx2,  textRowAvx2,     blendRowAvx2, resampleRowAvx2,
+                           resampleWithAvx2, textLinesAvx2, textMixLinesAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 

@@ -177,6 +177,52 @@ TEST_P(WideKernel, ResampledRowsMatchTheReference) {
     }
 }
 
+// A planned step gives resampleRow's pixels over any range of its outputs:
+// runs that start mid-way, runs close together and far apart (random
+// positions), and runs whose eight pixels would reach past the line's end.
+TEST_P(WideKernel, PlannedResamplingMatchesTheReferenceOverAnyRange) {
+    std::vector<std::uint32_t> line(1920);
+    for (auto& p : line) p = rng() & 0xFFFFFF;
+    auto check = [&](const plat::present::ResamplePlan& plan, const std::string& what) {
+        const int n = static_cast<int>(plan.first.size());
+        for (auto [from, to] : {std::pair{0, n}, std::pair{3, n}, std::pair{9, n - 5}, std::pair{n / 2, n / 2 + 1},
+                                std::pair{n - 1, n}, std::pair{7, 7}}) {
+            if (from < 0 || to > n || from > to) continue;
+            const auto count = static_cast<std::size_t>(to - from);
+            std::vector<std::uint32_t> want(count + 1, 0xDEADBEEF), got = want, direct = want;
+            const auto at = static_cast<std::size_t>(from);
+            scalar.resampleRow(line.data(), plan.length, plan.first.data() + at, plan.second.data() + at,
+                               plan.weight.data() + at, to - from, direct.data());
+            scalar.resampleWith(line.data(), plan, from, to, want.data());
+            wide.resampleWith(line.data(), plan, from, to, got.data());
+            ASSERT_EQ(want, direct) << "scalar, " << what << " " << from << ".." << to;
+            ASSERT_EQ(got, want) << wide.name << " " << what << " " << from << ".." << to;
+        }
+    };
+    for (int output : {1000, 1280, 1920, 700, 641, 17}) {
+        for (int source : {640, 720}) {
+            const plat::present::AxisPlan a = plat::present::planAxis(source, output);
+            if (a.reduces() || a.exact) continue;
+            check(plat::present::planResample(a.firstSourceOf.data(), a.secondSourceOf.data(), a.weight.data(),
+                                              a.output, a.source),
+                  std::to_string(source) + " to " + std::to_string(output));
+        }
+    }
+    for (int n : {8, 33, 640}) {
+        std::vector<int> first(static_cast<std::size_t>(n)), second(first.size());
+        std::vector<std::uint16_t> weight(first.size());
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            // Mostly in order and close, sometimes far back or ahead, the last at the line's end.
+            first[i] = i % 11 == 5 ? static_cast<int>(rng() % 1900) : static_cast<int>(i) / 2 + 1900 - n;
+            second[i] = std::min(first[i] + static_cast<int>(rng() % 2), 1919);
+            weight[i] = static_cast<std::uint16_t>(rng() % 257);
+        }
+        first.back() = second.back() = 1919;
+        check(plat::present::planResample(first.data(), second.data(), weight.data(), n, 1920),
+              "positions anywhere, n " + std::to_string(n));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Present, WideKernel, testing::ValuesIn(wideKernels()),
                          [](const testing::TestParamInfo<const Kernels*>& testCase) {
                              return std::string(testCase.param->name);
