@@ -96,10 +96,12 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     cellMix_ = sourceWidth == kTextColumns * kTextCellWidth && plan_.x.reduces() && !plan_.y.reduces() &&
                plan_.x.output % kTextColumns == 0 && cellPixels >= 1;
     if (cellMix_ && shares_.pixels != cellPixels) shares_ = cellShares(cellPixels);
+    cellBlend_ = false;
     if (!plan_.x.exact && !plan_.x.reduces()) {
         const AxisPlan& ax = plan_.x;
         resampleX_ = planResample(ax.firstSourceOf.data(), ax.secondSourceOf.data(), ax.weight.data(), ax.output,
                                   ax.source);
+        if (sourceWidth == kTextColumns * kTextCellWidth) planCellBlend();
     }
     plannedLook_ = look_;
     softenEnlarged_ = false;
@@ -115,6 +117,34 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     }
     // Softening along the line, after a whole-number enlargement.
     softenEnlarged_ = plan_.x.exact && plan_.x.factor >= 2;
+}
+
+void FramePresenter::planCellBlend() {
+    // Whole cells to whole runs of eight output pixels (the wide kernels'
+    // step), every cell's pixels reading its own dots the same way.
+    const AxisPlan& ax = plan_.x;
+    const int q = ax.output / kTextColumns;
+    if (ax.output % kTextColumns != 0 || q % 8 != 0) return;
+    std::vector<int> first(static_cast<std::size_t>(q)), second(first.size());
+    for (int c = 0; c < kTextColumns; ++c) {
+        for (int j = 0; j < q; ++j) {
+            const auto i = static_cast<std::size_t>(c * q + j), at = static_cast<std::size_t>(j);
+            const int f = ax.firstSourceOf[i] - c * kTextCellWidth, g = ax.secondSourceOf[i] - c * kTextCellWidth;
+            if (f < 0 || g < 0 || f >= kTextCellWidth || g >= kTextCellWidth) return;
+            if (c == 0) {
+                first[at] = f;
+                second[at] = g;
+            } else if (f != first[at] || g != second[at] || ax.weight[i] != ax.weight[at]) {
+                return;
+            }
+        }
+    }
+    cellBlend_ = true;
+    if (cellPlan_.pixels != q || cellPlan_.first != std::vector<std::uint8_t>(first.begin(), first.end()) ||
+        cellPlan_.weight != std::vector<std::uint16_t>(ax.weight.begin(), ax.weight.begin() + q) ||
+        cellPlan_.second != std::vector<std::uint8_t>(second.begin(), second.end())) {
+        cellPlan_ = cellBlend(first.data(), second.data(), ax.weight.data(), q);
+    }
 }
 
 std::uint32_t FramePresenter::sourcePixel(const FrameInput& frame, int row, int x) const {
@@ -175,13 +205,22 @@ void FramePresenter::textLines9(const FrameInput& frame, int textRow, int c0, in
 
 const std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textRow, int c0, int c1, int k) {
     const int slot = textRow & 1;
-    bandPitch_ = static_cast<std::ptrdiff_t>(kTextColumns) * kTextCellWidth * k;
+    bandPitch_ = static_cast<std::ptrdiff_t>(kTextColumns) * (cellBlend_ ? cellPlan_.pixels : kTextCellWidth * k);
     std::vector<std::uint32_t>& band = band_[slot];
     if (bandRow_[slot] != textRow) {
         band.resize(static_cast<std::size_t>(bandPitch_) * kTextCellHeight);
+        bandRow_[slot] = textRow;
+        if (cellBlend_) {
+            const Screen& screen = *frame.screen;
+            int cursor = -1;
+            if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+            kernels_->textBlendLines(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0, 0,
+                                     kTextCellHeight, frame.blinkVisible, cursor, cellPlan_,
+                                     band.data() + static_cast<std::ptrdiff_t>(c0) * cellPlan_.pixels, bandPitch_);
+            return band.data();
+        }
         textLines9(frame, textRow, c0, c1, k, band.data() + static_cast<std::ptrdiff_t>(c0) * kTextCellWidth * k,
                    bandPitch_);
-        bandRow_[slot] = textRow;
     }
     return band.data();
 }
@@ -206,6 +245,7 @@ const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row
     } else {
         line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, k) +
                (row % kTextCellHeight) * bandPitch_;
+        if (cellBlend_) return line + static_cast<std::ptrdiff_t>(x0 / kTextCellWidth) * cellPlan_.pixels;
         if (ax.exact) {
             if (!softenEnlarged_) return line + static_cast<std::ptrdiff_t>(x0) * k;
             std::copy_n(line + static_cast<std::ptrdiff_t>(x0) * k, (x1 - x0) * k, out);
@@ -362,6 +402,9 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     if (ax.exact) {
         hx0_ = sx0 * ax.factor;
         hx1_ = sx1 * ax.factor;
+    } else if (cellBlend_) {
+        hx0_ = sx0 / kTextCellWidth * cellPlan_.pixels;
+        hx1_ = sx1 / kTextCellWidth * cellPlan_.pixels;
     } else {
         hx0_ = ox0;
         hx1_ = ox1;

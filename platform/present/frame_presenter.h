@@ -62,6 +62,8 @@ private:
     // The CRT look's softening of a row enlarged by a whole factor: source
     // columns [x0, x1) in `enlarged`, their neighbours read from the screen.
     void softenRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* enlarged);
+    // Whether the fractional step across fits the cell-blend kernel, and its plan.
+    void planCellBlend();
     // One source pixel's colour as shown.
     std::uint32_t sourcePixel(const FrameInput& frame, int row, int x) const;
     // Text row `textRow`'s 16 lines of cells [c0, c1) at enlargement k, nine
@@ -78,7 +80,11 @@ private:
     // the cell-mix kernel, rows blended as in an enlargement.
     bool cellMix_ = false;
     CellShares shares_;
-    CellShares nineDots_;  // nine pixels a cell: the text picture drawn as it is
+    CellShares nineDots_;
+    // Text enlarged across with every cell to whole runs of eight output
+    // pixels: text bands drawn at the output width by the cell-blend kernel.
+    bool cellBlend_ = false;
+    CellBlend cellPlan_;  // nine pixels a cell: the text picture drawn as it is
     std::vector<std::uint32_t*> lineRows_;  // where each source line of a cell-mix rectangle is drawn
     std::vector<std::uint32_t> aside_;      // the lines no output row shows alone
     ChangeTracker tracker_;

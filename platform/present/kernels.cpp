@@ -47,6 +47,37 @@ CellShares cellShares(int pixels) {
     return s;
 }
 
+CellBlend cellBlend(const int* first, const int* second, const std::uint16_t* weight, int pixels) {
+    CellBlend b;
+    b.pixels = pixels;
+    const auto n = static_cast<std::size_t>(pixels);
+    b.first.resize(n);
+    b.second.resize(n);
+    b.weight.assign(weight, weight + pixels);
+    for (std::size_t i = 0; i < n; ++i) {
+        b.first[i] = static_cast<std::uint8_t>(first[i]);
+        b.second[i] = static_cast<std::uint8_t>(second[i]);
+    }
+    b.dots.resize(512 * n);
+    for (std::size_t line = 0; line < 512; ++line) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool a = line & (0x100u >> b.first[i]), c = line & (0x100u >> b.second[i]);
+            b.dots[line * n + i] = static_cast<std::uint8_t>((a ? 1 : 0) | (c ? 2 : 0));
+        }
+    }
+    static constexpr int kLow[4] = {0, 1, 4, 5}, kHigh[4] = {2, 3, 6, 7};
+    const std::size_t runs = n / 8;
+    b.lowPixels.resize(runs * 16);
+    b.highPixels.resize(runs * 16);
+    for (std::size_t r = 0; r < runs; ++r) {
+        for (std::size_t j = 0; j < 16; ++j) {
+            b.lowPixels[r * 16 + j] = b.weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
+            b.highPixels[r * 16 + j] = b.weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
+        }
+    }
+    return b;
+}
+
 ResamplePlan planResample(const int* first, const int* second, const std::uint16_t* weight, int n, int length) {
     ResamplePlan p;
     p.length = length;
@@ -169,6 +200,27 @@ void resampleWithScalar(const std::uint32_t* line, const ResamplePlan& plan, int
                       to - from, out);
 }
 
+void textBlendLinesScalar(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
+                          const CellBlend& plan, std::uint32_t* out, std::ptrdiff_t pitch) {
+    static constexpr std::uint16_t kHidden[16] = {};
+    const int q = plan.pixels;
+    const std::uint16_t* font = nineDotFont();
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const CellLook look = lookOf(cell, blinkVisible, i == cursorCell);
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        for (int r = 0; r < lines; ++r) {
+            const std::uint8_t* dots =
+                plan.dots.data() + static_cast<std::size_t>(nineDotsOf(glyph, line0 + r, look.cursorFrom)) * static_cast<std::size_t>(q);
+            std::uint32_t* p = out + r * pitch + static_cast<std::ptrdiff_t>(i) * q;
+            for (int c = 0; c < q; ++c) {
+                const std::uint32_t a = dots[c] & 1 ? look.fg : look.bg, b = dots[c] & 2 ? look.fg : look.bg;
+                blendRowScalar(&a, &b, 1, plan.weight[static_cast<std::size_t>(c)], p + c);
+            }
+        }
+    }
+}
+
 void textMixLinesScalar(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
                         const CellShares& shares, std::uint32_t* const* rows) {
     static constexpr std::uint16_t kHidden[16] = {};
@@ -192,7 +244,8 @@ void textMixLinesScalar(const TextCell* cells, int n, int line0, int lines, bool
 
 const Kernels& scalarKernels() {
     static const Kernels k{"scalar",         indexRowScalar,  textRowScalar,     blendRowScalar,
-                           resampleRowScalar, resampleWithScalar, textLinesScalar, textMixLinesScalar};
+                           resampleRowScalar, resampleWithScalar, textLinesScalar, textMixLinesScalar,
+                           textBlendLinesScalar};
     return k;
 }
 

@@ -40,6 +40,23 @@ inline unsigned nineDotsOf(const std::uint16_t* lines, int line, int cursorFrom)
     return line >= cursorFrom ? 0x1FFu : lines[line];
 }
 
+// Text cells enlarged across to `pixels` output pixels a cell, each pixel
+// blending two of the cell's nine dots as the fractional step does: pixel i
+// of a cell takes dots first[i] and second[i] (0-8), weighted
+// (256 - weight[i]) : weight[i].
+struct CellBlend {
+    int pixels = 0;  // none planned yet
+    std::vector<std::uint8_t> first, second;
+    std::vector<std::uint16_t> weight;
+    // For each line of nine dots (bits 8-0, the first dot the highest) and
+    // pixel i: bit 0 set when its first dot is, bit 1 when its second is.
+    std::vector<std::uint8_t> dots;  // [512 * pixels]
+    // The weights of each run of eight pixels laid out as ResamplePlan::Run's.
+    std::vector<std::uint16_t> lowPixels, highPixels;  // 16 a run
+};
+
+CellBlend cellBlend(const int* first, const int* second, const std::uint16_t* weight, int pixels);
+
 // The fractional step along a row planned once for its positions and
 // weights (resampleWith): those as resampleRow takes them and, for each run
 // of eight output pixels from the first, the form the wide kernels read.
@@ -95,6 +112,11 @@ struct Kernels {
     // cursor as in textRow.
     void (*textMixLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
                          const CellShares& shares, std::uint32_t* const* rows);
+    // Lines line0 .. line0 + lines - 1 of n text cells nine dots wide,
+    // enlarged across by the plan: n * plan.pixels pixels a line, line r at
+    // out + r * pitch; what resampleRow gives for the nine-dot lines.
+    void (*textBlendLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
+                           const CellBlend& plan, std::uint32_t* out, std::ptrdiff_t pitch);
 };
 
 // The portable reference.

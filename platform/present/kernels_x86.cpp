@@ -498,19 +498,63 @@ __attribute__((target("avx2"))) void textMixLinesAvx2(const TextCell* cells, int
     }
 }
 
+// Runs of eight pixels: a cell's two in-between colours for the run (its
+// foreground towards its background and back, by each pixel's weight) made
+// once for all its lines, then each line's pixels picked from the four.
+__attribute__((target("avx2"))) void textBlendLinesAvx2(const TextCell* cells, int n, int line0, int lines,
+                                                        bool blinkVisible, int cursorCell, const CellBlend& plan,
+                                                        std::uint32_t* out, std::ptrdiff_t pitch) {
+    constexpr int kMaxRuns = 8;
+    const int q = plan.pixels, runs = q / 8;
+    if (q % 8 != 0 || runs > kMaxRuns) {
+        scalarKernels().textBlendLines(cells, n, line0, lines, blinkVisible, cursorCell, plan, out, pitch);
+        return;
+    }
+    static constexpr std::uint16_t kHidden[16] = {};
+    const std::uint16_t* font = nineDotFont();
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2);
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const CellLook look = lookOf(cell, blinkVisible, i == cursorCell);
+        const __m256i fg = _mm256_set1_epi32(static_cast<int>(look.fg)), bg = _mm256_set1_epi32(static_cast<int>(look.bg));
+        const __m256i fg16 = _mm256_unpacklo_epi8(fg, zero), bg16 = _mm256_unpacklo_epi8(bg, zero);
+        __m256i towardsBg[kMaxRuns], towardsFg[kMaxRuns];
+        for (int r = 0; r < runs; ++r) {
+            const __m256i wLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.lowPixels.data() + 16 * r));
+            const __m256i wHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.highPixels.data() + 16 * r));
+            towardsBg[r] = _mm256_packus_epi16(towardsAvx2(fg16, bg16, wLo), towardsAvx2(fg16, bg16, wHi));
+            towardsFg[r] = _mm256_packus_epi16(towardsAvx2(bg16, fg16, wLo), towardsAvx2(bg16, fg16, wHi));
+        }
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        std::uint32_t* cellOut = out + static_cast<std::ptrdiff_t>(i) * q;
+        for (int line = 0; line < lines; ++line) {
+            const std::uint8_t* dots = plan.dots.data() + static_cast<std::size_t>(nineDotsOf(glyph, line0 + line, look.cursorFrom)) * static_cast<std::size_t>(q);
+            std::uint32_t* o = cellOut + line * pitch;
+            for (int r = 0; r < runs; ++r) {
+                const __m256i c = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dots + 8 * r)));
+                const __m256i first = _mm256_cmpeq_epi32(_mm256_and_si256(c, one), one);
+                const __m256i second = _mm256_cmpeq_epi32(_mm256_and_si256(c, two), two);
+                const __m256i fromFg = _mm256_blendv_epi8(towardsBg[r], fg, second);
+                const __m256i fromBg = _mm256_blendv_epi8(bg, towardsFg[r], second);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8 * r), _mm256_blendv_epi8(fromBg, fromFg, first));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
     // The cell mixes take the scalar form: table lookups, no wider SSSE3 step.
     static const Kernels k{"ssse3",          indexRowSsse3,  textRowSsse3,
                            blendRowSse2,     resampleRowSse2, resampleWithSse2,
-                           textLinesSsse3,   scalarKernels().textMixLines};
+                           textLinesSsse3,   scalarKernels().textMixLines, scalarKernels().textBlendLines};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
     static const Kernels k{"avx2",          indexRowAvx2,  textRowAvx2,     blendRowAvx2, resampleRowAvx2,
-                           resampleWithAvx2, textLinesAvx2, textMixLinesAvx2};
+                           resampleWithAvx2, textLinesAvx2, textMixLinesAvx2, textBlendLinesAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 

@@ -147,6 +147,67 @@ TEST_P(WideKernel, TextMixLinesMatchTheReference) {
     }
 }
 
+// The cells of a text row enlarged across by a cell-blend plan, as the
+// window's plans make them (whole runs of eight a cell and others) and one
+// with every dot pair: the wide set draws the reference's pixels, and the
+// reference draws what resampling the nine-dot lines gives.
+TEST_P(WideKernel, TextBlendLinesMatchTheReferenceAndTheResampledNineDots) {
+    auto planFor = [](int pixels) {
+        // A cell of nine dots to `pixels` outputs, as a window's plan for 80 cells would.
+        const plat::present::AxisPlan a = plat::present::planAxis(720, 80 * pixels);
+        return plat::present::cellBlend(a.firstSourceOf.data(), a.secondSourceOf.data(), a.weight.data(), pixels);
+    };
+    std::vector<plat::present::CellBlend> plans{planFor(16), planFor(24), planFor(10), planFor(13)};
+    {
+        std::vector<int> first(16), second(16);
+        std::vector<std::uint16_t> weight(16);
+        for (int i = 0; i < 16; ++i) {
+            first[static_cast<std::size_t>(i)] = static_cast<int>(rng() % 9);
+            second[static_cast<std::size_t>(i)] = static_cast<int>(rng() % 9);
+            weight[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i == 0 ? 0 : i == 1 ? 256 : rng() % 257);
+        }
+        plans.push_back(plat::present::cellBlend(first.data(), second.data(), weight.data(), 16));
+    }
+    std::vector<plat::TextCell> cells(80);
+    for (int round = 0; round < 4; ++round) {
+        for (auto& c : cells) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+        cells[2].code = 0xCD;  // line drawing
+        const int n = round == 0 ? 1 : round == 1 ? 7 : 80;
+        const int cursor = round == 2 ? 2 : static_cast<int>(rng() % 90) - 5;
+        for (const auto& plan : plans) {
+            const int q = plan.pixels;
+            for (bool blink : {true, false}) {
+                for (auto [line0, lines] : {std::pair{0, 16}, std::pair{13, 3}}) {
+                    const int width = n * q, pitch = width + 3;
+                    std::vector<std::uint32_t> want(static_cast<std::size_t>(pitch * lines), 0xDEADBEEF), got = want;
+                    scalar.textBlendLines(cells.data(), n, line0, lines, blink, cursor, plan, want.data(), pitch);
+                    wide.textBlendLines(cells.data(), n, line0, lines, blink, cursor, plan, got.data(), pitch);
+                    ASSERT_EQ(got, want) << wide.name << " pixels " << q << " n " << n << " blink " << blink;
+                    // The nine-dot lines resampled cell by cell.
+                    std::vector<int> first(static_cast<std::size_t>(width)), second(first.size());
+                    std::vector<std::uint16_t> weight(first.size());
+                    for (int i = 0; i < width; ++i) {
+                        const auto at = static_cast<std::size_t>(i), j = static_cast<std::size_t>(i % q);
+                        first[at] = i / q * 9 + plan.first[j];
+                        second[at] = i / q * 9 + plan.second[j];
+                        weight[at] = plan.weight[j];
+                    }
+                    for (int r = 0; r < lines; ++r) {
+                        std::vector<std::uint32_t> eight(static_cast<std::size_t>(n) * 8), nine(static_cast<std::size_t>(n) * 9);
+                        scalar.textRow(cells.data(), n, line0 + r, blink, cursor, 1, eight.data());
+                        plat::present::widenToNineDots(eight.data(), cells.data(), n, line0 + r, cursor, 1, nine.data());
+                        std::vector<std::uint32_t> resampled(static_cast<std::size_t>(width));
+                        scalar.resampleRow(nine.data(), n * 9, first.data(), second.data(), weight.data(), width,
+                                           resampled.data());
+                        ASSERT_TRUE(std::equal(resampled.begin(), resampled.end(), want.begin() + r * pitch))
+                            << "pixels " << q << " line " << line0 + r << " blink " << blink;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Positions anywhere (the plain path) and as a window's scaling plan has them
 // (the fast path for positions close together), up to the line's last pixel.
 TEST_P(WideKernel, ResampledRowsMatchTheReference) {
