@@ -70,8 +70,10 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
             }
         }
     }
-    if (cellMix_) {
-        for (const Rect& r : sourceChanges_) renderCellMix(frame, r, surface);
+    // The CRT look's scan lines are drawn row by row.
+    const bool scanLines = plannedLook_ == Look::Crt && plan_.y.output >= 2 * plan_.y.source;
+    if (cellMix_ || (cellBlend_ && !scanLines)) {
+        for (const Rect& r : sourceChanges_) renderCells(frame, r, surface);
     } else if (plan_.x.reduces() || plan_.y.reduces()) {
         for (const Rect& r : sourceChanges_) renderReduced(frame, r, surface);
     } else {
@@ -214,9 +216,11 @@ const std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textR
             const Screen& screen = *frame.screen;
             int cursor = -1;
             if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+            std::uint32_t* rows[kTextCellHeight];
+            for (int line = 0; line < kTextCellHeight; ++line)
+                rows[line] = band.data() + line * bandPitch_ + static_cast<std::ptrdiff_t>(c0) * cellPlan_.pixels;
             kernels_->textBlendLines(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0, 0,
-                                     kTextCellHeight, frame.blinkVisible, cursor, cellPlan_,
-                                     band.data() + static_cast<std::ptrdiff_t>(c0) * cellPlan_.pixels, bandPitch_);
+                                     kTextCellHeight, frame.blinkVisible, cursor, cellPlan_, rows);
             return band.data();
         }
         textLines9(frame, textRow, c0, c1, k, band.data() + static_cast<std::ptrdiff_t>(c0) * kTextCellWidth * k,
@@ -335,10 +339,10 @@ void FramePresenter::renderReduced(const FrameInput& frame, const Rect& source, 
     changed_.push_back(Rect{t.x + ox0, t.y + oy0, columns, oy1 - oy0});
 }
 
-void FramePresenter::renderCellMix(const FrameInput& frame, const Rect& source, const Surface& surface) {
+void FramePresenter::renderCells(const FrameInput& frame, const Rect& source, const Surface& surface) {
     const Screen& screen = *frame.screen;
     const AxisPlan& ay = plan_.y;
-    const int q = shares_.pixels;
+    const int q = cellMix_ ? shares_.pixels : cellPlan_.pixels;
     const int c0 = source.x / kTextCellWidth, c1 = (source.x + source.w + kTextCellWidth - 1) / kTextCellWidth;
     const int oy0 = firstReading(ay, source.y), oy1 = endReading(ay, source.y + source.h);
     if (c0 >= c1 || oy0 >= oy1) return;
@@ -367,9 +371,15 @@ void FramePresenter::renderCellMix(const FrameInput& frame, const Rect& source, 
         const int from = std::max(l0, textRow * kTextCellHeight), to = std::min(l1, (textRow + 1) * kTextCellHeight);
         int cursor = -1;
         if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
-        kernels_->textMixLines(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0,
-                               from - textRow * kTextCellHeight, to - from, frame.blinkVisible, cursor, shares_,
-                               lineRows_.data() + (from - l0));
+        const TextCell* cells = screen.text.cells.data() + textRow * kTextColumns + c0;
+        std::uint32_t* const* rows = lineRows_.data() + (from - l0);
+        if (cellMix_) {
+            kernels_->textMixLines(cells, c1 - c0, from - textRow * kTextCellHeight, to - from, frame.blinkVisible,
+                                   cursor, shares_, rows);
+        } else {
+            kernels_->textBlendLines(cells, c1 - c0, from - textRow * kTextCellHeight, to - from, frame.blinkVisible,
+                                     cursor, cellPlan_, rows);
+        }
     }
     // Then the rows that repeat a line, or blend two.
     for (int oy = oy0; oy < oy1; ++oy) {

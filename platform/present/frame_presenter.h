@@ -50,9 +50,11 @@ private:
     // Text row `textRow`'s 16 lines, cells [c0, c1), each pixel k times, in
     // the band kept for it; returns the band's first line from column 0.
     const std::uint32_t* textBand(const FrameInput& frame, int textRow, int c0, int c1, int k);
-    // Text reduced across by whole cells: the cells of the source rectangle
-    // mixed straight into their output pixels, line by line.
-    void renderCellMix(const FrameInput& frame, const Rect& source, const Surface& surface);
+    // Text reduced across by whole cells, or enlarged across by the cell
+    // blend (without scan lines): the cells of the source rectangle drawn
+    // straight into the output rows that show their lines, then the rows
+    // that repeat or blend lines.
+    void renderCells(const FrameInput& frame, const Rect& source, const Surface& surface);
     // A target smaller than the picture along an axis: the picture reduced
     // by area into it, where the source rectangle reaches.
     void renderReduced(const FrameInput& frame, const Rect& source, const Surface& surface);

@@ -201,7 +201,7 @@ void resampleWithScalar(const std::uint32_t* line, const ResamplePlan& plan, int
 }
 
 void textBlendLinesScalar(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
-                          const CellBlend& plan, std::uint32_t* out, std::ptrdiff_t pitch) {
+                          const CellBlend& plan, std::uint32_t* const* rows) {
     static constexpr std::uint16_t kHidden[16] = {};
     const int q = plan.pixels;
     const std::uint16_t* font = nineDotFont();
@@ -212,7 +212,7 @@ void textBlendLinesScalar(const TextCell* cells, int n, int line0, int lines, bo
         for (int r = 0; r < lines; ++r) {
             const std::uint8_t* dots =
                 plan.dots.data() + static_cast<std::size_t>(nineDotsOf(glyph, line0 + r, look.cursorFrom)) * static_cast<std::size_t>(q);
-            std::uint32_t* p = out + r * pitch + static_cast<std::ptrdiff_t>(i) * q;
+            std::uint32_t* p = rows[r] + static_cast<std::ptrdiff_t>(i) * q;
             for (int c = 0; c < q; ++c) {
                 const std::uint32_t a = dots[c] & 1 ? look.fg : look.bg, b = dots[c] & 2 ? look.fg : look.bg;
                 blendRowScalar(&a, &b, 1, plan.weight[static_cast<std::size_t>(c)], p + c);

@@ -113,10 +113,10 @@ struct Kernels {
     void (*textMixLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
                          const CellShares& shares, std::uint32_t* const* rows);
     // Lines line0 .. line0 + lines - 1 of n text cells nine dots wide,
-    // enlarged across by the plan: n * plan.pixels pixels a line, line r at
-    // out + r * pitch; what resampleRow gives for the nine-dot lines.
+    // enlarged across by the plan: n * plan.pixels pixels a line, line
+    // line0 + r at rows[r]; what resampleRow gives for the nine-dot lines.
     void (*textBlendLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
-                           const CellBlend& plan, std::uint32_t* out, std::ptrdiff_t pitch);
+                           const CellBlend& plan, std::uint32_t* const* rows);
 };
 
 // The portable reference.

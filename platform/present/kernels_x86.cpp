@@ -503,11 +503,11 @@ __attribute__((target("avx2"))) void textMixLinesAvx2(const TextCell* cells, int
 // once for all its lines, then each line's pixels picked from the four.
 __attribute__((target("avx2"))) void textBlendLinesAvx2(const TextCell* cells, int n, int line0, int lines,
                                                         bool blinkVisible, int cursorCell, const CellBlend& plan,
-                                                        std::uint32_t* out, std::ptrdiff_t pitch) {
+                                                        std::uint32_t* const* rows) {
     constexpr int kMaxRuns = 8;
     const int q = plan.pixels, runs = q / 8;
     if (q % 8 != 0 || runs > kMaxRuns) {
-        scalarKernels().textBlendLines(cells, n, line0, lines, blinkVisible, cursorCell, plan, out, pitch);
+        scalarKernels().textBlendLines(cells, n, line0, lines, blinkVisible, cursorCell, plan, rows);
         return;
     }
     static constexpr std::uint16_t kHidden[16] = {};
@@ -526,10 +526,10 @@ __attribute__((target("avx2"))) void textBlendLinesAvx2(const TextCell* cells, i
             towardsFg[r] = _mm256_packus_epi16(towardsAvx2(bg16, fg16, wLo), towardsAvx2(bg16, fg16, wHi));
         }
         const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
-        std::uint32_t* cellOut = out + static_cast<std::ptrdiff_t>(i) * q;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * q;
         for (int line = 0; line < lines; ++line) {
             const std::uint8_t* dots = plan.dots.data() + static_cast<std::size_t>(nineDotsOf(glyph, line0 + line, look.cursorFrom)) * static_cast<std::size_t>(q);
-            std::uint32_t* o = cellOut + line * pitch;
+            std::uint32_t* o = rows[line] + at;
             for (int r = 0; r < runs; ++r) {
                 const __m256i c = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dots + 8 * r)));
                 const __m256i first = _mm256_cmpeq_epi32(_mm256_and_si256(c, one), one);

@@ -180,8 +180,13 @@ TEST_P(WideKernel, TextBlendLinesMatchTheReferenceAndTheResampledNineDots) {
                 for (auto [line0, lines] : {std::pair{0, 16}, std::pair{13, 3}}) {
                     const int width = n * q, pitch = width + 3;
                     std::vector<std::uint32_t> want(static_cast<std::size_t>(pitch * lines), 0xDEADBEEF), got = want;
-                    scalar.textBlendLines(cells.data(), n, line0, lines, blink, cursor, plan, want.data(), pitch);
-                    wide.textBlendLines(cells.data(), n, line0, lines, blink, cursor, plan, got.data(), pitch);
+                    std::vector<std::uint32_t*> wantRows(static_cast<std::size_t>(lines)), gotRows = wantRows;
+                    for (int r = 0; r < lines; ++r) {
+                        wantRows[static_cast<std::size_t>(r)] = want.data() + r * pitch;
+                        gotRows[static_cast<std::size_t>(r)] = got.data() + r * pitch;
+                    }
+                    scalar.textBlendLines(cells.data(), n, line0, lines, blink, cursor, plan, wantRows.data());
+                    wide.textBlendLines(cells.data(), n, line0, lines, blink, cursor, plan, gotRows.data());
                     ASSERT_EQ(got, want) << wide.name << " pixels " << q << " n " << n << " blink " << blink;
                     // The nine-dot lines resampled cell by cell.
                     std::vector<int> first(static_cast<std::size_t>(width)), second(first.size());
