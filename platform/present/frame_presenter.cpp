@@ -101,8 +101,8 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     cellBlend_ = false;
     if (!plan_.x.exact && !plan_.x.reduces()) {
         const AxisPlan& ax = plan_.x;
-        resampleX_ = planResample(ax.firstSourceOf.data(), ax.secondSourceOf.data(), ax.weight.data(), ax.output,
-                                  ax.source);
+        resampleX_ =
+            planResample(ax.firstSourceOf.data(), ax.secondSourceOf.data(), ax.weight.data(), ax.output, ax.source);
         if (sourceWidth == kTextColumns * kTextCellWidth) planCellBlend();
     }
     plannedLook_ = look_;
@@ -278,18 +278,22 @@ void FramePresenter::renderReduced(const FrameInput& frame, const Rect& source, 
     } else {
         const int c0 = source.x / kTextCellWidth, c1 = (source.x + source.w + kTextCellWidth - 1) / kTextCellWidth;
         for (int row = source.y / kTextCellHeight; row * kTextCellHeight < source.y + source.h; ++row) {
-            textLines9(frame, row, c0, c1, 1,
-                       picture_.data() + static_cast<std::ptrdiff_t>(row) * kTextCellHeight * width + c0 * kTextCellWidth,
-                       width);
+            textLines9(
+                frame, row, c0, c1, 1,
+                picture_.data() + static_cast<std::ptrdiff_t>(row) * kTextCellHeight * width + c0 * kTextCellWidth,
+                width);
         }
     }
     // The output pixels whose taps reach the change, and the source pixels they read.
     auto reach = [](const AxisTaps& taps, int outputs, int from, int to, int& o0, int& o1) {
         o0 = 0;
-        while (o0 < outputs && taps.taps[static_cast<std::size_t>(taps.start[static_cast<std::size_t>(o0) + 1]) - 1].source < from)
+        while (o0 < outputs &&
+               taps.taps[static_cast<std::size_t>(taps.start[static_cast<std::size_t>(o0) + 1]) - 1].source < from)
             ++o0;
         o1 = o0;
-        while (o1 < outputs && taps.taps[static_cast<std::size_t>(taps.start[static_cast<std::size_t>(o1)])].source < to) ++o1;
+        while (o1 < outputs &&
+               taps.taps[static_cast<std::size_t>(taps.start[static_cast<std::size_t>(o1)])].source < to)
+            ++o1;
     };
     int ox0 = 0, ox1 = 0, oy0 = 0, oy1 = 0;
     reach(tapsX_, ax.output, source.x, source.x + source.w, ox0, ox1);

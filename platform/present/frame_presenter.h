@@ -86,7 +86,7 @@ private:
     // Text enlarged across with every cell to whole runs of eight output
     // pixels: text bands drawn at the output width by the cell-blend kernel.
     bool cellBlend_ = false;
-    CellBlend cellPlan_;  // nine pixels a cell: the text picture drawn as it is
+    CellBlend cellPlan_;                    // nine pixels a cell: the text picture drawn as it is
     std::vector<std::uint32_t*> lineRows_;  // where each source line of a cell-mix rectangle is drawn
     std::vector<std::uint32_t> aside_;      // the lines no output row shows alone
     ChangeTracker tracker_;
@@ -107,7 +107,7 @@ private:
     std::vector<std::uint32_t> picture_;  // the whole picture, for a reduction
     std::vector<std::uint32_t> across_;   // a reduction's rows summed across, three channels a pixel
     AxisTaps tapsX_, tapsY_;
-    ResamplePlan resampleX_;  // the fractional step across, when there is one
+    ResamplePlan resampleX_;                 // the fractional step across, when there is one
     std::vector<std::uint32_t> eightDots_;   // text lines as the font draws them, before their ninth dots
     std::vector<std::uint32_t> black_;       // what a scan line is blended towards
     std::vector<bool> darkRow_;              // per output row of the target

@@ -211,7 +211,8 @@ void textBlendLinesScalar(const TextCell* cells, int n, int line0, int lines, bo
         const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
         for (int r = 0; r < lines; ++r) {
             const std::uint8_t* dots =
-                plan.dots.data() + static_cast<std::size_t>(nineDotsOf(glyph, line0 + r, look.cursorFrom)) * static_cast<std::size_t>(q);
+                plan.dots.data() +
+                static_cast<std::size_t>(nineDotsOf(glyph, line0 + r, look.cursorFrom)) * static_cast<std::size_t>(q);
             std::uint32_t* p = rows[r] + static_cast<std::ptrdiff_t>(i) * q;
             for (int c = 0; c < q; ++c) {
                 const std::uint32_t a = dots[c] & 1 ? look.fg : look.bg, b = dots[c] & 2 ? look.fg : look.bg;
@@ -243,9 +244,9 @@ void textMixLinesScalar(const TextCell* cells, int n, int line0, int lines, bool
 }  // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels k{"scalar",         indexRowScalar,  textRowScalar,     blendRowScalar,
-                           resampleRowScalar, resampleWithScalar, textLinesScalar, textMixLinesScalar,
-                           textBlendLinesScalar};
+    static const Kernels k{"scalar",        indexRowScalar,     textRowScalar,
+                           blendRowScalar,  resampleRowScalar,  resampleWithScalar,
+                           textLinesScalar, textMixLinesScalar, textBlendLinesScalar};
     return k;
 }
 

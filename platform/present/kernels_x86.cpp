@@ -490,8 +490,8 @@ __attribute__((target("avx2"))) void textMixLinesAvx2(const TextCell* cells, int
         for (int r = 0; r < lines; ++r) {
             const std::uint8_t* share = shares.share[nineDotsOf(glyph, line0 + r, cursorFrom)];
             const __m256i m = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(share)));
-            const __m256i px = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, m), _mm256_permutevar8x32_epi32(hi, m),
-                                                  _mm256_cmpgt_epi32(m, seven));
+            const __m256i px = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, m),
+                                                  _mm256_permutevar8x32_epi32(hi, m), _mm256_cmpgt_epi32(m, seven));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows[r] + at), px);
             if (q == 9) rows[r][at + 8] = mix[share[8]];
         }
@@ -516,7 +516,8 @@ __attribute__((target("avx2"))) void textBlendLinesAvx2(const TextCell* cells, i
     for (int i = 0; i < n; ++i) {
         const TextCell& cell = cells[i];
         const CellLook look = lookOf(cell, blinkVisible, i == cursorCell);
-        const __m256i fg = _mm256_set1_epi32(static_cast<int>(look.fg)), bg = _mm256_set1_epi32(static_cast<int>(look.bg));
+        const __m256i fg = _mm256_set1_epi32(static_cast<int>(look.fg)),
+                      bg = _mm256_set1_epi32(static_cast<int>(look.bg));
         const __m256i fg16 = _mm256_unpacklo_epi8(fg, zero), bg16 = _mm256_unpacklo_epi8(bg, zero);
         __m256i towardsBg[kMaxRuns], towardsFg[kMaxRuns];
         for (int r = 0; r < runs; ++r) {
@@ -528,7 +529,9 @@ __attribute__((target("avx2"))) void textBlendLinesAvx2(const TextCell* cells, i
         const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * q;
         for (int line = 0; line < lines; ++line) {
-            const std::uint8_t* dots = plan.dots.data() + static_cast<std::size_t>(nineDotsOf(glyph, line0 + line, look.cursorFrom)) * static_cast<std::size_t>(q);
+            const std::uint8_t* dots =
+                plan.dots.data() + static_cast<std::size_t>(nineDotsOf(glyph, line0 + line, look.cursorFrom)) *
+                                       static_cast<std::size_t>(q);
             std::uint32_t* o = rows[line] + at;
             for (int r = 0; r < runs; ++r) {
                 const __m256i c = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dots + 8 * r)));
@@ -546,14 +549,20 @@ __attribute__((target("avx2"))) void textBlendLinesAvx2(const TextCell* cells, i
 
 const Kernels* x86Ssse3Kernels() {
     // The cell mixes take the scalar form: table lookups, no wider SSSE3 step.
-    static const Kernels k{"ssse3",          indexRowSsse3,  textRowSsse3,
-                           blendRowSse2,     resampleRowSse2, resampleWithSse2,
-                           textLinesSsse3,   scalarKernels().textMixLines, scalarKernels().textBlendLines};
+    static const Kernels k{"ssse3",
+                           indexRowSsse3,
+                           textRowSsse3,
+                           blendRowSse2,
+                           resampleRowSse2,
+                           resampleWithSse2,
+                           textLinesSsse3,
+                           scalarKernels().textMixLines,
+                           scalarKernels().textBlendLines};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
-    static const Kernels k{"avx2",          indexRowAvx2,  textRowAvx2,     blendRowAvx2, resampleRowAvx2,
+    static const Kernels k{"avx2",           indexRowAvx2,  textRowAvx2,      blendRowAvx2,      resampleRowAvx2,
                            resampleWithAvx2, textLinesAvx2, textMixLinesAvx2, textBlendLinesAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }

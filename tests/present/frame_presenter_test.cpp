@@ -285,7 +285,8 @@ TEST(Presenter, ACursorBlinkRedrawsAroundItsCell) {
         const std::vector<Rect> rects = presenter.update(FrameInput{screen.get(), true, true}, surface.view());
         ASSERT_FALSE(rects.empty());
         // The cell's output span, a pixel or two more each way for the blends.
-        const double sx = w / 720.0, sy = (w * 3 / 4) / 400.0;
+        const int targetHeight = w * 3 / 4;
+        const double sx = w / 720.0, sy = targetHeight / 400.0;
         const double cellW = 9 * sx + 4, cellH = 16 * sy + 4;
         long area = 0;
         for (const Rect& r : rects) area += static_cast<long>(r.w) * r.h;

@@ -131,16 +131,17 @@ TEST_P(WideKernel, TextMixLinesMatchTheReference) {
                 for (auto [line0, lines] : {std::pair{0, 16}, std::pair{5, 11}, std::pair{14, 2}}) {
                     const int width = n * pixels, pitch = width + 5;
                     std::vector<std::uint32_t> want(static_cast<std::size_t>(pitch * lines), 0xDEADBEEF), got = want;
-                    auto rowsOf = [&](std::vector<std::uint32_t>& buffer) {
-                        std::vector<std::uint32_t*> rows(static_cast<std::size_t>(lines));
-                        for (int r = 0; r < lines; ++r) rows[static_cast<std::size_t>(r)] = buffer.data() + (lines - 1 - r) * pitch;
+                    auto rowsOf = [pitch, count = lines](std::vector<std::uint32_t>& buffer) {
+                        std::vector<std::uint32_t*> rows(static_cast<std::size_t>(count));
+                        for (int r = 0; r < count; ++r)
+                            rows[static_cast<std::size_t>(r)] = buffer.data() + (count - 1 - r) * pitch;
                         return rows;
                     };
                     const auto wantRows = rowsOf(want), gotRows = rowsOf(got);
                     scalar.textMixLines(cells.data(), n, line0, lines, blink, cursor, shares, wantRows.data());
                     wide.textMixLines(cells.data(), n, line0, lines, blink, cursor, shares, gotRows.data());
-                    ASSERT_EQ(got, want) << wide.name << " pixels " << pixels << " n " << n << " lines " << line0
-                                         << "+" << lines << " blink " << blink << " cursor " << cursor;
+                    ASSERT_EQ(got, want) << wide.name << " pixels " << pixels << " n " << n << " lines " << line0 << "+"
+                                         << lines << " blink " << blink << " cursor " << cursor;
                 }
             }
         }
@@ -198,9 +199,11 @@ TEST_P(WideKernel, TextBlendLinesMatchTheReferenceAndTheResampledNineDots) {
                         weight[at] = plan.weight[j];
                     }
                     for (int r = 0; r < lines; ++r) {
-                        std::vector<std::uint32_t> eight(static_cast<std::size_t>(n) * 8), nine(static_cast<std::size_t>(n) * 9);
+                        std::vector<std::uint32_t> eight(static_cast<std::size_t>(n) * 8),
+                            nine(static_cast<std::size_t>(n) * 9);
                         scalar.textRow(cells.data(), n, line0 + r, blink, cursor, 1, eight.data());
-                        plat::present::widenToNineDots(eight.data(), cells.data(), n, line0 + r, cursor, 1, nine.data());
+                        plat::present::widenToNineDots(eight.data(), cells.data(), n, line0 + r, cursor, 1,
+                                                       nine.data());
                         std::vector<std::uint32_t> resampled(static_cast<std::size_t>(width));
                         scalar.resampleRow(nine.data(), n * 9, first.data(), second.data(), weight.data(), width,
                                            resampled.data());
@@ -337,7 +340,8 @@ TEST(ScalarKernel, TextMixLinesAverageTheNineDotsEachPixelCovers) {
         const plat::present::CellShares shares = plat::present::cellShares(pixels);
         for (bool blink : {true, false}) {
             for (int line = 0; line < 16; ++line) {
-                std::vector<std::uint32_t> eight(static_cast<std::size_t>(n) * 8), nine(static_cast<std::size_t>(n) * 9);
+                std::vector<std::uint32_t> eight(static_cast<std::size_t>(n) * 8),
+                    nine(static_cast<std::size_t>(n) * 9);
                 scalar.textRow(cells.data(), n, line, blink, cursor, 1, eight.data());
                 plat::present::widenToNineDots(eight.data(), cells.data(), n, line, cursor, 1, nine.data());
                 std::vector<std::uint32_t> got(static_cast<std::size_t>(n * pixels));
@@ -354,8 +358,8 @@ TEST(ScalarKernel, TextMixLinesAverageTheNineDotsEachPixelCovers) {
                         }
                         want /= to - from;
                         const auto channel = static_cast<double>((got[static_cast<std::size_t>(x)] >> shift) & 0xFF);
-                        ASSERT_LE(std::abs(channel - want), 0.5) << "pixels " << pixels << " line " << line << " x "
-                                                                 << x << " blink " << blink;
+                        ASSERT_LE(std::abs(channel - want), 0.5)
+                            << "pixels " << pixels << " line " << line << " x " << x << " blink " << blink;
                     }
                     ASSERT_EQ(got[static_cast<std::size_t>(x)] >> 24, 0u);
                 }
