@@ -42,6 +42,34 @@ void blendWithinPixels(const AxisPlan& axis, std::vector<int>& first, std::vecto
     }
 }
 
+// The first output pixel of an axis whose second source pixel is at or past `from`.
+int firstReading(const AxisPlan& a, int from) {
+    int lo = 0, hi = a.output;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (a.secondSource(mid) < from) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+// The first output pixel of an axis whose first source pixel is at or past `to`.
+int endReading(const AxisPlan& a, int to) {
+    int lo = 0, hi = a.output;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (a.firstSource(mid) < to) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
 }  // namespace
 
 const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const Surface& surface) {
@@ -72,8 +100,12 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
             }
         }
     }
-    if (plan_.x.reduces() || plan_.y.reduces()) {
-        if (!sourceChanges_.empty() && plan_.x.output > 0 && plan_.y.output > 0) renderReduced(frame, surface);
+    // The CRT look's scan lines are drawn row by row.
+    const bool scanLines = plannedLook_ == Look::Crt && plan_.y.output >= 2 * plan_.y.source;
+    if (cellMix_ || (cellBlend_ && !scanLines)) {
+        for (const Rect& r : sourceChanges_) renderCells(frame, r, surface);
+    } else if (plan_.x.reduces() || plan_.y.reduces()) {
+        for (const Rect& r : sourceChanges_) renderReduced(frame, r, surface);
     } else {
         for (Rect r : sourceChanges_) {
             // A softened pixel's ends show its neighbours: the columns
@@ -100,6 +132,17 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
     if (plan_.x.reduces() || plan_.y.reduces()) {
         tapsX_ = reductionTaps(plan_.x);
         tapsY_ = reductionTaps(plan_.y);
+    }
+    const int cellPixels = plan_.x.output / kTextColumns;
+    cellMix_ = sourceWidth == kTextColumns * kTextCellWidth && plan_.x.reduces() && !plan_.y.reduces() &&
+               plan_.x.output % kTextColumns == 0 && cellPixels >= 1;
+    if (cellMix_ && shares_.pixels != cellPixels) shares_ = cellShares(cellPixels);
+    cellBlend_ = false;
+    if (!plan_.x.exact && !plan_.x.reduces()) {
+        const AxisPlan& ax = plan_.x;
+        resampleX_ =
+            planResample(ax.firstSourceOf.data(), ax.secondSourceOf.data(), ax.weight.data(), ax.output, ax.source);
+        if (sourceWidth == kTextColumns * kTextCellWidth) planCellBlend();
     }
     plannedLook_ = look_;
     softenEnlarged_ = false;
@@ -136,6 +179,37 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
                 softTowards_[j][i] = towards(position[i]);
             }
         }
+    }
+    // Softened rows are made from the row at the picture's size, not from
+    // text drawn at the output width.
+    if (softenEnlarged_) cellBlend_ = false;
+}
+
+void FramePresenter::planCellBlend() {
+    // Whole cells to whole runs of eight output pixels (the wide kernels'
+    // step), every cell's pixels reading its own dots the same way.
+    const AxisPlan& ax = plan_.x;
+    const int q = ax.output / kTextColumns;
+    if (ax.output % kTextColumns != 0 || q % 8 != 0) return;
+    std::vector<int> first(static_cast<std::size_t>(q)), second(first.size());
+    for (int c = 0; c < kTextColumns; ++c) {
+        for (int j = 0; j < q; ++j) {
+            const auto i = static_cast<std::size_t>(c * q + j), at = static_cast<std::size_t>(j);
+            const int f = ax.firstSourceOf[i] - c * kTextCellWidth, g = ax.secondSourceOf[i] - c * kTextCellWidth;
+            if (f < 0 || g < 0 || f >= kTextCellWidth || g >= kTextCellWidth) return;
+            if (c == 0) {
+                first[at] = f;
+                second[at] = g;
+            } else if (f != first[at] || g != second[at] || ax.weight[i] != ax.weight[at]) {
+                return;
+            }
+        }
+    }
+    cellBlend_ = true;
+    if (cellPlan_.pixels != q || cellPlan_.first != std::vector<std::uint8_t>(first.begin(), first.end()) ||
+        cellPlan_.weight != std::vector<std::uint16_t>(ax.weight.begin(), ax.weight.begin() + q) ||
+        cellPlan_.second != std::vector<std::uint8_t>(second.begin(), second.end())) {
+        cellPlan_ = cellBlend(first.data(), second.data(), ax.weight.data(), q);
     }
 }
 
@@ -203,6 +277,14 @@ void FramePresenter::textLines9(const FrameInput& frame, int textRow, int c0, in
     const TextCell* cells = screen.text.cells.data() + textRow * kTextColumns + c0;
     int cursor = -1;
     if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+    if (k == 1) {
+        // The nine dots as they are: the cell-mix kernel at nine pixels a cell.
+        if (nineDots_.pixels != kTextCellWidth) nineDots_ = cellShares(kTextCellWidth);
+        std::uint32_t* rows[kTextCellHeight];
+        for (int line = 0; line < kTextCellHeight; ++line) rows[line] = out + line * pitch;
+        kernels_->textMixLines(cells, n, 0, kTextCellHeight, frame.blinkVisible, cursor, nineDots_, rows);
+        return;
+    }
     // The font's eight dots by the kernel, then each line's ninth.
     const std::ptrdiff_t eightPitch = static_cast<std::ptrdiff_t>(n) * 8 * k;
     eightDots_.resize(static_cast<std::size_t>(eightPitch) * kTextCellHeight);
@@ -214,13 +296,24 @@ void FramePresenter::textLines9(const FrameInput& frame, int textRow, int c0, in
 
 const std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textRow, int c0, int c1, int k) {
     const int slot = textRow & 1;
-    bandPitch_ = static_cast<std::ptrdiff_t>(kTextColumns) * kTextCellWidth * k;
+    bandPitch_ = static_cast<std::ptrdiff_t>(kTextColumns) * (cellBlend_ ? cellPlan_.pixels : kTextCellWidth * k);
     std::vector<std::uint32_t>& band = band_[slot];
     if (bandRow_[slot] != textRow) {
         band.resize(static_cast<std::size_t>(bandPitch_) * kTextCellHeight);
+        bandRow_[slot] = textRow;
+        if (cellBlend_) {
+            const Screen& screen = *frame.screen;
+            int cursor = -1;
+            if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+            std::uint32_t* rows[kTextCellHeight];
+            for (int line = 0; line < kTextCellHeight; ++line)
+                rows[line] = band.data() + line * bandPitch_ + static_cast<std::ptrdiff_t>(c0) * cellPlan_.pixels;
+            kernels_->textBlendLines(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0, 0,
+                                     kTextCellHeight, frame.blinkVisible, cursor, cellPlan_, rows);
+            return band.data();
+        }
         textLines9(frame, textRow, c0, c1, k, band.data() + static_cast<std::ptrdiff_t>(c0) * kTextCellWidth * k,
                    bandPitch_);
-        bandRow_[slot] = textRow;
     }
     return band.data();
 }
@@ -245,60 +338,149 @@ const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row
     } else {
         line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, k) +
                (row % kTextCellHeight) * bandPitch_;
+        if (cellBlend_) return line + static_cast<std::ptrdiff_t>(x0 / kTextCellWidth) * cellPlan_.pixels;
         if (ax.exact) return line + static_cast<std::ptrdiff_t>(x0) * k;
     }
-    const auto from = static_cast<std::size_t>(hx0_);
-    kernels_->resampleRow(line, ax.source, ax.firstSourceOf.data() + from, ax.secondSourceOf.data() + from,
-                          ax.weight.data() + from, hx1_ - hx0_, out);
+    kernels_->resampleWith(line, resampleX_, hx0_, hx1_, out);
     return out;
 }
 
-void FramePresenter::renderReduced(const FrameInput& frame, const Surface& surface) {
+void FramePresenter::renderReduced(const FrameInput& frame, const Rect& source, const Surface& surface) {
     const Screen& screen = *frame.screen;
     const AxisPlan& ax = plan_.x;
     const AxisPlan& ay = plan_.y;
     const int width = ax.source, height = ay.source;
+    if (ax.output <= 0 || ay.output <= 0) return;
+    // The picture kept whole, brought up to date where the screen changed
+    // (whole cells in text mode).
     picture_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     if (screen.mode == DisplayMode::Graphics) {
-        for (int y = 0; y < height; ++y) {
-            kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth, width, 1,
-                               picture_.data() + static_cast<std::ptrdiff_t>(y) * width);
+        for (int y = source.y; y < source.y + source.h; ++y) {
+            kernels_->indexRow(screen.graphics.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth + source.x,
+                               source.w, 1, picture_.data() + static_cast<std::ptrdiff_t>(y) * width + source.x);
         }
     } else {
-        for (int row = 0; row < kTextRows; ++row) {
-            textLines9(frame, row, 0, kTextColumns, 1,
-                       picture_.data() + static_cast<std::ptrdiff_t>(row) * kTextCellHeight * width, width);
+        const int c0 = source.x / kTextCellWidth, c1 = (source.x + source.w + kTextCellWidth - 1) / kTextCellWidth;
+        for (int row = source.y / kTextCellHeight; row * kTextCellHeight < source.y + source.h; ++row) {
+            textLines9(
+                frame, row, c0, c1, 1,
+                picture_.data() + static_cast<std::ptrdiff_t>(row) * kTextCellHeight * width + c0 * kTextCellWidth,
+                width);
         }
     }
-    // Each channel the weighted sum of the pixels the output pixel covers,
-    // rounded; the weights of both axes multiply to at most 640 x 480.
+    // The output pixels whose taps reach the change, and the source pixels they read.
+    auto reach = [](const AxisTaps& taps, int outputs, int from, int to, int& o0, int& o1) {
+        o0 = 0;
+        while (o0 < outputs &&
+               taps.taps[static_cast<std::size_t>(taps.start[static_cast<std::size_t>(o0) + 1]) - 1].source < from)
+            ++o0;
+        o1 = o0;
+        while (o1 < outputs &&
+               taps.taps[static_cast<std::size_t>(taps.start[static_cast<std::size_t>(o1)])].source < to)
+            ++o1;
+    };
+    int ox0 = 0, ox1 = 0, oy0 = 0, oy1 = 0;
+    reach(tapsX_, ax.output, source.x, source.x + source.w, ox0, ox1);
+    reach(tapsY_, ay.output, source.y, source.y + source.h, oy0, oy1);
+    if (ox0 >= ox1 || oy0 >= oy1) return;
+    const int columns = ox1 - ox0;
+    const int sy0 = tapsY_.taps[static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy0)])].source;
+    const int sy1 = tapsY_.taps[static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy1)]) - 1].source + 1;
+    // Across first: each source row's channels summed over every output
+    // pixel's horizontal taps, kept exact; then down, over the vertical taps,
+    // rounded once. The weights of both axes multiply to at most 640 x 480.
+    across_.resize(static_cast<std::size_t>(sy1 - sy0) * static_cast<std::size_t>(columns) * 3);
+    for (int y = sy0; y < sy1; ++y) {
+        const std::uint32_t* row = picture_.data() + static_cast<std::ptrdiff_t>(y) * width;
+        std::uint32_t* sums = across_.data() + static_cast<std::ptrdiff_t>(y - sy0) * columns * 3;
+        for (int ox = ox0; ox < ox1; ++ox, sums += 3) {
+            const auto t0 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox)]);
+            const auto t1 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox) + 1]);
+            std::uint32_t sum[3] = {0, 0, 0};
+            for (std::size_t tx = t0; tx < t1; ++tx) {
+                const Tap tap = tapsX_.taps[tx];
+                const std::uint32_t p = row[tap.source], w = static_cast<std::uint32_t>(tap.weight);
+                for (int c = 0; c < 3; ++c) sum[c] += ((p >> (8 * c)) & 0xFF) * w;
+            }
+            for (int c = 0; c < 3; ++c) sums[c] = sum[c];
+        }
+    }
     const std::uint32_t total = static_cast<std::uint32_t>(tapsX_.total) * static_cast<std::uint32_t>(tapsY_.total);
     const Rect& t = plan_.target;
-    for (int oy = 0; oy < ay.output; ++oy) {
-        std::uint32_t* out = surface.pixels + static_cast<std::ptrdiff_t>(t.y + oy) * surface.pitch + t.x;
-        const auto y0 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy)]);
-        const auto y1 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy) + 1]);
-        for (int ox = 0; ox < ax.output; ++ox) {
-            const auto x0 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox)]);
-            const auto x1 = static_cast<std::size_t>(tapsX_.start[static_cast<std::size_t>(ox) + 1]);
+    for (int oy = oy0; oy < oy1; ++oy) {
+        std::uint32_t* out = surface.pixels + static_cast<std::ptrdiff_t>(t.y + oy) * surface.pitch + t.x + ox0;
+        const auto t0 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy)]);
+        const auto t1 = static_cast<std::size_t>(tapsY_.start[static_cast<std::size_t>(oy) + 1]);
+        for (int i = 0; i < columns; ++i) {
             std::uint32_t sum[3] = {0, 0, 0};
-            for (std::size_t ty = y0; ty < y1; ++ty) {
-                const Tap tapY = tapsY_.taps[ty];
-                const std::uint32_t* row = picture_.data() + static_cast<std::ptrdiff_t>(tapY.source) * width;
-                for (std::size_t tx = x0; tx < x1; ++tx) {
-                    const Tap tapX = tapsX_.taps[tx];
-                    const std::uint32_t w =
-                        static_cast<std::uint32_t>(tapX.weight) * static_cast<std::uint32_t>(tapY.weight);
-                    const std::uint32_t p = row[tapX.source];
-                    for (int c = 0; c < 3; ++c) sum[c] += ((p >> (8 * c)) & 0xFF) * w;
-                }
+            for (std::size_t ty = t0; ty < t1; ++ty) {
+                const Tap tap = tapsY_.taps[ty];
+                const std::uint32_t* sums =
+                    across_.data() + (static_cast<std::ptrdiff_t>(tap.source - sy0) * columns + i) * 3;
+                for (int c = 0; c < 3; ++c) sum[c] += sums[c] * static_cast<std::uint32_t>(tap.weight);
             }
             std::uint32_t p = 0;
             for (int c = 0; c < 3; ++c) p |= ((sum[c] + total / 2) / total) << (8 * c);
-            out[ox] = p;
+            out[i] = p;
         }
     }
-    changed_.push_back(t);
+    changed_.push_back(Rect{t.x + ox0, t.y + oy0, columns, oy1 - oy0});
+}
+
+void FramePresenter::renderCells(const FrameInput& frame, const Rect& source, const Surface& surface) {
+    const Screen& screen = *frame.screen;
+    const AxisPlan& ay = plan_.y;
+    const int q = cellMix_ ? shares_.pixels : cellPlan_.pixels;
+    const int c0 = source.x / kTextCellWidth, c1 = (source.x + source.w + kTextCellWidth - 1) / kTextCellWidth;
+    const int oy0 = firstReading(ay, source.y), oy1 = endReading(ay, source.y + source.h);
+    if (c0 >= c1 || oy0 >= oy1) return;
+    const int width = (c1 - c0) * q;
+    const Rect& t = plan_.target;
+    std::uint32_t* const origin = surface.pixels + static_cast<std::ptrdiff_t>(t.y) * surface.pitch + t.x + c0 * q;
+    auto outputRow = [&](int oy) { return origin + static_cast<std::ptrdiff_t>(oy) * surface.pitch; };
+
+    // The source lines those rows read, each drawn once: into the first
+    // output row that shows it alone, or aside when none does.
+    const int l0 = ay.firstSource(oy0), l1 = ay.secondSource(oy1 - 1) + 1;
+    lineRows_.assign(static_cast<std::size_t>(l1 - l0), nullptr);
+    for (int oy = oy0; oy < oy1; ++oy) {
+        std::uint32_t*& row = lineRows_[static_cast<std::size_t>(ay.firstSource(oy) - l0)];
+        if (ay.weight[static_cast<std::size_t>(oy)] == 0 && !row) row = outputRow(oy);
+    }
+    const auto aside = static_cast<std::size_t>(std::count(lineRows_.begin(), lineRows_.end(), nullptr));
+    if (aside_.size() < aside * static_cast<std::size_t>(width)) aside_.resize(aside * static_cast<std::size_t>(width));
+    std::uint32_t* spare = aside_.data();
+    for (std::uint32_t*& row : lineRows_) {
+        if (row) continue;
+        row = spare;
+        spare += width;
+    }
+    for (int textRow = l0 / kTextCellHeight; textRow * kTextCellHeight < l1; ++textRow) {
+        const int from = std::max(l0, textRow * kTextCellHeight), to = std::min(l1, (textRow + 1) * kTextCellHeight);
+        int cursor = -1;
+        if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+        const TextCell* cells = screen.text.cells.data() + textRow * kTextColumns + c0;
+        std::uint32_t* const* rows = lineRows_.data() + (from - l0);
+        if (cellMix_) {
+            kernels_->textMixLines(cells, c1 - c0, from - textRow * kTextCellHeight, to - from, frame.blinkVisible,
+                                   cursor, shares_, rows);
+        } else {
+            kernels_->textBlendLines(cells, c1 - c0, from - textRow * kTextCellHeight, to - from, frame.blinkVisible,
+                                     cursor, cellPlan_, rows);
+        }
+    }
+    // Then the rows that repeat a line, or blend two.
+    for (int oy = oy0; oy < oy1; ++oy) {
+        std::uint32_t* out = outputRow(oy);
+        const std::uint32_t* a = lineRows_[static_cast<std::size_t>(ay.firstSource(oy) - l0)];
+        const int w = ay.weight[static_cast<std::size_t>(oy)];
+        if (w == 0) {
+            if (a != out) std::memcpy(out, a, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+        } else {
+            kernels_->blendRow(a, lineRows_[static_cast<std::size_t>(ay.secondSource(oy) - l0)], width, w, out);
+        }
+    }
+    changed_.push_back(Rect{t.x + c0 * q, t.y + oy0, width, oy1 - oy0});
 }
 
 void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, const Surface& surface) {
@@ -306,30 +488,6 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     const AxisPlan& ay = plan_.y;
     if (ax.output == 0 || ay.output == 0) return;
     // The output columns and rows that read any of the source rectangle.
-    auto firstReading = [](const AxisPlan& a, int from) {
-        int lo = 0, hi = a.output;  // first i with second source >= from
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (a.secondSource(mid) < from) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        return lo;
-    };
-    auto endReading = [](const AxisPlan& a, int to) {
-        int lo = 0, hi = a.output;  // first i with first source >= to
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (a.firstSource(mid) < to) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        return lo;
-    };
     const int ox0 = firstReading(ax, source.x), ox1 = endReading(ax, source.x + source.w);
     const int oy0 = firstReading(ay, source.y), oy1 = endReading(ay, source.y + source.h);
     if (ox0 >= ox1 || oy0 >= oy1) return;
@@ -342,6 +500,9 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     if (ax.exact) {
         hx0_ = sx0 * ax.factor;
         hx1_ = sx1 * ax.factor;
+    } else if (cellBlend_) {
+        hx0_ = sx0 / kTextCellWidth * cellPlan_.pixels;
+        hx1_ = sx1 / kTextCellWidth * cellPlan_.pixels;
     } else {
         hx0_ = ox0;
         hx1_ = ox1;

@@ -50,9 +50,14 @@ private:
     // Text row `textRow`'s 16 lines, cells [c0, c1), each pixel k times, in
     // the band kept for it; returns the band's first line from column 0.
     const std::uint32_t* textBand(const FrameInput& frame, int textRow, int c0, int c1, int k);
-    // A target smaller than the picture along an axis: the whole picture
-    // reduced by area into it.
-    void renderReduced(const FrameInput& frame, const Surface& surface);
+    // Text reduced across by whole cells, or enlarged across by the cell
+    // blend (without scan lines): the cells of the source rectangle drawn
+    // straight into the output rows that show their lines, then the rows
+    // that repeat or blend lines.
+    void renderCells(const FrameInput& frame, const Rect& source, const Surface& surface);
+    // A target smaller than the picture along an axis: the picture reduced
+    // by area into it, where the source rectangle reaches.
+    void renderReduced(const FrameInput& frame, const Rect& source, const Surface& surface);
     // Planned for the surface and the look: with scan lines, which output
     // rows are the darker ones.
     void makePlan(int sourceWidth, int sourceHeight, const Surface& surface);
@@ -60,6 +65,8 @@ private:
     // soft pixel edges, made from the row at the picture's own size, and any
     // fractional step taken from that enlarged row.
     const std::uint32_t* produceSoftRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out);
+    // Whether the fractional step across fits the cell-blend kernel, and its plan.
+    void planCellBlend();
     // One source pixel's colour as shown.
     std::uint32_t sourcePixel(const FrameInput& frame, int row, int x) const;
     // Text row `textRow`'s 16 lines of cells [c0, c1) at enlargement k, nine
@@ -71,6 +78,18 @@ private:
     Look look_ = Look::Sharp;
     Look plannedLook_ = Look::Sharp;
     bool softenEnlarged_ = false;  // rows enlarged with soft pixel edges (produceSoftRow)
+    // Text reduced across by whole cells (a cell to at most eight output
+    // pixels) and not reduced down: rows drawn straight from the cells by
+    // the cell-mix kernel, rows blended as in an enlargement.
+    bool cellMix_ = false;
+    CellShares shares_;
+    CellShares nineDots_;
+    // Text enlarged across with every cell to whole runs of eight output
+    // pixels: text bands drawn at the output width by the cell-blend kernel.
+    bool cellBlend_ = false;
+    CellBlend cellPlan_;                    // nine pixels a cell: the text picture drawn as it is
+    std::vector<std::uint32_t*> lineRows_;  // where each source line of a cell-mix rectangle is drawn
+    std::vector<std::uint32_t> aside_;      // the lines no output row shows alone
     ChangeTracker tracker_;
     ScalePlan plan_;
     bool valid_ = false;
@@ -87,7 +106,9 @@ private:
     int bandRow_[2] = {-1, -1};
     std::ptrdiff_t bandPitch_ = 0;
     std::vector<std::uint32_t> picture_;  // the whole picture, for a reduction
+    std::vector<std::uint32_t> across_;   // a reduction's rows summed across, three channels a pixel
     AxisTaps tapsX_, tapsY_;
+    ResamplePlan resampleX_;                // the fractional step across, when there is one
     std::vector<std::uint32_t> eightDots_;  // text lines as the font draws them, before their ninth dots
     std::vector<bool> darkRow_;             // per output row of the target
     std::vector<std::uint32_t> blended_;    // a blended row before it is dimmed

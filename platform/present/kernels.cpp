@@ -1,5 +1,7 @@
 #include "platform/present/kernels.h"
 
+#include <algorithm>
+
 #include "platform/fonts/fonts.h"
 #include "platform/screen/palette.h"
 
@@ -17,6 +19,126 @@ const std::uint8_t* consoleFont() {
             for (int line = 0; line < 16; ++line) bytes[code * 16 + line] = glyph[line];
         }
         return bytes;
+    }();
+    return table;
+}
+
+CellShares cellShares(int pixels) {
+    CellShares s;
+    s.pixels = pixels;
+    // In units of 1 / pixels of a dot, output pixel i spans [9 i, 9 i + 9)
+    // and dot j spans [j pixels, (j + 1) pixels): their overlap is dot j's
+    // share of pixel i, in ninths.
+    int overlap[9][9] = {};
+    for (int i = 0; i < pixels; ++i) {
+        for (int j = 0; j < 9; ++j) {
+            const int lo = std::max(9 * i, j * pixels), hi = std::min(9 * i + 9, (j + 1) * pixels);
+            overlap[i][j] = std::max(0, hi - lo);
+        }
+    }
+    for (int dots = 0; dots < 512; ++dots) {
+        for (int i = 0; i < pixels; ++i) {
+            int m = 0;
+            for (int j = 0; j < 9; ++j)
+                if (dots & (0x100 >> j)) m += overlap[i][j];
+            s.share[dots][i] = static_cast<std::uint8_t>(m);
+        }
+    }
+    return s;
+}
+
+CellBlend cellBlend(const int* first, const int* second, const std::uint16_t* weight, int pixels) {
+    CellBlend b;
+    b.pixels = pixels;
+    const auto n = static_cast<std::size_t>(pixels);
+    b.first.resize(n);
+    b.second.resize(n);
+    b.weight.assign(weight, weight + pixels);
+    for (std::size_t i = 0; i < n; ++i) {
+        b.first[i] = static_cast<std::uint8_t>(first[i]);
+        b.second[i] = static_cast<std::uint8_t>(second[i]);
+    }
+    b.dots.resize(512 * n);
+    for (std::size_t line = 0; line < 512; ++line) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool a = line & (0x100u >> b.first[i]), c = line & (0x100u >> b.second[i]);
+            b.dots[line * n + i] = static_cast<std::uint8_t>((a ? 1 : 0) | (c ? 2 : 0));
+        }
+    }
+    static constexpr int kLow[4] = {0, 1, 4, 5}, kHigh[4] = {2, 3, 6, 7};
+    const std::size_t runs = n / 8;
+    b.lowPixels.resize(runs * 16);
+    b.highPixels.resize(runs * 16);
+    for (std::size_t r = 0; r < runs; ++r) {
+        for (std::size_t j = 0; j < 16; ++j) {
+            b.lowPixels[r * 16 + j] = b.weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
+            b.highPixels[r * 16 + j] = b.weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
+        }
+    }
+    return b;
+}
+
+ResamplePlan planResample(const int* first, const int* second, const std::uint16_t* weight, int n, int length) {
+    ResamplePlan p;
+    p.length = length;
+    p.first.assign(first, first + n);
+    p.second.assign(second, second + n);
+    p.weight.assign(weight, weight + n);
+    p.runs.resize(static_cast<std::size_t>(n / 8));
+    static constexpr int kLow[4] = {0, 1, 4, 5}, kHigh[4] = {2, 3, 6, 7};
+    for (std::size_t r = 0; r < p.runs.size(); ++r) {
+        ResamplePlan::Run& run = p.runs[r];
+        const int* f = first + 8 * r;
+        const int* g = second + 8 * r;
+        const int base = f[0];
+        bool near = base + 8 <= length;
+        for (int j = 0; j < 8; ++j) {
+            run.firstFromBase[j] = f[j] - base;
+            run.secondFromBase[j] = g[j] - base;
+            near = near && f[j] >= base && f[j] < base + 8 && g[j] >= base && g[j] < base + 8;
+        }
+        run.base = near ? base : -1;
+        for (int j = 0; j < 16; ++j) {
+            run.lowPixels[j] = weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
+            run.highPixels[j] = weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
+        }
+    }
+    return p;
+}
+
+const NinthMixRow* ninthMixes() {
+    static const auto* table = [] {
+        static NinthMixRow mixes[256];
+        for (int f = 0; f < 16; ++f) {
+            for (int b = 0; b < 16; ++b) {
+                for (std::uint32_t m = 0; m <= 9; ++m) {
+                    std::uint32_t p = 0;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const std::uint32_t cf = (kPalette[static_cast<std::size_t>(f)] >> shift) & 0xFF;
+                        const std::uint32_t cb = (kPalette[static_cast<std::size_t>(b)] >> shift) & 0xFF;
+                        p |= ((cf * m + cb * (9 - m) + 4) / 9) << shift;
+                    }
+                    mixes[f * 16 + b][m] = p;
+                }
+            }
+        }
+        return mixes;
+    }();
+    return table;
+}
+
+const std::uint16_t* nineDotFont() {
+    static const auto* table = [] {
+        static std::uint16_t lines[256 * 16];
+        const std::uint8_t* font = consoleFont();
+        for (int code = 0; code < 256; ++code) {
+            for (int line = 0; line < 16; ++line) {
+                const unsigned bits = font[code * 16 + line];
+                const unsigned ninth = repeatsEighthDot(static_cast<std::uint8_t>(code)) ? bits & 1u : 0u;
+                lines[code * 16 + line] = static_cast<std::uint16_t>((bits << 1) | ninth);
+            }
+        }
+        return lines;
     }();
     return table;
 }
@@ -114,12 +236,61 @@ void dimRowScalar(const std::uint32_t* in, int n, int brightness, std::uint32_t*
     }
 }
 
+void resampleWithScalar(const std::uint32_t* line, const ResamplePlan& plan, int from, int to, std::uint32_t* out) {
+    const auto at = static_cast<std::size_t>(from);
+    resampleRowScalar(line, plan.length, plan.first.data() + at, plan.second.data() + at, plan.weight.data() + at,
+                      to - from, out);
+}
+
+void textBlendLinesScalar(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
+                          const CellBlend& plan, std::uint32_t* const* rows) {
+    static constexpr std::uint16_t kHidden[16] = {};
+    const int q = plan.pixels;
+    const std::uint16_t* font = nineDotFont();
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const CellLook look = lookOf(cell, blinkVisible, i == cursorCell);
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        for (int r = 0; r < lines; ++r) {
+            const std::uint8_t* dots =
+                plan.dots.data() +
+                static_cast<std::size_t>(nineDotsOf(glyph, line0 + r, look.cursorFrom)) * static_cast<std::size_t>(q);
+            std::uint32_t* p = rows[r] + static_cast<std::ptrdiff_t>(i) * q;
+            for (int c = 0; c < q; ++c) {
+                const std::uint32_t a = dots[c] & 1 ? look.fg : look.bg, b = dots[c] & 2 ? look.fg : look.bg;
+                blendRowScalar(&a, &b, 1, plan.weight[static_cast<std::size_t>(c)], p + c);
+            }
+        }
+    }
+}
+
+void textMixLinesScalar(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
+                        const CellShares& shares, std::uint32_t* const* rows) {
+    static constexpr std::uint16_t kHidden[16] = {};
+    const int q = shares.pixels;
+    const NinthMixRow* mixes = ninthMixes();
+    const std::uint16_t* font = nineDotFont();
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const std::uint32_t* mix = mixes[foregroundOf(cell.attribute) * 16 + backgroundOf(cell.attribute)];
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        const int cursorFrom = i == cursorCell ? kCursorFirstLine : 16;
+        for (int r = 0; r < lines; ++r) {
+            const std::uint8_t* share = shares.share[nineDotsOf(glyph, line0 + r, cursorFrom)];
+            std::uint32_t* p = rows[r] + static_cast<std::ptrdiff_t>(i) * q;
+            for (int c = 0; c < q; ++c) p[c] = mix[share[c]];
+        }
+    }
+}
+
 }  // namespace
 
 const Kernels& scalarKernels() {
-    static const Kernels k{"scalar",          indexRowScalar,        textRowScalar,   blendRowScalar,
-                           resampleRowScalar, textLinesScalar,       softenRowScalar, indexSoftenRowScalar,
-                           softenRowScalar,   softResampleRowScalar, dimRowScalar};
+    static const Kernels k{"scalar",           indexRowScalar,        textRowScalar,
+                           blendRowScalar,     resampleRowScalar,     resampleWithScalar,
+                           textLinesScalar,    softenRowScalar,       indexSoftenRowScalar,
+                           softenRowScalar,    softResampleRowScalar, dimRowScalar,
+                           textMixLinesScalar, textBlendLinesScalar};
     return k;
 }
 

@@ -5,6 +5,7 @@
 // and AVX2 versions picked at run time by what the processor supports.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/screen/palette.h"
 #include "platform/screen/screen.h"
@@ -20,6 +21,73 @@ struct SoftSteps {
     const int* towards[2];
     const std::uint16_t* weight;
 };
+
+// Text cells reduced across to `pixels` output pixels a cell (1-9; nine is
+// the nine dots themselves), each output pixel the area average of the nine
+// dots it covers. A cell has two
+// colours, so every output pixel is its background mixed with m / 9 of its
+// foreground: share[dots][i] is that m for pixel i of a line whose nine
+// dots are the bits of `dots`, the first dot the highest (bit 8).
+struct CellShares {
+    int pixels = 0;  // none planned yet
+    std::uint8_t share[512][16] = {};
+};
+
+CellShares cellShares(int pixels);
+
+// Background b mixed with m / 9 of foreground f (m 0-9), rounded, for every
+// pair of palette colours: ninthMixes()[f * 16 + b][m]; entries 10-15 are 0.
+using NinthMixRow = std::uint32_t[16];
+const NinthMixRow* ninthMixes();
+
+// The console font's lines as nine dots (bits 8-0): the eighth dot repeated
+// as the ninth for the line-drawing codes, else a background ninth dot.
+// 16 lines a code.
+const std::uint16_t* nineDotFont();
+// A cell's nine dots on line `line` as shown: blank while a blinking
+// character is hidden, all set on the cursor's lines.
+inline unsigned nineDotsOf(const std::uint16_t* lines, int line, int cursorFrom) {
+    return line >= cursorFrom ? 0x1FFu : lines[line];
+}
+
+// Text cells enlarged across to `pixels` output pixels a cell, each pixel
+// blending two of the cell's nine dots as the fractional step does: pixel i
+// of a cell takes dots first[i] and second[i] (0-8), weighted
+// (256 - weight[i]) : weight[i].
+struct CellBlend {
+    int pixels = 0;  // none planned yet
+    std::vector<std::uint8_t> first, second;
+    std::vector<std::uint16_t> weight;
+    // For each line of nine dots (bits 8-0, the first dot the highest) and
+    // pixel i: bit 0 set when its first dot is, bit 1 when its second is.
+    std::vector<std::uint8_t> dots;  // [512 * pixels]
+    // The weights of each run of eight pixels laid out as ResamplePlan::Run's.
+    std::vector<std::uint16_t> lowPixels, highPixels;  // 16 a run
+};
+
+CellBlend cellBlend(const int* first, const int* second, const std::uint16_t* weight, int pixels);
+
+// The fractional step along a row planned once for its positions and
+// weights (resampleWith): those as resampleRow takes them and, for each run
+// of eight output pixels from the first, the form the wide kernels read.
+struct ResamplePlan {
+    struct alignas(32) Run {
+        // The run's positions less its first one.
+        std::int32_t firstFromBase[8], secondFromBase[8];
+        // Its weights, each four times (a pixel's channels), pixels 0, 1, 4,
+        // 5 and then 2, 3, 6, 7: the order of in-lane byte unpacks.
+        std::uint16_t lowPixels[16], highPixels[16];
+        // The run's first position; -1 when its positions lie further apart
+        // than eight pixels or the eight reach past the line.
+        std::int32_t base;
+    };
+    int length = 0;  // of the source line
+    std::vector<int> first, second;
+    std::vector<std::uint16_t> weight;
+    std::vector<Run> runs;
+};
+
+ResamplePlan planResample(const int* first, const int* second, const std::uint16_t* weight, int n, int length);
 
 struct Kernels {
     const char* name;
@@ -40,6 +108,9 @@ struct Kernels {
     // in 0..length-1; nothing past them is read.
     void (*resampleRow)(const std::uint32_t* line, int length, const int* first, const int* second,
                         const std::uint16_t* weight, int n, std::uint32_t* out);
+    // Output pixels [from, to) of a planned fractional step, at out[0] on:
+    // what resampleRow gives for the plan's positions and weights.
+    void (*resampleWith)(const std::uint32_t* line, const ResamplePlan& plan, int from, int to, std::uint32_t* out);
     // Lines line0 .. line0 + lines - 1 of n text cells, as textRow draws
     // each, line r at out + r * pitch: each cell's colours, glyph, blink and
     // cursor are looked at once for all its lines.
@@ -72,6 +143,17 @@ struct Kernels {
     // out = in * brightness / 256 per colour channel (brightness 0-256),
     // rounded as blendRow rounds a blend towards black. out may be in.
     void (*dimRow)(const std::uint32_t* in, int n, int brightness, std::uint32_t* out);
+    // Lines line0 .. line0 + lines - 1 of n text cells nine dots wide (the
+    // ninth as the VGA shows it), reduced across to shares.pixels pixels a
+    // cell: line line0 + r at rows[r], n * shares.pixels pixels. Blink and
+    // cursor as in textRow.
+    void (*textMixLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
+                         const CellShares& shares, std::uint32_t* const* rows);
+    // Lines line0 .. line0 + lines - 1 of n text cells nine dots wide,
+    // enlarged across by the plan: n * plan.pixels pixels a line, line
+    // line0 + r at rows[r]; what resampleRow gives for the nine-dot lines.
+    void (*textBlendLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
+                           const CellBlend& plan, std::uint32_t* const* rows);
 };
 
 // The portable reference.

@@ -1004,20 +1004,164 @@ __attribute__((target("avx2"))) void dimRowAvx2(const std::uint32_t* in, int n, 
     if (i < n) dimRowSsse3(in + i, n - i, brightness, out + i);
 }
 
+void resampleWithSse2(const std::uint32_t* line, const ResamplePlan& plan, int from, int to, std::uint32_t* out) {
+    const auto at = static_cast<std::size_t>(from);
+    resampleRowSse2(line, plan.length, plan.first.data() + at, plan.second.data() + at, plan.weight.data() + at,
+                    to - from, out);
+}
+
+// Runs of eight whose positions lie within eight pixels: one load, two
+// permutes and the blend, with nothing worked out on the way; the others,
+// and the ends of the range, as resampleRow takes them.
+__attribute__((target("avx2"))) void resampleWithAvx2(const std::uint32_t* line, const ResamplePlan& plan, int from,
+                                                      int to, std::uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    auto plain = [&](int i, int end) {
+        const auto at = static_cast<std::size_t>(i);
+        resampleRowAvx2(line, plan.length, plan.first.data() + at, plan.second.data() + at, plan.weight.data() + at,
+                        end - i, out + (i - from));
+    };
+    int i = from;
+    const int head = std::min(to, (from + 7) / 8 * 8);
+    if (head > i) plain(i, head);
+    for (i = head; i + 8 <= to; i += 8) {
+        const ResamplePlan::Run& run = plan.runs[static_cast<std::size_t>(i / 8)];
+        if (run.base < 0) {
+            plain(i, i + 8);
+            continue;
+        }
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + run.base));
+        const __m256i va =
+            _mm256_permutevar8x32_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(run.firstFromBase)));
+        const __m256i vb =
+            _mm256_permutevar8x32_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(run.secondFromBase)));
+        const __m256i wLo = _mm256_load_si256(reinterpret_cast<const __m256i*>(run.lowPixels));
+        const __m256i wHi = _mm256_load_si256(reinterpret_cast<const __m256i*>(run.highPixels));
+        const __m256i lo = towardsAvx2(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), wLo);
+        const __m256i hi = towardsAvx2(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), wHi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (i - from)), _mm256_packus_epi16(lo, hi));
+    }
+    if (i < to) plain(i, to);
+}
+
+// Eight pixels a cell, or nine (the ninth stored alone): each line's first
+// eight shares widened to lanes pick the cell's mixes, 0-7 from one register
+// and 8-9 from the other.
+__attribute__((target("avx2"))) void textMixLinesAvx2(const TextCell* cells, int n, int line0, int lines,
+                                                      bool blinkVisible, int cursorCell, const CellShares& shares,
+                                                      std::uint32_t* const* rows) {
+    const int q = shares.pixels;
+    if (q != 8 && q != 9) {
+        scalarKernels().textMixLines(cells, n, line0, lines, blinkVisible, cursorCell, shares, rows);
+        return;
+    }
+    static constexpr std::uint16_t kHidden[16] = {};
+    const NinthMixRow* mixes = ninthMixes();
+    const std::uint16_t* font = nineDotFont();
+    const __m256i seven = _mm256_set1_epi32(7);
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const std::uint32_t* mix = mixes[foregroundOf(cell.attribute) * 16 + backgroundOf(cell.attribute)];
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + 8));
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        const int cursorFrom = i == cursorCell ? kCursorFirstLine : 16;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * q;
+        for (int r = 0; r < lines; ++r) {
+            const std::uint8_t* share = shares.share[nineDotsOf(glyph, line0 + r, cursorFrom)];
+            const __m256i m = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(share)));
+            const __m256i px = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, m),
+                                                  _mm256_permutevar8x32_epi32(hi, m), _mm256_cmpgt_epi32(m, seven));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows[r] + at), px);
+            if (q == 9) rows[r][at + 8] = mix[share[8]];
+        }
+    }
+}
+
+// Runs of eight pixels: a cell's two in-between colours for the run (its
+// foreground towards its background and back, by each pixel's weight) made
+// once for all its lines, then each line's pixels picked from the four.
+__attribute__((target("avx2"))) void textBlendLinesAvx2(const TextCell* cells, int n, int line0, int lines,
+                                                        bool blinkVisible, int cursorCell, const CellBlend& plan,
+                                                        std::uint32_t* const* rows) {
+    constexpr int kMaxRuns = 8;
+    const int q = plan.pixels, runs = q / 8;
+    if (q % 8 != 0 || runs > kMaxRuns) {
+        scalarKernels().textBlendLines(cells, n, line0, lines, blinkVisible, cursorCell, plan, rows);
+        return;
+    }
+    static constexpr std::uint16_t kHidden[16] = {};
+    const std::uint16_t* font = nineDotFont();
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2);
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const CellLook look = lookOf(cell, blinkVisible, i == cursorCell);
+        const __m256i fg = _mm256_set1_epi32(static_cast<int>(look.fg)),
+                      bg = _mm256_set1_epi32(static_cast<int>(look.bg));
+        const __m256i fg16 = _mm256_unpacklo_epi8(fg, zero), bg16 = _mm256_unpacklo_epi8(bg, zero);
+        __m256i towardsBg[kMaxRuns], towardsFg[kMaxRuns];
+        for (int r = 0; r < runs; ++r) {
+            const __m256i wLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.lowPixels.data() + 16 * r));
+            const __m256i wHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.highPixels.data() + 16 * r));
+            towardsBg[r] = _mm256_packus_epi16(towardsAvx2(fg16, bg16, wLo), towardsAvx2(fg16, bg16, wHi));
+            towardsFg[r] = _mm256_packus_epi16(towardsAvx2(bg16, fg16, wLo), towardsAvx2(bg16, fg16, wHi));
+        }
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * q;
+        for (int line = 0; line < lines; ++line) {
+            const std::uint8_t* dots =
+                plan.dots.data() + static_cast<std::size_t>(nineDotsOf(glyph, line0 + line, look.cursorFrom)) *
+                                       static_cast<std::size_t>(q);
+            std::uint32_t* o = rows[line] + at;
+            for (int r = 0; r < runs; ++r) {
+                const __m256i c = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dots + 8 * r)));
+                const __m256i first = _mm256_cmpeq_epi32(_mm256_and_si256(c, one), one);
+                const __m256i second = _mm256_cmpeq_epi32(_mm256_and_si256(c, two), two);
+                const __m256i fromFg = _mm256_blendv_epi8(towardsBg[r], fg, second);
+                const __m256i fromBg = _mm256_blendv_epi8(bg, towardsFg[r], second);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8 * r), _mm256_blendv_epi8(fromBg, fromFg, first));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
-    static const Kernels k{
-        "ssse3",        indexRowSsse3,  textRowSsse3,        blendRowSse2,   resampleRowSse2,
-        textLinesSsse3, softenRowSsse3, indexSoftenRowSsse3, softenRowSsse3, scalarKernels().softResampleRow,
-        dimRowSsse3};
+    // The cell mixes and the softened fractional step take the scalar form:
+    // table lookups, no wider SSSE3 step.
+    static const Kernels k{"ssse3",
+                           indexRowSsse3,
+                           textRowSsse3,
+                           blendRowSse2,
+                           resampleRowSse2,
+                           resampleWithSse2,
+                           textLinesSsse3,
+                           softenRowSsse3,
+                           indexSoftenRowSsse3,
+                           softenRowSsse3,
+                           scalarKernels().softResampleRow,
+                           dimRowSsse3,
+                           scalarKernels().textMixLines,
+                           scalarKernels().textBlendLines};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
 const Kernels* x86Avx2Kernels() {
-    static const Kernels k{"avx2",        indexRowAvx2,  textRowAvx2,        blendRowAvx2,         resampleRowAvx2,
-                           textLinesAvx2, softenRowAvx2, indexSoftenRowAvx2, paletteSoftenRowAvx2, softResampleRowAvx2,
-                           dimRowAvx2};
+    static const Kernels k{"avx2",
+                           indexRowAvx2,
+                           textRowAvx2,
+                           blendRowAvx2,
+                           resampleRowAvx2,
+                           resampleWithAvx2,
+                           textLinesAvx2,
+                           softenRowAvx2,
+                           indexSoftenRowAvx2,
+                           paletteSoftenRowAvx2,
+                           softResampleRowAvx2,
+                           dimRowAvx2,
+                           textMixLinesAvx2,
+                           textBlendLinesAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 

@@ -269,6 +269,35 @@ INSTANTIATE_TEST_SUITE_P(Present, PresenterChanges,
                              return std::to_string(testCase.param.first) + "x" + std::to_string(testCase.param.second);
                          });
 
+// A cursor blink redraws about its cell's share of the window, at any size:
+// enlarged, reduced across only (text in a 640 x 480 window) and reduced
+// both ways; the rectangles hold the cell's output pixels.
+TEST(Presenter, ACursorBlinkRedrawsAroundItsCell) {
+    auto screen = std::make_unique<plat::Screen>();
+    for (auto& cell : screen->text.cells) cell = {'#', 0x1E};
+    screen->cursorColumn = 41;
+    screen->cursorRow = 13;
+    for (auto [w, h] : {std::pair{640, 480}, std::pair{400, 300}, std::pair{1000, 750}, std::pair{1280, 960}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TestSurface surface(w, h);
+        FramePresenter presenter;
+        presenter.update(FrameInput{screen.get(), true, false}, surface.view());
+        const std::vector<Rect> rects = presenter.update(FrameInput{screen.get(), true, true}, surface.view());
+        ASSERT_FALSE(rects.empty());
+        // The cell's output span, a pixel or two more each way for the blends.
+        const int targetHeight = w * 3 / 4;
+        const double sx = w / 720.0, sy = targetHeight / 400.0;
+        const double cellW = 9 * sx + 4, cellH = 16 * sy + 4;
+        long area = 0;
+        for (const Rect& r : rects) area += static_cast<long>(r.w) * r.h;
+        EXPECT_LE(area, static_cast<long>(cellW * cellH)) << "more than the cell's region";
+        const int cx = static_cast<int>((40 * 9 + 4) * sx), cy = static_cast<int>((12 * 16 + 15) * sy);
+        bool covered = false;
+        for (const Rect& r : rects) covered |= cx >= r.x && cx < r.x + r.w && cy >= r.y && cy < r.y + r.h;
+        EXPECT_TRUE(covered) << "the cursor's pixels";
+    }
+}
+
 // Below 1x every output pixel averages what it covers: one-pixel lines of
 // the picture, whichever pixel they fall on, still show in the window.
 TEST(Presenter, ThinLinesStayVisibleInASmallWindow) {

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/present/nine_dots.h"
 #include "platform/present/rgba_kernels.h"
 #include "platform/present/scale_plan.h"
 #include "platform/screen/palette.h"
@@ -109,6 +111,108 @@ TEST_P(WideKernel, BlendsMatchTheReference) {
             scalar.blendRow(a.data(), b.data(), n, weight, want.data());
             wide.blendRow(a.data(), b.data(), n, weight, got.data());
             ASSERT_EQ(got, want) << wide.name << " weight " << weight << " n " << n;
+        }
+    }
+}
+
+// Text reduced across by cells, into rows anywhere (here out of order, with
+// padding between them that must stay untouched), at every width a cell
+// may take: the wide set's fast paths for eight and nine pixels and the
+// other widths.
+TEST_P(WideKernel, TextMixLinesMatchTheReference) {
+    std::vector<plat::TextCell> cells(80);
+    for (int round = 0; round < 6; ++round) {
+        for (auto& c : cells) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+        if (round == 2) cells[5].code = 0xC4;  // line drawing: the ninth dot repeats the eighth
+        const int n = round == 0 ? 1 : round == 1 ? 13 : 80;
+        const int cursor = round == 3 ? 5 : static_cast<int>(rng() % 90) - 5;
+        for (int pixels : {9, 8, 7, 5, 1}) {
+            const plat::present::CellShares shares = plat::present::cellShares(pixels);
+            for (bool blink : {true, false}) {
+                for (auto [line0, lines] : {std::pair{0, 16}, std::pair{5, 11}, std::pair{14, 2}}) {
+                    const int width = n * pixels, pitch = width + 5;
+                    std::vector<std::uint32_t> want(static_cast<std::size_t>(pitch * lines), 0xDEADBEEF), got = want;
+                    auto rowsOf = [pitch, count = lines](std::vector<std::uint32_t>& buffer) {
+                        std::vector<std::uint32_t*> rows(static_cast<std::size_t>(count));
+                        for (int r = 0; r < count; ++r)
+                            rows[static_cast<std::size_t>(r)] = buffer.data() + (count - 1 - r) * pitch;
+                        return rows;
+                    };
+                    const auto wantRows = rowsOf(want), gotRows = rowsOf(got);
+                    scalar.textMixLines(cells.data(), n, line0, lines, blink, cursor, shares, wantRows.data());
+                    wide.textMixLines(cells.data(), n, line0, lines, blink, cursor, shares, gotRows.data());
+                    ASSERT_EQ(got, want) << wide.name << " pixels " << pixels << " n " << n << " lines " << line0 << "+"
+                                         << lines << " blink " << blink << " cursor " << cursor;
+                }
+            }
+        }
+    }
+}
+
+// The cells of a text row enlarged across by a cell-blend plan, as the
+// window's plans make them (whole runs of eight a cell and others) and one
+// with every dot pair: the wide set draws the reference's pixels, and the
+// reference draws what resampling the nine-dot lines gives.
+TEST_P(WideKernel, TextBlendLinesMatchTheReferenceAndTheResampledNineDots) {
+    auto planFor = [](int pixels) {
+        // A cell of nine dots to `pixels` outputs, as a window's plan for 80 cells would.
+        const plat::present::AxisPlan a = plat::present::planAxis(720, 80 * pixels);
+        return plat::present::cellBlend(a.firstSourceOf.data(), a.secondSourceOf.data(), a.weight.data(), pixels);
+    };
+    std::vector<plat::present::CellBlend> plans{planFor(16), planFor(24), planFor(10), planFor(13)};
+    {
+        std::vector<int> first(16), second(16);
+        std::vector<std::uint16_t> weight(16);
+        for (int i = 0; i < 16; ++i) {
+            first[static_cast<std::size_t>(i)] = static_cast<int>(rng() % 9);
+            second[static_cast<std::size_t>(i)] = static_cast<int>(rng() % 9);
+            weight[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i == 0 ? 0 : i == 1 ? 256 : rng() % 257);
+        }
+        plans.push_back(plat::present::cellBlend(first.data(), second.data(), weight.data(), 16));
+    }
+    std::vector<plat::TextCell> cells(80);
+    for (int round = 0; round < 4; ++round) {
+        for (auto& c : cells) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+        cells[2].code = 0xCD;  // line drawing
+        const int n = round == 0 ? 1 : round == 1 ? 7 : 80;
+        const int cursor = round == 2 ? 2 : static_cast<int>(rng() % 90) - 5;
+        for (const auto& plan : plans) {
+            const int q = plan.pixels;
+            for (bool blink : {true, false}) {
+                for (auto [line0, lines] : {std::pair{0, 16}, std::pair{13, 3}}) {
+                    const int width = n * q, pitch = width + 3;
+                    std::vector<std::uint32_t> want(static_cast<std::size_t>(pitch * lines), 0xDEADBEEF), got = want;
+                    std::vector<std::uint32_t*> wantRows(static_cast<std::size_t>(lines)), gotRows = wantRows;
+                    for (int r = 0; r < lines; ++r) {
+                        wantRows[static_cast<std::size_t>(r)] = want.data() + r * pitch;
+                        gotRows[static_cast<std::size_t>(r)] = got.data() + r * pitch;
+                    }
+                    scalar.textBlendLines(cells.data(), n, line0, lines, blink, cursor, plan, wantRows.data());
+                    wide.textBlendLines(cells.data(), n, line0, lines, blink, cursor, plan, gotRows.data());
+                    ASSERT_EQ(got, want) << wide.name << " pixels " << q << " n " << n << " blink " << blink;
+                    // The nine-dot lines resampled cell by cell.
+                    std::vector<int> first(static_cast<std::size_t>(width)), second(first.size());
+                    std::vector<std::uint16_t> weight(first.size());
+                    for (int i = 0; i < width; ++i) {
+                        const auto at = static_cast<std::size_t>(i), j = static_cast<std::size_t>(i % q);
+                        first[at] = i / q * 9 + plan.first[j];
+                        second[at] = i / q * 9 + plan.second[j];
+                        weight[at] = plan.weight[j];
+                    }
+                    for (int r = 0; r < lines; ++r) {
+                        std::vector<std::uint32_t> eight(static_cast<std::size_t>(n) * 8),
+                            nine(static_cast<std::size_t>(n) * 9);
+                        scalar.textRow(cells.data(), n, line0 + r, blink, cursor, 1, eight.data());
+                        plat::present::widenToNineDots(eight.data(), cells.data(), n, line0 + r, cursor, 1,
+                                                       nine.data());
+                        std::vector<std::uint32_t> resampled(static_cast<std::size_t>(width));
+                        scalar.resampleRow(nine.data(), n * 9, first.data(), second.data(), weight.data(), width,
+                                           resampled.data());
+                        ASSERT_TRUE(std::equal(resampled.begin(), resampled.end(), want.begin() + r * pitch))
+                            << "pixels " << q << " line " << line0 + r << " blink " << blink;
+                    }
+                }
+            }
         }
     }
 }
@@ -276,6 +380,52 @@ TEST_P(WideKernel, DimmedRowsMatchTheReferenceAlsoInPlace) {
     }
 }
 
+// A planned step gives resampleRow's pixels over any range of its outputs:
+// runs that start mid-way, runs close together and far apart (random
+// positions), and runs whose eight pixels would reach past the line's end.
+TEST_P(WideKernel, PlannedResamplingMatchesTheReferenceOverAnyRange) {
+    std::vector<std::uint32_t> line(1920);
+    for (auto& p : line) p = rng() & 0xFFFFFF;
+    auto check = [&](const plat::present::ResamplePlan& plan, const std::string& what) {
+        const int n = static_cast<int>(plan.first.size());
+        for (auto [from, to] : {std::pair{0, n}, std::pair{3, n}, std::pair{9, n - 5}, std::pair{n / 2, n / 2 + 1},
+                                std::pair{n - 1, n}, std::pair{7, 7}}) {
+            if (from < 0 || to > n || from > to) continue;
+            const auto count = static_cast<std::size_t>(to - from);
+            std::vector<std::uint32_t> want(count + 1, 0xDEADBEEF), got = want, direct = want;
+            const auto at = static_cast<std::size_t>(from);
+            scalar.resampleRow(line.data(), plan.length, plan.first.data() + at, plan.second.data() + at,
+                               plan.weight.data() + at, to - from, direct.data());
+            scalar.resampleWith(line.data(), plan, from, to, want.data());
+            wide.resampleWith(line.data(), plan, from, to, got.data());
+            ASSERT_EQ(want, direct) << "scalar, " << what << " " << from << ".." << to;
+            ASSERT_EQ(got, want) << wide.name << " " << what << " " << from << ".." << to;
+        }
+    };
+    for (int output : {1000, 1280, 1920, 700, 641, 17}) {
+        for (int source : {640, 720}) {
+            const plat::present::AxisPlan a = plat::present::planAxis(source, output);
+            if (a.reduces() || a.exact) continue;
+            check(plat::present::planResample(a.firstSourceOf.data(), a.secondSourceOf.data(), a.weight.data(),
+                                              a.output, a.source),
+                  std::to_string(source) + " to " + std::to_string(output));
+        }
+    }
+    for (int n : {8, 33, 640}) {
+        std::vector<int> first(static_cast<std::size_t>(n)), second(first.size());
+        std::vector<std::uint16_t> weight(first.size());
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            // Mostly in order and close, sometimes far back or ahead, the last at the line's end.
+            first[i] = i % 11 == 5 ? static_cast<int>(rng() % 1900) : static_cast<int>(i) / 2 + 1900 - n;
+            second[i] = std::min(first[i] + static_cast<int>(rng() % 2), 1919);
+            weight[i] = static_cast<std::uint16_t>(rng() % 257);
+        }
+        first.back() = second.back() = 1919;
+        check(plat::present::planResample(first.data(), second.data(), weight.data(), n, 1920),
+              "positions anywhere, n " + std::to_string(n));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Present, WideKernel, testing::ValuesIn(wideKernels()),
                          [](const testing::TestParamInfo<const Kernels*>& testCase) {
                              return std::string(testCase.param->name);
@@ -335,6 +485,50 @@ TEST(ScalarKernel, TextRowDrawsGlyphColoursBlinkAndCursor) {
     EXPECT_EQ(
         std::vector<std::uint32_t>(wide, wide + 9),
         (std::vector<std::uint32_t>{0xAA, 0xAA, 0xAA, 0xFFFF55, 0xFFFF55, 0xFFFF55, 0xAA5500, 0xAA5500, 0xAA5500}));
+}
+
+// Each pixel of a cell reduced across is the area average of the nine dots
+// it covers, as the nine-dot text rows show them, rounded: any width from
+// nine pixels a cell (the dots themselves) down to one, the ninth dot,
+// blink and the cursor.
+TEST(ScalarKernel, TextMixLinesAverageTheNineDotsEachPixelCovers) {
+    std::mt19937 rng(77);
+    std::vector<plat::TextCell> cells(40);
+    for (auto& c : cells) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+    cells[3] = {0xC5, 0x1F};  // line drawing, its ninth dot the eighth's
+    cells[4] = {0xDB, 0x9C};  // a blinking full block
+    const int n = static_cast<int>(cells.size()), cursor = 7;
+    const Kernels& scalar = plat::present::scalarKernels();
+    for (int pixels = 1; pixels <= 9; ++pixels) {
+        const plat::present::CellShares shares = plat::present::cellShares(pixels);
+        for (bool blink : {true, false}) {
+            for (int line = 0; line < 16; ++line) {
+                std::vector<std::uint32_t> eight(static_cast<std::size_t>(n) * 8),
+                    nine(static_cast<std::size_t>(n) * 9);
+                scalar.textRow(cells.data(), n, line, blink, cursor, 1, eight.data());
+                plat::present::widenToNineDots(eight.data(), cells.data(), n, line, cursor, 1, nine.data());
+                std::vector<std::uint32_t> got(static_cast<std::size_t>(n * pixels));
+                std::uint32_t* row = got.data();
+                scalar.textMixLines(cells.data(), n, line, 1, blink, cursor, shares, &row);
+                for (int x = 0; x < n * pixels; ++x) {
+                    // Output pixel x spans dots [9 x / pixels, 9 (x + 1) / pixels).
+                    const double from = 9.0 * x / pixels, to = 9.0 * (x + 1) / pixels;
+                    for (int shift : {0, 8, 16}) {
+                        double want = 0;
+                        for (int d = static_cast<int>(from); d < to; ++d) {
+                            const double overlap = std::min<double>(to, d + 1) - std::max<double>(from, d);
+                            want += overlap * ((nine[static_cast<std::size_t>(d)] >> shift) & 0xFF);
+                        }
+                        want /= to - from;
+                        const auto channel = static_cast<double>((got[static_cast<std::size_t>(x)] >> shift) & 0xFF);
+                        ASSERT_LE(std::abs(channel - want), 0.5)
+                            << "pixels " << pixels << " line " << line << " x " << x << " blink " << blink;
+                    }
+                    ASSERT_EQ(got[static_cast<std::size_t>(x)] >> 24, 0u);
+                }
+            }
+        }
+    }
 }
 
 // The canvas-order kernels, every form this build has, against the window's
