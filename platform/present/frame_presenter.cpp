@@ -9,6 +9,10 @@
 namespace plat::present {
 namespace {
 
+// Room around a row before a softened fractional step: its left neighbour
+// before it, and its right neighbour and the wide kernel's reading past it.
+constexpr int kSoftMargin = 9;
+
 int sourceWidthOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextColumns * kTextCellWidth : kScreenWidth; }
 int sourceHeightOf(DisplayMode mode) { return mode == DisplayMode::Text ? kTextRows * kTextCellHeight : kScreenHeight; }
 
@@ -233,7 +237,7 @@ const std::uint32_t* FramePresenter::produceSoftRow(const FrameInput& frame, int
     const int k = ax.factor, n = x1 - x0;
     const std::uint8_t* src = screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth;
     // The row at the picture's size: a line of the text band (palette colours) in text mode.
-    const std::uint32_t* line = nullptr;
+    std::uint32_t* line = nullptr;
     if (screen.mode == DisplayMode::Text) {
         line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, 1) +
                (row % kTextCellHeight) * bandPitch_ + x0;
@@ -253,11 +257,13 @@ const std::uint32_t* FramePresenter::produceSoftRow(const FrameInput& frame, int
     // The fractional step straight from the row, its columns [x0, x1) and
     // their neighbours in place in a row with room for one beyond each end
     // (and the kernel's reading past the last).
-    softRow_.resize(static_cast<std::size_t>(ax.source) + 9);
-    std::uint32_t* whole = softRow_.data() + 1;
+    std::uint32_t* whole = nullptr;
     if (line) {
-        std::copy_n(line, n, whole + x0);
+        // The band's own line, its margins taking the neighbours.
+        whole = line - x0;
     } else {
+        softRow_.resize(static_cast<std::size_t>(ax.source) + kSoftMargin);
+        whole = softRow_.data() + 1;
         kernels_->indexRow(src + x0, n, 1, whole + x0);
     }
     whole[x0 - 1] = sourcePixel(frame, row, left);
@@ -294,12 +300,18 @@ void FramePresenter::textLines9(const FrameInput& frame, int textRow, int c0, in
     }
 }
 
-const std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textRow, int c0, int c1, int k) {
+std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textRow, int c0, int c1, int k) {
     const int slot = textRow & 1;
-    bandPitch_ = static_cast<std::ptrdiff_t>(kTextColumns) * (cellBlend_ ? cellPlan_.pixels : kTextCellWidth * k);
+    // Before a softened fractional step each line has room for a neighbour
+    // before its first pixel and past its last (and the kernel's reading
+    // beyond): the step reads the band in place.
+    const bool margins = softenEnlarged_ && !plan_.x.exact;
+    bandPitch_ = static_cast<std::ptrdiff_t>(kTextColumns) * (cellBlend_ ? cellPlan_.pixels : kTextCellWidth * k) +
+                 (margins ? kSoftMargin : 0);
     std::vector<std::uint32_t>& band = band_[slot];
+    if (bandRow_[slot] != textRow) band.resize(static_cast<std::size_t>(bandPitch_) * kTextCellHeight);
+    std::uint32_t* const base = band.data() + (margins ? 1 : 0);
     if (bandRow_[slot] != textRow) {
-        band.resize(static_cast<std::size_t>(bandPitch_) * kTextCellHeight);
         bandRow_[slot] = textRow;
         if (cellBlend_) {
             const Screen& screen = *frame.screen;
@@ -312,10 +324,9 @@ const std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textR
                                      kTextCellHeight, frame.blinkVisible, cursor, cellPlan_, rows);
             return band.data();
         }
-        textLines9(frame, textRow, c0, c1, k, band.data() + static_cast<std::ptrdiff_t>(c0) * kTextCellWidth * k,
-                   bandPitch_);
+        textLines9(frame, textRow, c0, c1, k, base + static_cast<std::ptrdiff_t>(c0) * kTextCellWidth * k, bandPitch_);
     }
-    return band.data();
+    return base;
 }
 
 const std::uint32_t* FramePresenter::produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out) {

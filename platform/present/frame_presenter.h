@@ -49,7 +49,7 @@ private:
     const std::uint32_t* produceRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out);
     // Text row `textRow`'s 16 lines, cells [c0, c1), each pixel k times, in
     // the band kept for it; returns the band's first line from column 0.
-    const std::uint32_t* textBand(const FrameInput& frame, int textRow, int c0, int c1, int k);
+    std::uint32_t* textBand(const FrameInput& frame, int textRow, int c0, int c1, int k);
     // Text reduced across by whole cells, or enlarged across by the cell
     // blend (without scan lines): the cells of the source rectangle drawn
     // straight into the output rows that show their lines, then the rows

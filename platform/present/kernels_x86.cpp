@@ -944,31 +944,33 @@ __attribute__((target("avx2"))) void softResampleRowAvx2(const std::uint32_t* li
         scalar.softResampleRow(line, length, steps, n, edge, out);
         return;
     }
+    // The steps held locally: the stores to out could otherwise be taken to
+    // change them.
+    const int* const pixel[2] = {steps.pixel[0], steps.pixel[1]};
+    const int* const towards[2] = {steps.towards[0], steps.towards[1]};
+    const std::uint16_t* const weight = steps.weight;
     // Eight outputs a step; the last step overlaps the one before where n is
     // no multiple of eight.
     for (int i = 0;; i = std::min(i + 8, n - 8)) {
-        const int from = steps.pixel[0][i] - 1;
-        if (steps.pixel[1][i + 7] + 1 - from > 7) {
-            scalar.softResampleRow(line, length,
-                                   SoftSteps{{steps.pixel[0] + i, steps.pixel[1] + i},
-                                             {steps.towards[0] + i, steps.towards[1] + i},
-                                             steps.weight + i},
-                                   8, edge, out + i);
+        const int from = pixel[0][i] - 1;
+        if (pixel[1][i + 7] + 1 - from > 7) {
+            scalar.softResampleRow(
+                line, length, SoftSteps{{pixel[0] + i, pixel[1] + i}, {towards[0] + i, towards[1] + i}, weight + i}, 8,
+                edge, out + i);
         } else {
             const __m256i base = _mm256_set1_epi32(from);
             const __m256i window = _mm256_and_si256(_mm256_srli_epi32(loadAvx2(line + from), 6), mask);
             __m256i soft[2];
             for (int j = 0; j < 2; ++j) {
                 const __m256i p = _mm256_permutevar8x32_epi32(
-                    window,
-                    _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.pixel[j] + i)), base));
+                    window, _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel[j] + i)), base));
                 const __m256i t = _mm256_permutevar8x32_epi32(
                     window,
-                    _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps.towards[j] + i)), base));
+                    _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(towards[j] + i)), base));
                 soft[j] = _mm256_shuffle_epi8(blends, _mm256_add_epi32(_mm256_slli_epi32(p, 2), t));
             }
             const __m256i w8 =
-                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steps.weight + i)));
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + i)));
             const __m256i wLo = _mm256_shuffle_epi8(w8, spreadLo), wHi = _mm256_shuffle_epi8(w8, spreadHi);
             const __m256i lo =
                 towardsAvx2(_mm256_unpacklo_epi8(soft[0], zero), _mm256_unpacklo_epi8(soft[1], zero), wLo);
