@@ -185,8 +185,40 @@ void FramePresenter::makePlan(int sourceWidth, int sourceHeight, const Surface& 
         }
     }
     // Softened rows are made from the row at the picture's size, not from
-    // text drawn at the output width.
+    // text drawn at the output width; but text whose cells all step alike
+    // is drawn at the output width by the softened cell kernel.
     if (softenEnlarged_) cellBlend_ = false;
+    softCell_ = false;
+    if (softenEnlarged_ && !plan_.x.exact && sourceWidth == kTextColumns * kTextCellWidth) planSoftCells();
+}
+
+void FramePresenter::planSoftCells() {
+    const AxisPlan& ax = plan_.x;
+    // Whole cells to whole runs of eight output pixels, the wide kernels' step.
+    const int q = ax.output / kTextColumns;
+    if (ax.output % kTextColumns != 0 || q % 8 != 0 || q < 8) return;
+    const auto n = static_cast<std::size_t>(q);
+    std::vector<int> cell[4];
+    for (auto& v : cell) v.resize(n);
+    for (int c = 0; c < kTextColumns; ++c) {
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t i = static_cast<std::size_t>(c) * n + j;
+            const int at[4] = {softPixel_[0][i], softTowards_[0][i], softPixel_[1][i], softTowards_[1][i]};
+            for (int e = 0; e < 4; ++e) {
+                const int d = at[e] - c * kTextCellWidth;
+                auto& v = cell[static_cast<std::size_t>(e)][j];
+                if (c == 0) {
+                    v = d;
+                } else if (v != d) {
+                    return;
+                }
+            }
+            if (softWeight_[i] != softWeight_[j]) return;
+        }
+    }
+    const SoftSteps steps{{cell[0].data(), cell[2].data()}, {cell[1].data(), cell[3].data()}, softWeight_.data()};
+    softPlan_ = softCellBlend(steps, q);
+    softCell_ = softPlan_.pixels == q;
 }
 
 void FramePresenter::planCellBlend() {
@@ -238,6 +270,12 @@ const std::uint32_t* FramePresenter::produceSoftRow(const FrameInput& frame, int
     const std::uint8_t* src = screen.graphics.pixels.data() + static_cast<std::size_t>(row) * kScreenWidth;
     // The row at the picture's size: a line of the text band (palette colours) in text mode.
     std::uint32_t* line = nullptr;
+    if (screen.mode == DisplayMode::Text && softCell_) {
+        // Drawn at the output width: the cells' columns of the band.
+        return textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, 1) +
+               (row % kTextCellHeight) * bandPitch_ +
+               static_cast<std::ptrdiff_t>(x0 / kTextCellWidth) * softPlan_.pixels;
+    }
     if (screen.mode == DisplayMode::Text) {
         line = textBand(frame, row / kTextCellHeight, x0 / kTextCellWidth, x1 / kTextCellWidth, 1) +
                (row % kTextCellHeight) * bandPitch_ + x0;
@@ -305,9 +343,9 @@ std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textRow, in
     // Before a softened fractional step each line has room for a neighbour
     // before its first pixel and past its last (and the kernel's reading
     // beyond): the step reads the band in place.
-    const bool margins = softenEnlarged_ && !plan_.x.exact;
-    bandPitch_ = static_cast<std::ptrdiff_t>(kTextColumns) * (cellBlend_ ? cellPlan_.pixels : kTextCellWidth * k) +
-                 (margins ? kSoftMargin : 0);
+    const bool margins = softenEnlarged_ && !plan_.x.exact && !softCell_;
+    const int cellPixels = cellBlend_ ? cellPlan_.pixels : softCell_ ? softPlan_.pixels : kTextCellWidth * k;
+    bandPitch_ = static_cast<std::ptrdiff_t>(kTextColumns) * cellPixels + (margins ? kSoftMargin : 0);
     std::vector<std::uint32_t>& band = band_[slot];
     if (bandRow_[slot] != textRow) band.resize(static_cast<std::size_t>(bandPitch_) * kTextCellHeight);
     std::uint32_t* const base = band.data() + (margins ? 1 : 0);
@@ -322,6 +360,18 @@ std::uint32_t* FramePresenter::textBand(const FrameInput& frame, int textRow, in
                 rows[line] = band.data() + line * bandPitch_ + static_cast<std::ptrdiff_t>(c0) * cellPlan_.pixels;
             kernels_->textBlendLines(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0, 0,
                                      kTextCellHeight, frame.blinkVisible, cursor, cellPlan_, rows);
+            return band.data();
+        }
+        if (softCell_) {
+            const Screen& screen = *frame.screen;
+            int cursor = kNoCell;
+            if (frame.cursorVisible && screen.cursorRow == textRow + 1) cursor = screen.cursorColumn - 1 - c0;
+            std::uint32_t* rows[kTextCellHeight];
+            for (int line = 0; line < kTextCellHeight; ++line)
+                rows[line] = band.data() + line * bandPitch_ + static_cast<std::ptrdiff_t>(c0) * softPlan_.pixels;
+            kernels_->textSoftBlendLines(screen.text.cells.data() + textRow * kTextColumns + c0, c1 - c0, 0,
+                                         kTextCellHeight, frame.blinkVisible, cursor, c0 > 0, c1 < kTextColumns,
+                                         kEdgeSoftening, softPlan_, rows);
             return band.data();
         }
         textLines9(frame, textRow, c0, c1, k, base + static_cast<std::ptrdiff_t>(c0) * kTextCellWidth * k, bandPitch_);
@@ -511,9 +561,10 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     if (ax.exact) {
         hx0_ = sx0 * ax.factor;
         hx1_ = sx1 * ax.factor;
-    } else if (cellBlend_) {
-        hx0_ = sx0 / kTextCellWidth * cellPlan_.pixels;
-        hx1_ = sx1 / kTextCellWidth * cellPlan_.pixels;
+    } else if (cellBlend_ || softCell_) {
+        const int q = cellBlend_ ? cellPlan_.pixels : softPlan_.pixels;
+        hx0_ = sx0 / kTextCellWidth * q;
+        hx1_ = sx1 / kTextCellWidth * q;
     } else {
         hx0_ = ox0;
         hx1_ = ox1;

@@ -67,6 +67,8 @@ private:
     const std::uint32_t* produceSoftRow(const FrameInput& frame, int row, int x0, int x1, std::uint32_t* out);
     // Whether the fractional step across fits the cell-blend kernel, and its plan.
     void planCellBlend();
+    // Whether the softened fractional step across fits the softened cell kernel, and its plan.
+    void planSoftCells();
     // One source pixel's colour as shown.
     std::uint32_t sourcePixel(const FrameInput& frame, int row, int x) const;
     // Text row `textRow`'s 16 lines of cells [c0, c1) at enlargement k, nine
@@ -87,7 +89,11 @@ private:
     // Text enlarged across with every cell to whole runs of eight output
     // pixels: text bands drawn at the output width by the cell-blend kernel.
     bool cellBlend_ = false;
-    CellBlend cellPlan_;                    // nine pixels a cell: the text picture drawn as it is
+    CellBlend cellPlan_;  // nine pixels a cell: the text picture drawn as it is
+    // Softened text stepped across with every cell alike: text bands drawn
+    // at the output width by the softened cell kernel.
+    bool softCell_ = false;
+    SoftCellBlend softPlan_;
     std::vector<std::uint32_t*> lineRows_;  // where each source line of a cell-mix rectangle is drawn
     std::vector<std::uint32_t> aside_;      // the lines no output row shows alone
     ChangeTracker tracker_;

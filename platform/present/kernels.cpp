@@ -47,6 +47,35 @@ CellShares cellShares(int pixels) {
     return s;
 }
 
+SoftCellBlend softCellBlend(const SoftSteps& steps, int pixels) {
+    SoftCellBlend b;
+    const auto n = static_cast<std::size_t>(pixels);
+    b.dot.resize(n);
+    b.upper.resize(n);
+    b.weight.assign(steps.weight, steps.weight + pixels);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int at[4] = {steps.pixel[0][i], steps.towards[0][i], steps.pixel[1][i], steps.towards[1][i]};
+        const int hi = *std::max_element(at, at + 4);
+        // The lower dot one of the cell's own, or the left neighbour's.
+        const int lo = std::min(*std::min_element(at, at + 4), kTextCellWidth - 1);
+        if (lo < -1 || hi > kTextCellWidth || hi - lo > 1) return SoftCellBlend{};
+        b.dot[i] = lo;
+        for (int j = 0; j < 4; ++j) b.upper[i] = static_cast<std::uint8_t>(b.upper[i] | (at[j] > lo ? 1u << j : 0u));
+    }
+    static constexpr int kLow[4] = {0, 1, 4, 5}, kHigh[4] = {2, 3, 6, 7};
+    const std::size_t runs = n / 8;
+    b.lowPixels.resize(runs * 16);
+    b.highPixels.resize(runs * 16);
+    for (std::size_t r = 0; r < runs; ++r) {
+        for (std::size_t j = 0; j < 16; ++j) {
+            b.lowPixels[r * 16 + j] = b.weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
+            b.highPixels[r * 16 + j] = b.weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
+        }
+    }
+    b.pixels = pixels;
+    return b;
+}
+
 CellBlend cellBlend(const int* first, const int* second, const std::uint16_t* weight, int pixels) {
     CellBlend b;
     b.pixels = pixels;
@@ -264,6 +293,51 @@ void textBlendLinesScalar(const TextCell* cells, int n, int line0, int lines, bo
     }
 }
 
+// Each dot of a cell's line as its colour, from one before the cell to one after.
+struct SoftCellLine {
+    std::uint32_t colour[kTextCellWidth + 2];
+};
+
+void textSoftBlendLinesScalar(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
+                              bool before, bool after, int edge, const SoftCellBlend& plan,
+                              std::uint32_t* const* rows) {
+    static constexpr std::uint16_t kHidden[16] = {};
+    const int q = plan.pixels;
+    const std::uint16_t* font = nineDotFont();
+    const auto dotsOf = [&](int i, int line, CellLook& look) {
+        look = lookOf(cells[i], blinkVisible, i == cursorCell);
+        const std::uint16_t* glyph = blinks(cells[i].attribute) && !blinkVisible ? kHidden : font + cells[i].code * 16;
+        return nineDotsOf(glyph, line, look.cursorFrom);
+    };
+    for (int i = 0; i < n; ++i) {
+        for (int r = 0; r < lines; ++r) {
+            CellLook look{}, left{}, right{};
+            const unsigned dots = dotsOf(i, line0 + r, look);
+            SoftCellLine line{};
+            for (int d = 0; d < kTextCellWidth; ++d) line.colour[d + 1] = dots & (0x100u >> d) ? look.fg : look.bg;
+            if (i > 0 || before) {
+                line.colour[0] = dotsOf(i - 1, line0 + r, left) & 1u ? left.fg : left.bg;
+            } else {
+                line.colour[0] = line.colour[1];
+            }
+            if (i + 1 < n || after) {
+                line.colour[kTextCellWidth + 1] = dotsOf(i + 1, line0 + r, right) & 0x100u ? right.fg : right.bg;
+            } else {
+                line.colour[kTextCellWidth + 1] = line.colour[kTextCellWidth];
+            }
+            std::uint32_t* p = rows[r] + static_cast<std::ptrdiff_t>(i) * q;
+            for (int c = 0; c < q; ++c) {
+                const auto at = static_cast<std::size_t>(c);
+                const int lo = plan.dot[at] + 1;
+                const auto dot = [&](int role) { return line.colour[lo + ((plan.upper[at] >> role) & 1)]; };
+                std::uint32_t ends[4] = {dot(0), dot(1), dot(2), dot(3)}, soft[2];
+                for (int j = 0; j < 2; ++j) blendRowScalar(ends + 2 * j, ends + 2 * j + 1, 1, edge, soft + j);
+                blendRowScalar(soft, soft + 1, 1, plan.weight[at], p + c);
+            }
+        }
+    }
+}
+
 void textMixLinesScalar(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
                         const CellShares& shares, std::uint32_t* const* rows) {
     static constexpr std::uint16_t kHidden[16] = {};
@@ -290,7 +364,7 @@ const Kernels& scalarKernels() {
                            blendRowScalar,     resampleRowScalar,     resampleWithScalar,
                            textLinesScalar,    softenRowScalar,       indexSoftenRowScalar,
                            softenRowScalar,    softResampleRowScalar, dimRowScalar,
-                           textMixLinesScalar, textBlendLinesScalar};
+                           textMixLinesScalar, textBlendLinesScalar,  textSoftBlendLinesScalar};
     return k;
 }
 

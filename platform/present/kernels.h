@@ -67,6 +67,30 @@ struct CellBlend {
 
 CellBlend cellBlend(const int* first, const int* second, const std::uint16_t* weight, int pixels);
 
+// The CRT look's softened fractional step (SoftSteps) planned for text
+// cells, where every cell's output pixels read its dots the same way and
+// each pixel's softened pixels and the neighbours they blend towards lie
+// within two neighbouring dots: dot[i] and dot[i] + 1 for pixel i, counted
+// from the cell's first dot, -1 the left cell's last dot and 9 the right
+// cell's first one.
+struct SoftCellBlend {
+    int pixels = 0;  // output pixels a cell; none planned yet
+    std::vector<int> dot;
+    // Whether pixel[0], towards[0], pixel[1] and towards[1] of pixel i are
+    // the upper of its two dots: bits 0-3.
+    std::vector<std::uint8_t> upper;
+    std::vector<std::uint16_t> weight;
+    // The weights of each run of eight pixels laid out as ResamplePlan::Run's.
+    std::vector<std::uint16_t> lowPixels, highPixels;  // 16 a run
+};
+
+// The plan for a cell's q output pixels read as SoftSteps with positions from
+// the cell's first dot; pixels 0 when they reach further than two dots.
+SoftCellBlend softCellBlend(const SoftSteps& steps, int pixels);
+
+// A text cell index no cell has: no cursor in textSoftBlendLines.
+inline constexpr int kNoCell = -1000;
+
 // The fractional step along a row planned once for its positions and
 // weights (resampleWith): those as resampleRow takes them and, for each run
 // of eight output pixels from the first, the form the wide kernels read.
@@ -154,6 +178,16 @@ struct Kernels {
     // line0 + r at rows[r]; what resampleRow gives for the nine-dot lines.
     void (*textBlendLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
                            const CellBlend& plan, std::uint32_t* const* rows);
+    // Lines line0 .. line0 + lines - 1 of n text cells nine dots wide,
+    // softened by `edge` and stepped across by the plan: n * plan.pixels
+    // pixels a line, line line0 + r at rows[r]; what softResampleRow gives
+    // for the nine-dot lines. cells[-1] and cells[n] are the neighbours
+    // when `before` and `after` say so; without one a cell's end keeps its
+    // colour. The cursor is in cell cursorCell (-1 and n its neighbours;
+    // kNoCell none).
+    void (*textSoftBlendLines)(const TextCell* cells, int n, int line0, int lines, bool blinkVisible, int cursorCell,
+                               bool before, bool after, int edge, const SoftCellBlend& plan,
+                               std::uint32_t* const* rows);
 };
 
 // The portable reference.

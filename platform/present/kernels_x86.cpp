@@ -1127,6 +1127,128 @@ __attribute__((target("avx2"))) void textBlendLinesAvx2(const TextCell* cells, i
     }
 }
 
+// Runs of eight pixels: each pixel's two dots are the cell's colours or a
+// neighbour's, so a run has four possible outputs (which of the two dots is
+// the foreground); those made once a cell for all its lines, then each
+// line's pixels picked from the four by its dots' bits.
+__attribute__((target("avx2"))) void textSoftBlendLinesAvx2(const TextCell* cells, int n, int line0, int lines,
+                                                            bool blinkVisible, int cursorCell, bool before, bool after,
+                                                            int edge, const SoftCellBlend& plan,
+                                                            std::uint32_t* const* rows) {
+    constexpr int kMaxRuns = 8;
+    const int q = plan.pixels, runs = q / 8;
+    if (q % 8 != 0 || runs > kMaxRuns || n < 1) {
+        scalarKernels().textSoftBlendLines(cells, n, line0, lines, blinkVisible, cursorCell, before, after, edge, plan,
+                                           rows);
+        return;
+    }
+    // Per run: the shifts bringing a line's bits of each pixel's lower and
+    // upper dot to the top (the line's bits are the left neighbour's last
+    // dot at bit 10, the cell's dots at 9-1 and the right neighbour's first
+    // at 0), lanes reading a neighbour, and which ends are upper dots.
+    struct Run {
+        __m256i shiftLow, shiftHigh, left, right, upper[4], wLo, wHi;
+    };
+    Run run[kMaxRuns];
+    for (int r = 0; r < runs; ++r) {
+        alignas(32) std::int32_t lo[8], hi[8], l[8], rt[8], up[4][8];
+        for (int j = 0; j < 8; ++j) {
+            const auto at = static_cast<std::size_t>(8 * r + j);
+            const int d = plan.dot[at];
+            lo[j] = 22 + d;
+            hi[j] = 23 + d;
+            l[j] = d < 0 ? -1 : 0;
+            rt[j] = d + 1 >= kTextCellWidth ? -1 : 0;
+            for (int e = 0; e < 4; ++e) up[e][j] = (plan.upper[at] >> e) & 1 ? -1 : 0;
+        }
+        Run& u = run[r];
+        u.shiftLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(lo));
+        u.shiftHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(hi));
+        u.left = _mm256_load_si256(reinterpret_cast<const __m256i*>(l));
+        u.right = _mm256_load_si256(reinterpret_cast<const __m256i*>(rt));
+        for (int e = 0; e < 4; ++e) u.upper[e] = _mm256_load_si256(reinterpret_cast<const __m256i*>(up[e]));
+        u.wLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.lowPixels.data() + 16 * r));
+        u.wHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.highPixels.data() + 16 * r));
+    }
+    static constexpr std::uint16_t kHidden[16] = {};
+    const std::uint16_t* font = nineDotFont();
+    const __m256i zero = _mm256_setzero_si256(), soft = _mm256_set1_epi16(static_cast<short>(edge));
+    struct Seen {
+        std::uint32_t fg, bg;
+        const std::uint16_t* glyph;
+        int cursorFrom;
+    };
+    const auto seen = [&](int i) {
+        const CellLook look = lookOf(cells[i], blinkVisible, i == cursorCell);
+        return Seen{look.fg, look.bg, blinks(cells[i].attribute) && !blinkVisible ? kHidden : font + cells[i].code * 16,
+                    look.cursorFrom};
+    };
+    Seen prev{}, own = seen(0), next{};
+    if (before) prev = seen(-1);
+    for (int i = 0; i < n; ++i) {
+        const bool hasLeft = i > 0 || before, hasRight = i + 1 < n || after;
+        if (hasRight) next = seen(i + 1);
+        // Without a neighbour a cell's end blends towards itself.
+        const Seen& l = hasLeft ? prev : own;
+        const Seen& rt = hasRight ? next : own;
+        const __m256i fg = _mm256_set1_epi32(static_cast<int>(own.fg)),
+                      bg = _mm256_set1_epi32(static_cast<int>(own.bg));
+        const __m256i lfg = _mm256_set1_epi32(static_cast<int>(l.fg)), lbg = _mm256_set1_epi32(static_cast<int>(l.bg));
+        const __m256i rfg = _mm256_set1_epi32(static_cast<int>(rt.fg)),
+                      rbg = _mm256_set1_epi32(static_cast<int>(rt.bg));
+        // The four outputs of each run: bit 0 the lower dot set, bit 1 the
+        // upper. Where the neighbours have the cell's colours, both dots
+        // alike give their colour as it is.
+        const bool alike = l.fg == own.fg && l.bg == own.bg && rt.fg == own.fg && rt.bg == own.bg;
+        __m256i pick[kMaxRuns][4];
+        for (int r = 0; r < runs; ++r) {
+            const Run& u = run[r];
+            const __m256i lowFg = _mm256_blendv_epi8(fg, lfg, u.left), lowBg = _mm256_blendv_epi8(bg, lbg, u.left);
+            const __m256i highFg = _mm256_blendv_epi8(fg, rfg, u.right), highBg = _mm256_blendv_epi8(bg, rbg, u.right);
+            if (alike) {
+                pick[r][0] = bg;
+                pick[r][3] = fg;
+            }
+            for (int c = 0; c < 4; ++c) {
+                if (alike && (c == 0 || c == 3)) continue;
+                const __m256i low = c & 1 ? lowFg : lowBg, high = c & 2 ? highFg : highBg;
+                __m256i end[4];
+                for (int e = 0; e < 4; ++e) end[e] = _mm256_blendv_epi8(low, high, u.upper[e]);
+                const __m256i s0lo =
+                    towardsAvx2(_mm256_unpacklo_epi8(end[0], zero), _mm256_unpacklo_epi8(end[1], zero), soft);
+                const __m256i s0hi =
+                    towardsAvx2(_mm256_unpackhi_epi8(end[0], zero), _mm256_unpackhi_epi8(end[1], zero), soft);
+                const __m256i s1lo =
+                    towardsAvx2(_mm256_unpacklo_epi8(end[2], zero), _mm256_unpacklo_epi8(end[3], zero), soft);
+                const __m256i s1hi =
+                    towardsAvx2(_mm256_unpackhi_epi8(end[2], zero), _mm256_unpackhi_epi8(end[3], zero), soft);
+                pick[r][c] = _mm256_packus_epi16(towardsAvx2(s0lo, s1lo, u.wLo), towardsAvx2(s0hi, s1hi, u.wHi));
+            }
+        }
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * q;
+        for (int line = 0; line < lines; ++line) {
+            const int y = line0 + line;
+            const unsigned dots = nineDotsOf(own.glyph, y, own.cursorFrom);
+            const unsigned leftDot = hasLeft ? nineDotsOf(l.glyph, y, l.cursorFrom) & 1u : dots >> 8;
+            const unsigned rightDot = hasRight ? nineDotsOf(rt.glyph, y, rt.cursorFrom) >> 8 : dots & 1u;
+            const __m256i bits = _mm256_set1_epi32(static_cast<int>(leftDot << 10 | dots << 1 | rightDot));
+            std::uint32_t* o = rows[line] + at;
+            for (int r = 0; r < runs; ++r) {
+                const __m256 low = _mm256_castsi256_ps(_mm256_sllv_epi32(bits, run[r].shiftLow));
+                const __m256 high = _mm256_castsi256_ps(_mm256_sllv_epi32(bits, run[r].shiftHigh));
+                const __m256 unset =
+                    _mm256_blendv_ps(_mm256_castsi256_ps(pick[r][0]), _mm256_castsi256_ps(pick[r][1]), low);
+                const __m256 set =
+                    _mm256_blendv_ps(_mm256_castsi256_ps(pick[r][2]), _mm256_castsi256_ps(pick[r][3]), low);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8 * r),
+                                    _mm256_castps_si256(_mm256_blendv_ps(unset, set, high)));
+            }
+        }
+        prev = own;
+        own = next;
+    }
+}
+
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
@@ -1145,7 +1267,8 @@ const Kernels* x86Ssse3Kernels() {
                            scalarKernels().softResampleRow,
                            dimRowSsse3,
                            scalarKernels().textMixLines,
-                           scalarKernels().textBlendLines};
+                           scalarKernels().textBlendLines,
+                           scalarKernels().textSoftBlendLines};
     return __builtin_cpu_supports("ssse3") ? &k : nullptr;
 }
 
@@ -1163,7 +1286,8 @@ const Kernels* x86Avx2Kernels() {
                            softResampleRowAvx2,
                            dimRowAvx2,
                            textMixLinesAvx2,
-                           textBlendLinesAvx2};
+                           textBlendLinesAvx2,
+                           textSoftBlendLinesAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
 }
 

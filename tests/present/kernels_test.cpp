@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/present/look.h"
 #include "platform/present/nine_dots.h"
 #include "platform/present/rgba_kernels.h"
 #include "platform/present/scale_plan.h"
@@ -210,6 +211,97 @@ TEST_P(WideKernel, TextBlendLinesMatchTheReferenceAndTheResampledNineDots) {
                                            resampled.data());
                         ASSERT_TRUE(std::equal(resampled.begin(), resampled.end(), want.begin() + r * pitch))
                             << "pixels " << q << " line " << line0 + r << " blink " << blink;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The softened cell step against the softened step over the nine-dot line
+// with its neighbours, for plans reading two neighbouring dots in any way
+// (across the cell's edges too), with and without neighbour cells.
+TEST_P(WideKernel, TextSoftBlendLinesMatchTheSoftenedStepOverTheNineDots) {
+    auto randomPlan = [&](int q) {
+        std::vector<int> rel[4];
+        std::vector<std::uint16_t> weight(static_cast<std::size_t>(q));
+        for (auto& v : rel) v.resize(weight.size());
+        for (int i = 0; i < q; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            // The first and last pixels reach into the neighbours now and then.
+            const int lo = i == 0 ? -1 : i == q - 1 ? 8 : static_cast<int>(rng() % 10) - 1;
+            for (auto& v : rel) v[at] = lo + static_cast<int>(rng() % 2);
+            weight[at] = static_cast<std::uint16_t>(i == 1 ? 0 : i == 2 ? 256 : rng() % 257);
+        }
+        return std::pair{std::vector<std::vector<int>>(rel, rel + 4), weight};
+    };
+    std::vector<plat::TextCell> cells(82);
+    for (int round = 0; round < 7; ++round) {
+        for (auto& c : cells) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+        cells[3].code = 0xCD;  // line drawing: the ninth dot repeats the eighth
+        cells[4].code = 0xDB;
+        // Rows of one colour pair, as most screens have, but for a cell or two.
+        if (round >= 4) {
+            for (auto& c : cells) c.attribute = 0x1E;
+            cells[10].attribute = 0x70;
+        }
+        const int n = round < 2 ? 1 + round * 6 : 80;
+        const bool before = round % 2 == 1, after = round % 3 != 0;
+        // The cursor in a neighbour, in a cell, or nowhere.
+        const int cursor = round == 2 ? -1 : round == 3 ? n : round == 4 ? 3 : plat::present::kNoCell;
+        for (const int q : {8, 16, 24, 12}) {
+            auto [rel, weight] = randomPlan(q);
+            const plat::present::SoftSteps cellSteps{
+                {rel[0].data(), rel[2].data()}, {rel[1].data(), rel[3].data()}, weight.data()};
+            const plat::present::SoftCellBlend plan = plat::present::softCellBlend(cellSteps, q);
+            ASSERT_EQ(plan.pixels, q);
+            const int width = n * q;
+            std::vector<int> pixel[2], towards[2];
+            std::vector<std::uint16_t> weights(static_cast<std::size_t>(width));
+            for (int j = 0; j < 2; ++j) {
+                pixel[j].resize(weights.size());
+                towards[j].resize(weights.size());
+            }
+            for (int i = 0; i < width; ++i) {
+                const auto at = static_cast<std::size_t>(i), c = static_cast<std::size_t>(i % q);
+                for (int j = 0; j < 2; ++j) {
+                    pixel[j][at] = i / q * 9 + rel[static_cast<std::size_t>(2 * j)][c];
+                    towards[j][at] = i / q * 9 + rel[static_cast<std::size_t>(2 * j + 1)][c];
+                }
+                weights[at] = weight[c];
+            }
+            const plat::present::SoftSteps steps{
+                {pixel[0].data(), pixel[1].data()}, {towards[0].data(), towards[1].data()}, weights.data()};
+            for (bool blink : {true, false}) {
+                for (auto [line0, lines] : {std::pair{0, 16}, std::pair{12, 4}}) {
+                    const int pitch = width + 5;
+                    std::vector<std::uint32_t> want(static_cast<std::size_t>(pitch * lines), 0xDEADBEEF), got = want;
+                    std::vector<std::uint32_t*> wantRows(static_cast<std::size_t>(lines)), gotRows = wantRows;
+                    for (int r = 0; r < lines; ++r) {
+                        wantRows[static_cast<std::size_t>(r)] = want.data() + r * pitch;
+                        gotRows[static_cast<std::size_t>(r)] = got.data() + r * pitch;
+                    }
+                    const int edge = plat::present::kEdgeSoftening;
+                    scalar.textSoftBlendLines(cells.data() + 1, n, line0, lines, blink, cursor, before, after, edge,
+                                              plan, wantRows.data());
+                    wide.textSoftBlendLines(cells.data() + 1, n, line0, lines, blink, cursor, before, after, edge, plan,
+                                            gotRows.data());
+                    ASSERT_EQ(got, want) << wide.name << " pixels " << q << " n " << n << " blink " << blink;
+                    // The nine-dot line of the cells and both neighbours, softened and stepped.
+                    const int all = n + 2, allCursor = cursor == plat::present::kNoCell ? -1 : cursor + 1;
+                    for (int r = 0; r < lines; ++r) {
+                        std::vector<std::uint32_t> eight(static_cast<std::size_t>(all) * 8),
+                            nine(static_cast<std::size_t>(all) * 9 + 8);
+                        scalar.textRow(cells.data(), all, line0 + r, blink, allCursor, 1, eight.data());
+                        plat::present::widenToNineDots(eight.data(), cells.data(), all, line0 + r, allCursor, 1,
+                                                       nine.data());
+                        std::uint32_t* line = nine.data() + 9;
+                        if (!before) line[-1] = line[0];
+                        if (!after) line[n * 9] = line[n * 9 - 1];
+                        std::vector<std::uint32_t> stepped(static_cast<std::size_t>(width));
+                        scalar.softResampleRow(line, n * 9, steps, width, edge, stepped.data());
+                        ASSERT_TRUE(std::equal(stepped.begin(), stepped.end(), want.begin() + r * pitch))
+                            << "pixels " << q << " line " << line0 + r << " blink " << blink << " n " << n;
                     }
                 }
             }
