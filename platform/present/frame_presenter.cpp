@@ -108,6 +108,15 @@ const std::vector<Rect>& FramePresenter::update(const FrameInput& frame, const S
     const bool scanLines = plannedLook_ == Look::Crt && plan_.y.output >= 2 * plan_.y.source;
     if (cellMix_ || (cellBlend_ && !scanLines)) {
         for (const Rect& r : sourceChanges_) renderCells(frame, r, surface);
+    } else if (softCell_) {
+        // A softened cell's ends show its neighbours: the columns beside a
+        // change change with it.
+        for (Rect r : sourceChanges_) {
+            const int x0 = std::max(r.x - 1, 0), x1 = std::min(r.x + r.w + 1, sourceWidth);
+            r.x = x0;
+            r.w = x1 - x0;
+            renderCells(frame, r, surface);
+        }
     } else if (plan_.x.reduces() || plan_.y.reduces()) {
         for (const Rect& r : sourceChanges_) renderReduced(frame, r, surface);
     } else {
@@ -491,7 +500,7 @@ void FramePresenter::renderReduced(const FrameInput& frame, const Rect& source, 
 void FramePresenter::renderCells(const FrameInput& frame, const Rect& source, const Surface& surface) {
     const Screen& screen = *frame.screen;
     const AxisPlan& ay = plan_.y;
-    const int q = cellMix_ ? shares_.pixels : cellPlan_.pixels;
+    const int q = cellMix_ ? shares_.pixels : softCell_ ? softPlan_.pixels : cellPlan_.pixels;
     const int c0 = source.x / kTextCellWidth, c1 = (source.x + source.w + kTextCellWidth - 1) / kTextCellWidth;
     const int oy0 = firstReading(ay, source.y), oy1 = endReading(ay, source.y + source.h);
     if (c0 >= c1 || oy0 >= oy1) return;
@@ -500,13 +509,17 @@ void FramePresenter::renderCells(const FrameInput& frame, const Rect& source, co
     std::uint32_t* const origin = surface.pixels + static_cast<std::ptrdiff_t>(t.y) * surface.pitch + t.x + c0 * q;
     auto outputRow = [&](int oy) { return origin + static_cast<std::ptrdiff_t>(oy) * surface.pitch; };
 
+    // Softened text has the scan lines: the darker rows are made from the
+    // lines, dimmed.
+    auto isDark = [&](int oy) { return softCell_ && darkRow_[static_cast<std::size_t>(oy)]; };
+
     // The source lines those rows read, each drawn once: into the first
-    // output row that shows it alone, or aside when none does.
+    // output row that shows it alone at full brightness, or aside when none does.
     const int l0 = ay.firstSource(oy0), l1 = ay.secondSource(oy1 - 1) + 1;
     lineRows_.assign(static_cast<std::size_t>(l1 - l0), nullptr);
     for (int oy = oy0; oy < oy1; ++oy) {
         std::uint32_t*& row = lineRows_[static_cast<std::size_t>(ay.firstSource(oy) - l0)];
-        if (ay.weight[static_cast<std::size_t>(oy)] == 0 && !row) row = outputRow(oy);
+        if (ay.weight[static_cast<std::size_t>(oy)] == 0 && !row && !isDark(oy)) row = outputRow(oy);
     }
     const auto aside = static_cast<std::size_t>(std::count(lineRows_.begin(), lineRows_.end(), nullptr));
     if (aside_.size() < aside * static_cast<std::size_t>(width)) aside_.resize(aside * static_cast<std::size_t>(width));
@@ -525,6 +538,11 @@ void FramePresenter::renderCells(const FrameInput& frame, const Rect& source, co
         if (cellMix_) {
             kernels_->textMixLines(cells, c1 - c0, from - textRow * kTextCellHeight, to - from, frame.blinkVisible,
                                    cursor, shares_, rows);
+        } else if (softCell_) {
+            const bool here = frame.cursorVisible && screen.cursorRow == textRow + 1;
+            kernels_->textSoftBlendLines(cells, c1 - c0, from - textRow * kTextCellHeight, to - from,
+                                         frame.blinkVisible, here ? cursor : kNoCell, c0 > 0, c1 < kTextColumns,
+                                         kEdgeSoftening, softPlan_, rows);
         } else {
             kernels_->textBlendLines(cells, c1 - c0, from - textRow * kTextCellHeight, to - from, frame.blinkVisible,
                                      cursor, cellPlan_, rows);
@@ -535,10 +553,17 @@ void FramePresenter::renderCells(const FrameInput& frame, const Rect& source, co
         std::uint32_t* out = outputRow(oy);
         const std::uint32_t* a = lineRows_[static_cast<std::size_t>(ay.firstSource(oy) - l0)];
         const int w = ay.weight[static_cast<std::size_t>(oy)];
+        const bool dark = isDark(oy);
         if (w == 0) {
-            if (a != out) std::memcpy(out, a, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+            if (dark) {
+                kernels_->dimRow(a, width, kScanLineBrightness, out);
+            } else if (a != out) {
+                std::memcpy(out, a, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+            }
         } else {
+            // No line is kept in a dark row: one is blended and dimmed in place.
             kernels_->blendRow(a, lineRows_[static_cast<std::size_t>(ay.secondSource(oy) - l0)], width, w, out);
+            if (dark) kernels_->dimRow(out, width, kScanLineBrightness, out);
         }
     }
     changed_.push_back(Rect{t.x + c0 * q, t.y + oy0, width, oy1 - oy0});
