@@ -1148,6 +1148,7 @@ __attribute__((target("avx2"))) void textSoftBlendLinesAvx2(const TextCell* cell
     // at 0), lanes reading a neighbour, and which ends are upper dots.
     struct Run {
         __m256i shiftLow, shiftHigh, left, right, upper[4], wLo, wHi;
+        bool inner;  // no pixel reads a neighbour
     };
     Run run[kMaxRuns];
     for (int r = 0; r < runs; ++r) {
@@ -1166,6 +1167,7 @@ __attribute__((target("avx2"))) void textSoftBlendLinesAvx2(const TextCell* cell
         u.shiftHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(hi));
         u.left = _mm256_load_si256(reinterpret_cast<const __m256i*>(l));
         u.right = _mm256_load_si256(reinterpret_cast<const __m256i*>(rt));
+        u.inner = _mm256_testz_si256(_mm256_or_si256(u.left, u.right), _mm256_or_si256(u.left, u.right)) != 0;
         for (int e = 0; e < 4; ++e) u.upper[e] = _mm256_load_si256(reinterpret_cast<const __m256i*>(up[e]));
         u.wLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.lowPixels.data() + 16 * r));
         u.wHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.highPixels.data() + 16 * r));
@@ -1197,20 +1199,21 @@ __attribute__((target("avx2"))) void textSoftBlendLinesAvx2(const TextCell* cell
         const __m256i rfg = _mm256_set1_epi32(static_cast<int>(rt.fg)),
                       rbg = _mm256_set1_epi32(static_cast<int>(rt.bg));
         // The four outputs of each run: bit 0 the lower dot set, bit 1 the
-        // upper. Where the neighbours have the cell's colours, both dots
-        // alike give their colour as it is.
+        // upper. Where the neighbours have the cell's colours, or the run
+        // reads none, both dots alike give their colour as it is.
         const bool alike = l.fg == own.fg && l.bg == own.bg && rt.fg == own.fg && rt.bg == own.bg;
         __m256i pick[kMaxRuns][4];
         for (int r = 0; r < runs; ++r) {
             const Run& u = run[r];
             const __m256i lowFg = _mm256_blendv_epi8(fg, lfg, u.left), lowBg = _mm256_blendv_epi8(bg, lbg, u.left);
             const __m256i highFg = _mm256_blendv_epi8(fg, rfg, u.right), highBg = _mm256_blendv_epi8(bg, rbg, u.right);
-            if (alike) {
+            const bool plain = alike || u.inner;
+            if (plain) {
                 pick[r][0] = bg;
                 pick[r][3] = fg;
             }
             for (int c = 0; c < 4; ++c) {
-                if (alike && (c == 0 || c == 3)) continue;
+                if (plain && (c == 0 || c == 3)) continue;
                 const __m256i low = c & 1 ? lowFg : lowBg, high = c & 2 ? highFg : highBg;
                 __m256i end[4];
                 for (int e = 0; e < 4; ++e) end[e] = _mm256_blendv_epi8(low, high, u.upper[e]);

@@ -222,14 +222,19 @@ TEST_P(WideKernel, TextBlendLinesMatchTheReferenceAndTheResampledNineDots) {
 // with its neighbours, for plans reading two neighbouring dots in any way
 // (across the cell's edges too), with and without neighbour cells.
 TEST_P(WideKernel, TextSoftBlendLinesMatchTheSoftenedStepOverTheNineDots) {
-    auto randomPlan = [&](int q) {
+    // Anywhere in the cell, or as a window's plan has them: only the first
+    // and last pixels reading a neighbour.
+    auto randomPlan = [&](int q, bool anywhere) {
         std::vector<int> rel[4];
         std::vector<std::uint16_t> weight(static_cast<std::size_t>(q));
         for (auto& v : rel) v.resize(weight.size());
         for (int i = 0; i < q; ++i) {
             const auto at = static_cast<std::size_t>(i);
             // The first and last pixels reach into the neighbours now and then.
-            const int lo = i == 0 ? -1 : i == q - 1 ? 8 : static_cast<int>(rng() % 10) - 1;
+            const int lo = i == 0       ? -1
+                           : i == q - 1 ? 8
+                           : anywhere   ? static_cast<int>(rng() % 10) - 1
+                                        : static_cast<int>(rng() % 8);
             for (auto& v : rel) v[at] = lo + static_cast<int>(rng() % 2);
             weight[at] = static_cast<std::uint16_t>(i == 1 ? 0 : i == 2 ? 256 : rng() % 257);
         }
@@ -249,8 +254,9 @@ TEST_P(WideKernel, TextSoftBlendLinesMatchTheSoftenedStepOverTheNineDots) {
         const bool before = round % 2 == 1, after = round % 3 != 0;
         // The cursor in a neighbour, in a cell, or nowhere.
         const int cursor = round == 2 ? -1 : round == 3 ? n : round == 4 ? 3 : plat::present::kNoCell;
-        for (const int q : {8, 16, 24, 12}) {
-            auto [rel, weight] = randomPlan(q);
+        for (const auto& [q, anywhere] : {std::pair{8, true}, std::pair{16, true}, std::pair{24, true},
+                                          std::pair{12, true}, std::pair{24, false}, std::pair{32, false}}) {
+            auto [rel, weight] = randomPlan(q, anywhere);
             const plat::present::SoftSteps cellSteps{
                 {rel[0].data(), rel[2].data()}, {rel[1].data(), rel[3].data()}, weight.data()};
             const plat::present::SoftCellBlend plan = plat::present::softCellBlend(cellSteps, q);
