@@ -10,6 +10,7 @@ namespace plat::present {
 // Defined in kernels_x86.cpp on x86 builds.
 const Kernels* x86Ssse3Kernels();
 const Kernels* x86Avx2Kernels();
+const Kernels* x86Avx512Kernels();
 
 const std::uint8_t* consoleFont() {
     static const auto table = [] {
@@ -101,6 +102,25 @@ ResamplePlan planResample(const int* first, const int* second, const std::uint16
         for (int j = 0; j < 16; ++j) {
             run.lowPixels[j] = weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
             run.highPixels[j] = weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
+        }
+    }
+    p.wideRuns.resize(static_cast<std::size_t>(n / 16));
+    for (std::size_t r = 0; r < p.wideRuns.size(); ++r) {
+        ResamplePlan::WideRun& run = p.wideRuns[r];
+        const int* f = first + 16 * r;
+        const int* g = second + 16 * r;
+        const int base = f[0];
+        bool near = base + 16 <= length;
+        for (int j = 0; j < 16; ++j) {
+            run.firstFromBase[j] = f[j] - base;
+            run.secondFromBase[j] = g[j] - base;
+            near = near && f[j] >= base && f[j] < base + 16 && g[j] >= base && g[j] < base + 16;
+        }
+        run.base = near ? base : -1;
+        for (std::size_t half = 0; half < 2; ++half) {
+            const ResamplePlan::Run& eight = p.runs[2 * r + half];
+            std::copy_n(eight.lowPixels, 16, run.lowPixels + 16 * half);
+            std::copy_n(eight.highPixels, 16, run.highPixels + 16 * half);
         }
     }
     return p;
@@ -297,13 +317,16 @@ const Kernels& scalarKernels() {
 #if defined(__x86_64__)
 const Kernels* ssse3Kernels() { return x86Ssse3Kernels(); }
 const Kernels* avx2Kernels() { return x86Avx2Kernels(); }
+const Kernels* avx512Kernels() { return x86Avx512Kernels(); }
 #else
 const Kernels* ssse3Kernels() { return nullptr; }
 const Kernels* avx2Kernels() { return nullptr; }
+const Kernels* avx512Kernels() { return nullptr; }
 #endif
 
 const Kernels& bestKernels() {
     static const Kernels& best = []() -> const Kernels& {
+        if (const Kernels* k = avx512Kernels()) return *k;
         if (const Kernels* k = avx2Kernels()) return *k;
         if (const Kernels* k = ssse3Kernels()) return *k;
         return scalarKernels();

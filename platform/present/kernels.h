@@ -81,10 +81,20 @@ struct ResamplePlan {
         // than eight pixels or the eight reach past the line.
         std::int32_t base;
     };
+    // Sixteen output pixels as two runs of eight side by side: the positions
+    // less the first run's first one, the weights as each run has them.
+    struct alignas(64) WideRun {
+        std::int32_t firstFromBase[16], secondFromBase[16];
+        std::uint16_t lowPixels[32], highPixels[32];
+        // -1 when the sixteen positions lie further apart than sixteen
+        // pixels or reach past the line.
+        std::int32_t base;
+    };
     int length = 0;  // of the source line
     std::vector<int> first, second;
     std::vector<std::uint16_t> weight;
     std::vector<Run> runs;
+    std::vector<WideRun> wideRuns;  // from the first output pixel
 };
 
 ResamplePlan planResample(const int* first, const int* second, const std::uint16_t* weight, int n, int length);
@@ -158,9 +168,12 @@ struct Kernels {
 
 // The portable reference.
 const Kernels& scalarKernels();
-// The SSSE3 and AVX2 versions; nullptr where this processor (or build) has none.
+// The SSSE3, AVX2 and AVX-512 versions; nullptr where this processor (or
+// build) has none. The AVX-512 set is the AVX2 one with the row blends and
+// the planned fractional step sixteen pixels at a time.
 const Kernels* ssse3Kernels();
 const Kernels* avx2Kernels();
+const Kernels* avx512Kernels();
 // The fastest set this processor runs.
 const Kernels& bestKernels();
 

@@ -1125,6 +1125,69 @@ __attribute__((target("avx2"))) void textBlendLinesAvx2(const TextCell* cells, i
     }
 }
 
+// ---- Sixteen pixels at a time (AVX-512) ----
+
+// towardsAvx2 on 32 lanes.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i towardsAvx512(__m512i a, __m512i b, __m512i w) {
+    return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_slli_epi16(_mm512_sub_epi16(b, a), 7), w));
+}
+
+// Sixteen pixels of each row blended by the lanes' weights, as blendRowAvx2 blends eight.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i blend16Avx512(__m512i va, __m512i vb, __m512i wLo,
+                                                                         __m512i wHi) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lo = towardsAvx512(_mm512_unpacklo_epi8(va, zero), _mm512_unpacklo_epi8(vb, zero), wLo);
+    const __m512i hi = towardsAvx512(_mm512_unpackhi_epi8(va, zero), _mm512_unpackhi_epi8(vb, zero), wHi);
+    return _mm512_packus_epi16(lo, hi);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void blendRowAvx512(const std::uint32_t* a, const std::uint32_t* b, int n,
+                                                                int weight, std::uint32_t* out) {
+    const __m512i w = _mm512_set1_epi16(static_cast<short>(weight));
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m512i a0 = _mm512_loadu_si512(a + i), a1 = _mm512_loadu_si512(a + i + 16);
+        const __m512i b0 = _mm512_loadu_si512(b + i), b1 = _mm512_loadu_si512(b + i + 16);
+        _mm512_storeu_si512(out + i, blend16Avx512(a0, b0, w, w));
+        _mm512_storeu_si512(out + i + 16, blend16Avx512(a1, b1, w, w));
+    }
+    if (i + 16 <= n) {
+        _mm512_storeu_si512(out + i, blend16Avx512(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i), w, w));
+        i += 16;
+    }
+    if (i < n) {
+        // The last few through masks: nothing past n read or written.
+        const auto mask = static_cast<__mmask16>((1u << (n - i)) - 1);
+        const __m512i va = _mm512_maskz_loadu_epi32(mask, a + i), vb = _mm512_maskz_loadu_epi32(mask, b + i);
+        _mm512_mask_storeu_epi32(out + i, mask, blend16Avx512(va, vb, w, w));
+    }
+}
+
+// Wide runs whose sixteen positions lie within sixteen pixels: one load, two
+// permutes and the blend; the rest as resampleWithAvx2 takes them.
+__attribute__((target("avx512f,avx512bw"))) void resampleWithAvx512(const std::uint32_t* line, const ResamplePlan& plan,
+                                                                    int from, int to, std::uint32_t* out) {
+    int i = from;
+    const int head = std::min(to, (from + 15) / 16 * 16);
+    if (head > i) resampleWithAvx2(line, plan, i, head, out);
+    for (i = head; i + 16 <= to; i += 16) {
+        const ResamplePlan::WideRun& run = plan.wideRuns[static_cast<std::size_t>(i / 16)];
+        std::uint32_t* o = out + (i - from);
+        if (run.base < 0) {
+            resampleWithAvx2(line, plan, i, i + 16, o);
+            continue;
+        }
+        const __m512i v = _mm512_loadu_si512(line + run.base);
+        // The masked form with every lane set: the plain one trips GCC 12's
+        // uninitialised-value warning in its header.
+        const __m512i va = _mm512_mask_permutexvar_epi32(v, 0xFFFF, _mm512_load_si512(run.firstFromBase), v);
+        const __m512i vb = _mm512_mask_permutexvar_epi32(v, 0xFFFF, _mm512_load_si512(run.secondFromBase), v);
+        _mm512_storeu_si512(o,
+                            blend16Avx512(va, vb, _mm512_load_si512(run.lowPixels), _mm512_load_si512(run.highPixels)));
+    }
+    if (i < to) resampleWithAvx2(line, plan, i, to, out + (i - from));
+}
+
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
@@ -1163,6 +1226,19 @@ const Kernels* x86Avx2Kernels() {
                            textMixLinesAvx2,
                            textBlendLinesAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
+}
+
+const Kernels* x86Avx512Kernels() {
+    static const Kernels k = [] {
+        Kernels wide = *x86Avx2Kernels();
+        wide.name = "avx512";
+        wide.blendRow = blendRowAvx512;
+        wide.resampleWith = resampleWithAvx512;
+        return wide;
+    }();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+               ? &k
+               : nullptr;
 }
 
 }  // namespace plat::present

@@ -24,7 +24,8 @@ using plat::present::Kernels;
 
 std::vector<const Kernels*> wideKernels() {
     std::vector<const Kernels*> all;
-    for (const Kernels* k : {plat::present::ssse3Kernels(), plat::present::avx2Kernels()})
+    for (const Kernels* k :
+         {plat::present::ssse3Kernels(), plat::present::avx2Kernels(), plat::present::avx512Kernels()})
         if (k) all.push_back(k);
     return all;
 }
