@@ -60,7 +60,7 @@ void BM_ConvertIndexRows(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 640 * 480);
 }
-BENCHMARK(BM_ConvertIndexRows)->ArgNames({"kernels", "k"})->ArgsProduct({{0, 1, 2}, {1, 2}});
+BENCHMARK(BM_ConvertIndexRows)->ArgNames({"kernels", "k"})->ArgsProduct({{0, 1, 2, 3}, {1, 2}});
 
 // The 80x25 text screen to pixel rows, each pixel repeated k times across.
 void BM_RenderTextRows(benchmark::State& state) {

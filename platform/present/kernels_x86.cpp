@@ -1163,6 +1163,34 @@ __attribute__((target("avx512f,avx512bw"))) void blendRowAvx512(const std::uint3
     }
 }
 
+// Unenlarged rows by permutes of the sixteen palette colours, which look at
+// an index's low four bits only; enlarged ones as indexRowAvx2 repeats them.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void indexRowAvx512(const std::uint8_t* src, int n, int k,
+                                                                         std::uint32_t* out) {
+    if (k != 1) {
+        indexRowAvx2(src, n, k, out);
+        return;
+    }
+    const __m512i palette = _mm512_loadu_si512(kPalette.data());
+    // Masked forms throughout: the plain permute trips GCC 12's
+    // uninitialised-value warning in its header.
+    auto colours = [&](__m128i indices) __attribute__((target("avx512f,avx512bw,avx512vl"))) {
+        return _mm512_mask_permutexvar_epi32(palette, 0xFFFF, _mm512_maskz_cvtepu8_epi32(0xFFFF, indices), palette);
+    };
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+        _mm512_storeu_si512(out + i, colours(a));
+        _mm512_storeu_si512(out + i + 16, colours(b));
+    }
+    for (; i < n; i += 16) {
+        const int left = std::min(n - i, 16);
+        const auto mask = static_cast<__mmask16>((1u << left) - 1);
+        _mm512_mask_storeu_epi32(out + i, mask, colours(_mm_maskz_loadu_epi8(mask, src + i)));
+    }
+}
+
 // Wide runs whose sixteen positions lie within sixteen pixels: one load, two
 // permutes and the blend; the rest as resampleWithAvx2 takes them.
 __attribute__((target("avx512f,avx512bw"))) void resampleWithAvx512(const std::uint32_t* line, const ResamplePlan& plan,
@@ -1232,11 +1260,13 @@ const Kernels* x86Avx512Kernels() {
     static const Kernels k = [] {
         Kernels wide = *x86Avx2Kernels();
         wide.name = "avx512";
+        wide.indexRow = indexRowAvx512;
         wide.blendRow = blendRowAvx512;
         wide.resampleWith = resampleWithAvx512;
         return wide;
     }();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vl")
                ? &k
                : nullptr;
 }
