@@ -105,6 +105,7 @@ ResamplePlan planResample(const int* first, const int* second, const std::uint16
         }
     }
     p.wideRuns.resize(static_cast<std::size_t>(n / 16));
+    p.wideBase.resize(p.wideRuns.size());
     for (std::size_t r = 0; r < p.wideRuns.size(); ++r) {
         ResamplePlan::WideRun& run = p.wideRuns[r];
         const int* f = first + 16 * r;
@@ -112,11 +113,11 @@ ResamplePlan planResample(const int* first, const int* second, const std::uint16
         const int base = f[0];
         bool near = base + 16 <= length;
         for (int j = 0; j < 16; ++j) {
-            run.firstFromBase[j] = f[j] - base;
-            run.secondFromBase[j] = g[j] - base;
             near = near && f[j] >= base && f[j] < base + 16 && g[j] >= base && g[j] < base + 16;
+            run.firstFromBase[j] = static_cast<std::uint8_t>(near ? f[j] - base : 0);
+            run.secondFromBase[j] = static_cast<std::uint8_t>(near ? g[j] - base : 0);
         }
-        run.base = near ? base : -1;
+        p.wideBase[r] = near ? base : -1;
         for (std::size_t half = 0; half < 2; ++half) {
             const ResamplePlan::Run& eight = p.runs[2 * r + half];
             std::copy_n(eight.lowPixels, 16, run.lowPixels + 16 * half);

@@ -81,20 +81,21 @@ struct ResamplePlan {
         // than eight pixels or the eight reach past the line.
         std::int32_t base;
     };
-    // Sixteen output pixels as two runs of eight side by side: the positions
-    // less the first run's first one, the weights as each run has them.
+    // Sixteen output pixels as two runs of eight side by side: the weights
+    // as each run has them, the positions less the first one (the run's
+    // base) as bytes, for fewer cache lines read.
     struct alignas(64) WideRun {
-        std::int32_t firstFromBase[16], secondFromBase[16];
         std::uint16_t lowPixels[32], highPixels[32];
-        // -1 when the sixteen positions lie further apart than sixteen
-        // pixels or reach past the line.
-        std::int32_t base;
+        std::uint8_t firstFromBase[16], secondFromBase[16];
     };
     int length = 0;  // of the source line
     std::vector<int> first, second;
     std::vector<std::uint16_t> weight;
     std::vector<Run> runs;
     std::vector<WideRun> wideRuns;  // from the first output pixel
+    // Each wide run's base; -1 when its positions lie further apart than
+    // sixteen pixels or the sixteen reach past the line.
+    std::vector<std::int32_t> wideBase;
 };
 
 ResamplePlan planResample(const int* first, const int* second, const std::uint16_t* weight, int n, int length);

@@ -1192,24 +1192,30 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void indexRowAvx512(const s
 }
 
 // Wide runs whose sixteen positions lie within sixteen pixels: one load, two
-// permutes and the blend; the rest as resampleWithAvx2 takes them.
+// permutes and the blend; the rest as resampleWithAvx2 takes them. Masked
+// forms with every lane set throughout: the plain ones trip GCC 12's
+// uninitialised-value warning in its header.
 __attribute__((target("avx512f,avx512bw"))) void resampleWithAvx512(const std::uint32_t* line, const ResamplePlan& plan,
                                                                     int from, int to, std::uint32_t* out) {
     int i = from;
     const int head = std::min(to, (from + 15) / 16 * 16);
     if (head > i) resampleWithAvx2(line, plan, i, head, out);
     for (i = head; i + 16 <= to; i += 16) {
-        const ResamplePlan::WideRun& run = plan.wideRuns[static_cast<std::size_t>(i / 16)];
+        const auto r = static_cast<std::size_t>(i / 16);
+        const int base = plan.wideBase[r];
         std::uint32_t* o = out + (i - from);
-        if (run.base < 0) {
+        if (base < 0) {
             resampleWithAvx2(line, plan, i, i + 16, o);
             continue;
         }
-        const __m512i v = _mm512_loadu_si512(line + run.base);
-        // The masked form with every lane set: the plain one trips GCC 12's
-        // uninitialised-value warning in its header.
-        const __m512i va = _mm512_mask_permutexvar_epi32(v, 0xFFFF, _mm512_load_si512(run.firstFromBase), v);
-        const __m512i vb = _mm512_mask_permutexvar_epi32(v, 0xFFFF, _mm512_load_si512(run.secondFromBase), v);
+        const ResamplePlan::WideRun& run = plan.wideRuns[r];
+        const __m512i v = _mm512_loadu_si512(line + base);
+        const __m512i f =
+            _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(run.firstFromBase)));
+        const __m512i g =
+            _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(run.secondFromBase)));
+        const __m512i va = _mm512_mask_permutexvar_epi32(v, 0xFFFF, f, v);
+        const __m512i vb = _mm512_mask_permutexvar_epi32(v, 0xFFFF, g, v);
         _mm512_storeu_si512(o,
                             blend16Avx512(va, vb, _mm512_load_si512(run.lowPixels), _mm512_load_si512(run.highPixels)));
     }
