@@ -117,12 +117,15 @@ ResamplePlan planResample(const int* first, const int* second, const std::uint16
             run.firstFromBase[j] = static_cast<std::uint8_t>(near ? f[j] - base : 0);
             run.secondFromBase[j] = static_cast<std::uint8_t>(near ? g[j] - base : 0);
         }
-        p.wideBase[r] = near ? base : -1;
         for (std::size_t half = 0; half < 2; ++half) {
             const ResamplePlan::Run& eight = p.runs[2 * r + half];
-            std::copy_n(eight.lowPixels, 16, run.lowPixels + 16 * half);
-            std::copy_n(eight.highPixels, 16, run.highPixels + 16 * half);
+            for (std::size_t j = 0; j < 16; ++j) {
+                near = near && eight.lowPixels[j] < 256 && eight.highPixels[j] < 256;
+                run.lowPixels[16 * half + j] = static_cast<std::uint8_t>(eight.lowPixels[j]);
+                run.highPixels[16 * half + j] = static_cast<std::uint8_t>(eight.highPixels[j]);
+            }
         }
+        p.wideBase[r] = near ? base : -1;
     }
     return p;
 }

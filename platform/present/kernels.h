@@ -83,9 +83,9 @@ struct ResamplePlan {
     };
     // Sixteen output pixels as two runs of eight side by side: the weights
     // as each run has them, the positions less the first one (the run's
-    // base) as bytes, for fewer cache lines read.
-    struct alignas(64) WideRun {
-        std::uint16_t lowPixels[32], highPixels[32];
+    // base); all as bytes, for fewer cache lines read.
+    struct alignas(32) WideRun {
+        std::uint8_t lowPixels[32], highPixels[32];
         std::uint8_t firstFromBase[16], secondFromBase[16];
     };
     int length = 0;  // of the source line
@@ -94,7 +94,7 @@ struct ResamplePlan {
     std::vector<Run> runs;
     std::vector<WideRun> wideRuns;  // from the first output pixel
     // Each wide run's base; -1 when its positions lie further apart than
-    // sixteen pixels or the sixteen reach past the line.
+    // sixteen pixels, the sixteen reach past the line or a weight is 256.
     std::vector<std::int32_t> wideBase;
 };
 

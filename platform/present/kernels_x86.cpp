@@ -1216,8 +1216,11 @@ __attribute__((target("avx512f,avx512bw"))) void resampleWithAvx512(const std::u
             _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(run.secondFromBase)));
         const __m512i va = _mm512_mask_permutexvar_epi32(v, 0xFFFF, f, v);
         const __m512i vb = _mm512_mask_permutexvar_epi32(v, 0xFFFF, g, v);
-        _mm512_storeu_si512(o,
-                            blend16Avx512(va, vb, _mm512_load_si512(run.lowPixels), _mm512_load_si512(run.highPixels)));
+        const __m512i wLo =
+            _mm512_maskz_cvtepu8_epi16(0xFFFFFFFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(run.lowPixels)));
+        const __m512i wHi =
+            _mm512_maskz_cvtepu8_epi16(0xFFFFFFFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(run.highPixels)));
+        _mm512_storeu_si512(o, blend16Avx512(va, vb, wLo, wHi));
     }
     if (i < to) resampleWithAvx2(line, plan, i, to, out + (i - from));
 }

@@ -425,6 +425,19 @@ TEST_P(WideKernel, PlannedResamplingMatchesTheReferenceOverAnyRange) {
         check(plat::present::planResample(first.data(), second.data(), weight.data(), n, 1920),
               "positions anywhere, n " + std::to_string(n));
     }
+    // Close positions with any weight, a whole 256 now and then (no planned
+    // axis has one, but a plan may): every run near, some holding a 256.
+    for (int n : {16, 48, 640}) {
+        std::vector<int> first(static_cast<std::size_t>(n)), second(first.size());
+        std::vector<std::uint16_t> weight(first.size());
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            first[i] = static_cast<int>(i) / 2;
+            second[i] = first[i] + 1;
+            weight[i] = static_cast<std::uint16_t>(i % 37 == 20 ? 256 : rng() % 256);
+        }
+        check(plat::present::planResample(first.data(), second.data(), weight.data(), n, 1920),
+              "close positions, n " + std::to_string(n));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Present, WideKernel, testing::ValuesIn(wideKernels()),
