@@ -1191,6 +1191,34 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void indexRowAvx512(const s
     }
 }
 
+// A cell's sixteen mixes in one register: each line's shares pick its
+// pixels by one permute, stored as many as a cell has (any of 1-9).
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void textMixLinesAvx512(const TextCell* cells, int n, int line0,
+                                                                             int lines, bool blinkVisible,
+                                                                             int cursorCell, const CellShares& shares,
+                                                                             std::uint32_t* const* rows) {
+    static constexpr std::uint16_t kHidden[16] = {};
+    const int q = shares.pixels;
+    const auto store = static_cast<__mmask16>((1u << q) - 1);
+    const NinthMixRow* mixes = ninthMixes();
+    const std::uint16_t* font = nineDotFont();
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const __m512i mix = _mm512_loadu_si512(mixes[foregroundOf(cell.attribute) * 16 + backgroundOf(cell.attribute)]);
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        const int cursorFrom = i == cursorCell ? kCursorFirstLine : 16;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * q;
+        for (int r = 0; r < lines; ++r) {
+            const std::uint8_t* share = shares.share[nineDotsOf(glyph, line0 + r, cursorFrom)];
+            // Masked forms with every lane set: the plain ones trip GCC 12's
+            // uninitialised-value warning in its header.
+            const __m512i m =
+                _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(share)));
+            _mm512_mask_storeu_epi32(rows[r] + at, store, _mm512_mask_permutexvar_epi32(mix, 0xFFFF, m, mix));
+        }
+    }
+}
+
 // Wide runs whose sixteen positions lie within sixteen pixels: one load, two
 // permutes and the blend; the rest as resampleWithAvx2 takes them. Masked
 // forms with every lane set throughout: the plain ones trip GCC 12's
@@ -1271,6 +1299,7 @@ const Kernels* x86Avx512Kernels() {
         wide.name = "avx512";
         wide.indexRow = indexRowAvx512;
         wide.blendRow = blendRowAvx512;
+        wide.textMixLines = textMixLinesAvx512;
         wide.resampleWith = resampleWithAvx512;
         return wide;
     }();
