@@ -1219,6 +1219,54 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void textMixLinesAvx512(con
     }
 }
 
+// textBlendLinesAvx2 sixteen pixels at a time, each picked from the four
+// colours by two bit masks; other cell widths as that kernel takes them.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void textBlendLinesAvx512(const TextCell* cells, int n, int line0,
+                                                                               int lines, bool blinkVisible,
+                                                                               int cursorCell, const CellBlend& plan,
+                                                                               std::uint32_t* const* rows) {
+    constexpr int kMaxRuns = 4;
+    const int q = plan.pixels, runs = q / 16;
+    if (q % 16 != 0 || runs > kMaxRuns) {
+        textBlendLinesAvx2(cells, n, line0, lines, blinkVisible, cursorCell, plan, rows);
+        return;
+    }
+    static constexpr std::uint16_t kHidden[16] = {};
+    const std::uint16_t* font = nineDotFont();
+    const __m512i zero = _mm512_setzero_si512();
+    const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2);
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const CellLook look = lookOf(cell, blinkVisible, i == cursorCell);
+        const __m512i fg = _mm512_set1_epi32(static_cast<int>(look.fg)),
+                      bg = _mm512_set1_epi32(static_cast<int>(look.bg));
+        const __m512i fg16 = _mm512_unpacklo_epi8(fg, zero), bg16 = _mm512_unpacklo_epi8(bg, zero);
+        __m512i towardsBg[kMaxRuns], towardsFg[kMaxRuns];
+        for (int r = 0; r < runs; ++r) {
+            // Two runs of eight side by side: their weights lie one after the other.
+            const __m512i wLo = _mm512_loadu_si512(plan.lowPixels.data() + 32 * r);
+            const __m512i wHi = _mm512_loadu_si512(plan.highPixels.data() + 32 * r);
+            towardsBg[r] = _mm512_packus_epi16(towardsAvx512(fg16, bg16, wLo), towardsAvx512(fg16, bg16, wHi));
+            towardsFg[r] = _mm512_packus_epi16(towardsAvx512(bg16, fg16, wLo), towardsAvx512(bg16, fg16, wHi));
+        }
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * q;
+        for (int line = 0; line < lines; ++line) {
+            const std::uint8_t* dots =
+                plan.dots.data() + static_cast<std::size_t>(nineDotsOf(glyph, line0 + line, look.cursorFrom)) *
+                                       static_cast<std::size_t>(q);
+            std::uint32_t* o = rows[line] + at;
+            for (int r = 0; r < runs; ++r) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dots + 16 * r));
+                const __mmask16 first = _mm_test_epi8_mask(c, one), second = _mm_test_epi8_mask(c, two);
+                const __m512i fromFg = _mm512_mask_blend_epi32(second, towardsBg[r], fg);
+                const __m512i fromBg = _mm512_mask_blend_epi32(second, bg, towardsFg[r]);
+                _mm512_storeu_si512(o + 16 * r, _mm512_mask_blend_epi32(first, fromBg, fromFg));
+            }
+        }
+    }
+}
+
 // Wide runs whose sixteen positions lie within sixteen pixels: one load, two
 // permutes and the blend; the rest as resampleWithAvx2 takes them. Masked
 // forms with every lane set throughout: the plain ones trip GCC 12's
@@ -1300,6 +1348,7 @@ const Kernels* x86Avx512Kernels() {
         wide.indexRow = indexRowAvx512;
         wide.blendRow = blendRowAvx512;
         wide.textMixLines = textMixLinesAvx512;
+        wide.textBlendLines = textBlendLinesAvx512;
         wide.resampleWith = resampleWithAvx512;
         return wide;
     }();
