@@ -1202,7 +1202,31 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void textMixLinesAvx512(con
     const auto store = static_cast<__mmask16>((1u << q) - 1);
     const NinthMixRow* mixes = ninthMixes();
     const std::uint16_t* font = nineDotFont();
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    // Eight pixels a cell: two cells a register, their mixes one table of 32.
+    auto mixOf = [&](int at) {
+        const TextCell& cell = cells[at];
+        return mixes[foregroundOf(cell.attribute) * 16 + backgroundOf(cell.attribute)];
+    };
+    auto glyphOf = [&](int at) {
+        return blinks(cells[at].attribute) && !blinkVisible ? kHidden : font + cells[at].code * 16;
+    };
+    for (; q == 8 && i + 2 <= n; i += 2) {
+        const __m512i mixA = _mm512_loadu_si512(mixOf(i)), mixB = _mm512_loadu_si512(mixOf(i + 1));
+        const std::uint16_t *glyphA = glyphOf(i), *glyphB = glyphOf(i + 1);
+        const int fromA = i == cursorCell ? kCursorFirstLine : 16, fromB = i + 1 == cursorCell ? kCursorFirstLine : 16;
+        const __m512i second = _mm512_set_epi32(16, 16, 16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0);
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * 8;
+        for (int r = 0; r < lines; ++r) {
+            const __m128i sa =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shares.share[nineDotsOf(glyphA, line0 + r, fromA)]));
+            const __m128i sb =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shares.share[nineDotsOf(glyphB, line0 + r, fromB)]));
+            const __m512i m = _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_unpacklo_epi64(sa, sb)), second);
+            _mm512_storeu_si512(rows[r] + at, _mm512_permutex2var_epi32(mixA, m, mixB));
+        }
+    }
+    for (; i < n; ++i) {
         const TextCell& cell = cells[i];
         const __m512i mix = _mm512_loadu_si512(mixes[foregroundOf(cell.attribute) * 16 + backgroundOf(cell.attribute)]);
         const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
