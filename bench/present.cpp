@@ -18,11 +18,12 @@ namespace {
 
 using plat::present::Kernels;
 
-// 0 scalar, 1 SSSE3, 2 AVX2; nullptr where this processor has none.
+// 0 scalar, 1 SSSE3, 2 AVX2, 3 AVX-512; nullptr where this processor has none.
 const Kernels* kernelSet(std::int64_t i) {
     return i == 0   ? &plat::present::scalarKernels()
            : i == 1 ? plat::present::ssse3Kernels()
-                    : plat::present::avx2Kernels();
+           : i == 2 ? plat::present::avx2Kernels()
+                    : plat::present::avx512Kernels();
 }
 
 const Kernels* kernelsFor(benchmark::State& state) {
@@ -59,7 +60,7 @@ void BM_ConvertIndexRows(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 640 * 480);
 }
-BENCHMARK(BM_ConvertIndexRows)->ArgNames({"kernels", "k"})->ArgsProduct({{0, 1, 2}, {1, 2}});
+BENCHMARK(BM_ConvertIndexRows)->ArgNames({"kernels", "k"})->ArgsProduct({{0, 1, 2, 3}, {1, 2}});
 
 // The 80x25 text screen to pixel rows, each pixel repeated k times across.
 void BM_RenderTextRows(benchmark::State& state) {
@@ -139,7 +140,7 @@ void BM_BlendRows(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_BlendRows)->ArgNames({"kernels"})->DenseRange(0, 2);
+BENCHMARK(BM_BlendRows)->ArgNames({"kernels"})->DenseRange(0, 3);
 
 // ---- The whole pipeline into a window surface ----
 
@@ -180,7 +181,7 @@ void BM_PresentFull(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFull)
     ->ArgNames({"kernels", "text", "size", "crt"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1, 2, 3, 4}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The yardstick of a full present: copying a picture of the window's size.

@@ -602,12 +602,25 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
     int keptRow[2] = {-1, -1};
     const std::uint32_t* kept[2] = {nullptr, nullptr};
     int next = 0;
-    auto rowOf = [&](int row, int keepSlot) -> const std::uint32_t* {
+    const Rect& t = plan_.target;
+    auto outputRow = [&](int oy) {
+        return surface.pixels + static_cast<std::ptrdiff_t>(t.y + oy) * surface.pitch + t.x + hx0_;
+    };
+    // Where a row read by output row oy's blend goes: the later output row
+    // that repeats it, if one does (saving its copy), else scratch.
+    auto placeFor = [&](int row, int oy, int slot) {
+        for (int later = oy + 1; later < oy1 && ay.firstSource(later) <= row; ++later) {
+            if (ay.firstSource(later) == row && ay.weight[static_cast<std::size_t>(later)] == 0)
+                return outputRow(later);
+        }
+        return scratch_[static_cast<std::size_t>(slot)].data();
+    };
+    auto rowOf = [&](int row, int keepSlot, int oy) -> const std::uint32_t* {
         for (int s = 0; s < 2; ++s)
             if (keptRow[s] == row) return kept[s];
         int slot = keepSlot >= 0 ? 1 - keepSlot : next;
         next = 1 - slot;
-        kept[slot] = produceRow(frame, row, sx0, sx1, scratch_[slot].data());
+        kept[slot] = produceRow(frame, row, sx0, sx1, placeFor(row, oy, slot));
         keptRow[slot] = row;
         return kept[slot];
     };
@@ -628,14 +641,15 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
         darken(out, out);
     };
 
-    const Rect& t = plan_.target;
     for (int oy = oy0; oy < oy1; ++oy) {
-        std::uint32_t* out = surface.pixels + static_cast<std::ptrdiff_t>(t.y + oy) * surface.pitch + t.x + hx0_;
+        std::uint32_t* out = outputRow(oy);
         const int ra = ay.firstSource(oy), rb = ay.secondSource(oy);
         const int w = ay.weight[static_cast<std::size_t>(oy)];
         if (w == 0) {
             const int s = slotOf(ra);
-            if (s >= 0) {
+            if (s >= 0 && kept[s] == out) {
+                // Made here already, for an earlier blend.
+            } else if (s >= 0) {
                 // A repeated row; a dark one dimmed on the way, for the cost of the copy.
                 if (isDark(oy)) {
                     darken(kept[s], out);
@@ -655,8 +669,8 @@ void FramePresenter::renderRect(const FrameInput& frame, const Rect& source, con
             dim(oy, out);
             continue;
         }
-        const std::uint32_t* a = rowOf(ra, -1);
-        const std::uint32_t* b = rowOf(rb, slotOf(ra));
+        const std::uint32_t* a = rowOf(ra, -1, oy);
+        const std::uint32_t* b = rowOf(rb, slotOf(ra), oy);
         if (isDark(oy)) {
             // Blended aside and dimmed on the way: the surface row written once.
             blended_.resize(static_cast<std::size_t>(width));

@@ -10,6 +10,7 @@ namespace plat::present {
 // Defined in kernels_x86.cpp on x86 builds.
 const Kernels* x86Ssse3Kernels();
 const Kernels* x86Avx2Kernels();
+const Kernels* x86Avx512Kernels();
 
 const std::uint8_t* consoleFont() {
     static const auto table = [] {
@@ -131,6 +132,29 @@ ResamplePlan planResample(const int* first, const int* second, const std::uint16
             run.lowPixels[j] = weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
             run.highPixels[j] = weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
         }
+    }
+    p.wideRuns.resize(static_cast<std::size_t>(n / 16));
+    p.wideBase.resize(p.wideRuns.size());
+    for (std::size_t r = 0; r < p.wideRuns.size(); ++r) {
+        ResamplePlan::WideRun& run = p.wideRuns[r];
+        const int* f = first + 16 * r;
+        const int* g = second + 16 * r;
+        const int base = f[0];
+        bool near = base + 16 <= length;
+        for (int j = 0; j < 16; ++j) {
+            near = near && f[j] >= base && f[j] < base + 16 && g[j] >= base && g[j] < base + 16;
+            run.firstFromBase[j] = static_cast<std::uint8_t>(near ? f[j] - base : 0);
+            run.secondFromBase[j] = static_cast<std::uint8_t>(near ? g[j] - base : 0);
+        }
+        for (std::size_t half = 0; half < 2; ++half) {
+            const ResamplePlan::Run& eight = p.runs[2 * r + half];
+            for (std::size_t j = 0; j < 16; ++j) {
+                near = near && eight.lowPixels[j] < 256 && eight.highPixels[j] < 256;
+                run.lowPixels[16 * half + j] = static_cast<std::uint8_t>(eight.lowPixels[j]);
+                run.highPixels[16 * half + j] = static_cast<std::uint8_t>(eight.highPixels[j]);
+            }
+        }
+        p.wideBase[r] = near ? base : -1;
     }
     return p;
 }
@@ -371,13 +395,16 @@ const Kernels& scalarKernels() {
 #if defined(__x86_64__)
 const Kernels* ssse3Kernels() { return x86Ssse3Kernels(); }
 const Kernels* avx2Kernels() { return x86Avx2Kernels(); }
+const Kernels* avx512Kernels() { return x86Avx512Kernels(); }
 #else
 const Kernels* ssse3Kernels() { return nullptr; }
 const Kernels* avx2Kernels() { return nullptr; }
+const Kernels* avx512Kernels() { return nullptr; }
 #endif
 
 const Kernels& bestKernels() {
     static const Kernels& best = []() -> const Kernels& {
+        if (const Kernels* k = avx512Kernels()) return *k;
         if (const Kernels* k = avx2Kernels()) return *k;
         if (const Kernels* k = ssse3Kernels()) return *k;
         return scalarKernels();

@@ -105,10 +105,21 @@ struct ResamplePlan {
         // than eight pixels or the eight reach past the line.
         std::int32_t base;
     };
+    // Sixteen output pixels as two runs of eight side by side: the weights
+    // as each run has them, the positions less the first one (the run's
+    // base); all as bytes, for fewer cache lines read.
+    struct alignas(32) WideRun {
+        std::uint8_t lowPixels[32], highPixels[32];
+        std::uint8_t firstFromBase[16], secondFromBase[16];
+    };
     int length = 0;  // of the source line
     std::vector<int> first, second;
     std::vector<std::uint16_t> weight;
     std::vector<Run> runs;
+    std::vector<WideRun> wideRuns;  // from the first output pixel
+    // Each wide run's base; -1 when its positions lie further apart than
+    // sixteen pixels, the sixteen reach past the line or a weight is 256.
+    std::vector<std::int32_t> wideBase;
 };
 
 ResamplePlan planResample(const int* first, const int* second, const std::uint16_t* weight, int n, int length);
@@ -192,9 +203,12 @@ struct Kernels {
 
 // The portable reference.
 const Kernels& scalarKernels();
-// The SSSE3 and AVX2 versions; nullptr where this processor (or build) has none.
+// The SSSE3, AVX2 and AVX-512 versions; nullptr where this processor (or
+// build) has none. The AVX-512 set is the AVX2 one with the row blends and
+// the planned fractional step sixteen pixels at a time.
 const Kernels* ssse3Kernels();
 const Kernels* avx2Kernels();
+const Kernels* avx512Kernels();
 // The fastest set this processor runs.
 const Kernels& bestKernels();
 

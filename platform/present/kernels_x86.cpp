@@ -1252,6 +1252,207 @@ __attribute__((target("avx2"))) void textSoftBlendLinesAvx2(const TextCell* cell
     }
 }
 
+
+// ---- Sixteen pixels at a time (AVX-512) ----
+
+// towardsAvx2 on 32 lanes.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i towardsAvx512(__m512i a, __m512i b, __m512i w) {
+    return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_slli_epi16(_mm512_sub_epi16(b, a), 7), w));
+}
+
+// Sixteen pixels of each row blended by the lanes' weights, as blendRowAvx2 blends eight.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i blend16Avx512(__m512i va, __m512i vb, __m512i wLo,
+                                                                         __m512i wHi) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lo = towardsAvx512(_mm512_unpacklo_epi8(va, zero), _mm512_unpacklo_epi8(vb, zero), wLo);
+    const __m512i hi = towardsAvx512(_mm512_unpackhi_epi8(va, zero), _mm512_unpackhi_epi8(vb, zero), wHi);
+    return _mm512_packus_epi16(lo, hi);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void blendRowAvx512(const std::uint32_t* a, const std::uint32_t* b, int n,
+                                                                int weight, std::uint32_t* out) {
+    const __m512i w = _mm512_set1_epi16(static_cast<short>(weight));
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m512i a0 = _mm512_loadu_si512(a + i), a1 = _mm512_loadu_si512(a + i + 16);
+        const __m512i b0 = _mm512_loadu_si512(b + i), b1 = _mm512_loadu_si512(b + i + 16);
+        _mm512_storeu_si512(out + i, blend16Avx512(a0, b0, w, w));
+        _mm512_storeu_si512(out + i + 16, blend16Avx512(a1, b1, w, w));
+    }
+    if (i + 16 <= n) {
+        _mm512_storeu_si512(out + i, blend16Avx512(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i), w, w));
+        i += 16;
+    }
+    if (i < n) {
+        // The last few through masks: nothing past n read or written.
+        const auto mask = static_cast<__mmask16>((1u << (n - i)) - 1);
+        const __m512i va = _mm512_maskz_loadu_epi32(mask, a + i), vb = _mm512_maskz_loadu_epi32(mask, b + i);
+        _mm512_mask_storeu_epi32(out + i, mask, blend16Avx512(va, vb, w, w));
+    }
+}
+
+// Unenlarged rows by permutes of the sixteen palette colours, which look at
+// an index's low four bits only; enlarged ones as indexRowAvx2 repeats them.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void indexRowAvx512(const std::uint8_t* src, int n, int k,
+                                                                         std::uint32_t* out) {
+    if (k != 1) {
+        indexRowAvx2(src, n, k, out);
+        return;
+    }
+    const __m512i palette = _mm512_loadu_si512(kPalette.data());
+    // Masked forms throughout: the plain permute trips GCC 12's
+    // uninitialised-value warning in its header.
+    auto colours = [&](__m128i indices) __attribute__((target("avx512f,avx512bw,avx512vl"))) {
+        return _mm512_mask_permutexvar_epi32(palette, 0xFFFF, _mm512_maskz_cvtepu8_epi32(0xFFFF, indices), palette);
+    };
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+        _mm512_storeu_si512(out + i, colours(a));
+        _mm512_storeu_si512(out + i + 16, colours(b));
+    }
+    for (; i < n; i += 16) {
+        const int left = std::min(n - i, 16);
+        const auto mask = static_cast<__mmask16>((1u << left) - 1);
+        _mm512_mask_storeu_epi32(out + i, mask, colours(_mm_maskz_loadu_epi8(mask, src + i)));
+    }
+}
+
+// A cell's sixteen mixes in one register: each line's shares pick its
+// pixels by one permute, stored as many as a cell has (any of 1-9).
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void textMixLinesAvx512(const TextCell* cells, int n, int line0,
+                                                                             int lines, bool blinkVisible,
+                                                                             int cursorCell, const CellShares& shares,
+                                                                             std::uint32_t* const* rows) {
+    static constexpr std::uint16_t kHidden[16] = {};
+    const int q = shares.pixels;
+    const auto store = static_cast<__mmask16>((1u << q) - 1);
+    const NinthMixRow* mixes = ninthMixes();
+    const std::uint16_t* font = nineDotFont();
+    int i = 0;
+    // Eight pixels a cell: two cells a register, their mixes one table of 32.
+    auto mixOf = [&](int at) {
+        const TextCell& cell = cells[at];
+        return mixes[foregroundOf(cell.attribute) * 16 + backgroundOf(cell.attribute)];
+    };
+    auto glyphOf = [&](int at) {
+        return blinks(cells[at].attribute) && !blinkVisible ? kHidden : font + cells[at].code * 16;
+    };
+    for (; q == 8 && i + 2 <= n; i += 2) {
+        const __m512i mixA = _mm512_loadu_si512(mixOf(i)), mixB = _mm512_loadu_si512(mixOf(i + 1));
+        const std::uint16_t *glyphA = glyphOf(i), *glyphB = glyphOf(i + 1);
+        const int fromA = i == cursorCell ? kCursorFirstLine : 16, fromB = i + 1 == cursorCell ? kCursorFirstLine : 16;
+        const __m512i second = _mm512_set_epi32(16, 16, 16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0);
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * 8;
+        for (int r = 0; r < lines; ++r) {
+            const __m128i sa =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shares.share[nineDotsOf(glyphA, line0 + r, fromA)]));
+            const __m128i sb =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shares.share[nineDotsOf(glyphB, line0 + r, fromB)]));
+            const __m512i m = _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_unpacklo_epi64(sa, sb)), second);
+            _mm512_storeu_si512(rows[r] + at, _mm512_permutex2var_epi32(mixA, m, mixB));
+        }
+    }
+    for (; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const __m512i mix = _mm512_loadu_si512(mixes[foregroundOf(cell.attribute) * 16 + backgroundOf(cell.attribute)]);
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        const int cursorFrom = i == cursorCell ? kCursorFirstLine : 16;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * q;
+        for (int r = 0; r < lines; ++r) {
+            const std::uint8_t* share = shares.share[nineDotsOf(glyph, line0 + r, cursorFrom)];
+            // Masked forms with every lane set: the plain ones trip GCC 12's
+            // uninitialised-value warning in its header.
+            const __m512i m =
+                _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(share)));
+            _mm512_mask_storeu_epi32(rows[r] + at, store, _mm512_mask_permutexvar_epi32(mix, 0xFFFF, m, mix));
+        }
+    }
+}
+
+// textBlendLinesAvx2 sixteen pixels at a time, each picked from the four
+// colours by two bit masks; other cell widths as that kernel takes them.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void textBlendLinesAvx512(const TextCell* cells, int n, int line0,
+                                                                               int lines, bool blinkVisible,
+                                                                               int cursorCell, const CellBlend& plan,
+                                                                               std::uint32_t* const* rows) {
+    constexpr int kMaxRuns = 4;
+    const int q = plan.pixels, runs = q / 16;
+    if (q % 16 != 0 || runs > kMaxRuns) {
+        textBlendLinesAvx2(cells, n, line0, lines, blinkVisible, cursorCell, plan, rows);
+        return;
+    }
+    static constexpr std::uint16_t kHidden[16] = {};
+    const std::uint16_t* font = nineDotFont();
+    const __m512i zero = _mm512_setzero_si512();
+    const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2);
+    for (int i = 0; i < n; ++i) {
+        const TextCell& cell = cells[i];
+        const CellLook look = lookOf(cell, blinkVisible, i == cursorCell);
+        const __m512i fg = _mm512_set1_epi32(static_cast<int>(look.fg)),
+                      bg = _mm512_set1_epi32(static_cast<int>(look.bg));
+        const __m512i fg16 = _mm512_unpacklo_epi8(fg, zero), bg16 = _mm512_unpacklo_epi8(bg, zero);
+        __m512i towardsBg[kMaxRuns], towardsFg[kMaxRuns];
+        for (int r = 0; r < runs; ++r) {
+            // Two runs of eight side by side: their weights lie one after the other.
+            const __m512i wLo = _mm512_loadu_si512(plan.lowPixels.data() + 32 * r);
+            const __m512i wHi = _mm512_loadu_si512(plan.highPixels.data() + 32 * r);
+            towardsBg[r] = _mm512_packus_epi16(towardsAvx512(fg16, bg16, wLo), towardsAvx512(fg16, bg16, wHi));
+            towardsFg[r] = _mm512_packus_epi16(towardsAvx512(bg16, fg16, wLo), towardsAvx512(bg16, fg16, wHi));
+        }
+        const std::uint16_t* glyph = blinks(cell.attribute) && !blinkVisible ? kHidden : font + cell.code * 16;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) * q;
+        for (int line = 0; line < lines; ++line) {
+            const std::uint8_t* dots =
+                plan.dots.data() + static_cast<std::size_t>(nineDotsOf(glyph, line0 + line, look.cursorFrom)) *
+                                       static_cast<std::size_t>(q);
+            std::uint32_t* o = rows[line] + at;
+            for (int r = 0; r < runs; ++r) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dots + 16 * r));
+                const __mmask16 first = _mm_test_epi8_mask(c, one), second = _mm_test_epi8_mask(c, two);
+                const __m512i fromFg = _mm512_mask_blend_epi32(second, towardsBg[r], fg);
+                const __m512i fromBg = _mm512_mask_blend_epi32(second, bg, towardsFg[r]);
+                _mm512_storeu_si512(o + 16 * r, _mm512_mask_blend_epi32(first, fromBg, fromFg));
+            }
+        }
+    }
+}
+
+// Wide runs whose sixteen positions lie within sixteen pixels: one load, two
+// permutes and the blend; the rest as resampleWithAvx2 takes them. Masked
+// forms with every lane set throughout: the plain ones trip GCC 12's
+// uninitialised-value warning in its header.
+__attribute__((target("avx512f,avx512bw"))) void resampleWithAvx512(const std::uint32_t* line, const ResamplePlan& plan,
+                                                                    int from, int to, std::uint32_t* out) {
+    int i = from;
+    const int head = std::min(to, (from + 15) / 16 * 16);
+    if (head > i) resampleWithAvx2(line, plan, i, head, out);
+    for (i = head; i + 16 <= to; i += 16) {
+        const auto r = static_cast<std::size_t>(i / 16);
+        const int base = plan.wideBase[r];
+        std::uint32_t* o = out + (i - from);
+        if (base < 0) {
+            resampleWithAvx2(line, plan, i, i + 16, o);
+            continue;
+        }
+        const ResamplePlan::WideRun& run = plan.wideRuns[r];
+        const __m512i v = _mm512_loadu_si512(line + base);
+        const __m512i f =
+            _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(run.firstFromBase)));
+        const __m512i g =
+            _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(run.secondFromBase)));
+        const __m512i va = _mm512_mask_permutexvar_epi32(v, 0xFFFF, f, v);
+        const __m512i vb = _mm512_mask_permutexvar_epi32(v, 0xFFFF, g, v);
+        const __m512i wLo =
+            _mm512_maskz_cvtepu8_epi16(0xFFFFFFFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(run.lowPixels)));
+        const __m512i wHi =
+            _mm512_maskz_cvtepu8_epi16(0xFFFFFFFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(run.highPixels)));
+        _mm512_storeu_si512(o, blend16Avx512(va, vb, wLo, wHi));
+    }
+    if (i < to) resampleWithAvx2(line, plan, i, to, out + (i - from));
+}
+
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
@@ -1292,6 +1493,25 @@ const Kernels* x86Avx2Kernels() {
                            textBlendLinesAvx2,
                            textSoftBlendLinesAvx2};
     return __builtin_cpu_supports("avx2") ? &k : nullptr;
+}
+
+const Kernels* x86Avx512Kernels() {
+    // Checked before the set is made: it starts from the AVX2 set, which a
+    // processor without AVX2 does not have.
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") ||
+        !__builtin_cpu_supports("avx512vl"))
+        return nullptr;
+    static const Kernels k = [] {
+        Kernels wide = *x86Avx2Kernels();
+        wide.name = "avx512";
+        wide.indexRow = indexRowAvx512;
+        wide.blendRow = blendRowAvx512;
+        wide.textMixLines = textMixLinesAvx512;
+        wide.textBlendLines = textBlendLinesAvx512;
+        wide.resampleWith = resampleWithAvx512;
+        return wide;
+    }();
+    return &k;
 }
 
 }  // namespace plat::present

@@ -25,7 +25,8 @@ using plat::present::Kernels;
 
 std::vector<const Kernels*> wideKernels() {
     std::vector<const Kernels*> all;
-    for (const Kernels* k : {plat::present::ssse3Kernels(), plat::present::avx2Kernels()})
+    for (const Kernels* k :
+         {plat::present::ssse3Kernels(), plat::present::avx2Kernels(), plat::present::avx512Kernels()})
         if (k) all.push_back(k);
     return all;
 }
@@ -521,6 +522,19 @@ TEST_P(WideKernel, PlannedResamplingMatchesTheReferenceOverAnyRange) {
         first.back() = second.back() = 1919;
         check(plat::present::planResample(first.data(), second.data(), weight.data(), n, 1920),
               "positions anywhere, n " + std::to_string(n));
+    }
+    // Close positions with any weight, a whole 256 now and then (no planned
+    // axis has one, but a plan may): every run near, some holding a 256.
+    for (int n : {16, 48, 640}) {
+        std::vector<int> first(static_cast<std::size_t>(n)), second(first.size());
+        std::vector<std::uint16_t> weight(first.size());
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            first[i] = static_cast<int>(i) / 2;
+            second[i] = first[i] + 1;
+            weight[i] = static_cast<std::uint16_t>(i % 37 == 20 ? 256 : rng() % 256);
+        }
+        check(plat::present::planResample(first.data(), second.data(), weight.data(), n, 1920),
+              "close positions, n " + std::to_string(n));
     }
 }
 
