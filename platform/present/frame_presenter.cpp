@@ -46,32 +46,30 @@ void blendWithinPixels(const AxisPlan& axis, std::vector<int>& first, std::vecto
     }
 }
 
-// The first output pixel of an axis whose second source pixel is at or past `from`.
-int firstReading(const AxisPlan& a, int from) {
+// The first output pixel of an axis for which `reaches` holds, `reaches`
+// turning true once and staying so as the pixels go on.
+template <typename Reaches>
+int firstOutput(const AxisPlan& a, Reaches reaches) {
     int lo = 0, hi = a.output;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (a.secondSource(mid) < from) {
-            lo = mid + 1;
-        } else {
+        if (reaches(mid)) {
             hi = mid;
+        } else {
+            lo = mid + 1;
         }
     }
     return lo;
 }
 
+// The first output pixel of an axis whose second source pixel is at or past `from`.
+int firstReading(const AxisPlan& a, int from) {
+    return firstOutput(a, [&](int i) { return a.secondSource(i) >= from; });
+}
+
 // The first output pixel of an axis whose first source pixel is at or past `to`.
 int endReading(const AxisPlan& a, int to) {
-    int lo = 0, hi = a.output;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (a.firstSource(mid) < to) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    return lo;
+    return firstOutput(a, [&](int i) { return a.firstSource(i) >= to; });
 }
 
 }  // namespace

@@ -251,6 +251,16 @@ inline __m128i selectSse2(__m128i mask, __m128i yes, __m128i no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
+// Of the `lanes` output pixels in vector c of a row where each source pixel
+// repeats k times: which are their pixel's first and which its last (-1).
+template <int lanes>
+void markEnds(int k, int c, std::int32_t (&first)[lanes], std::int32_t (&last)[lanes]) {
+    for (int j = 0; j < lanes; ++j) {
+        first[j] = (lanes * c + j) % k == 0 ? -1 : 0;
+        last[j] = (lanes * c + j) % k == k - 1 ? -1 : 0;
+    }
+}
+
 // Where each of the 4k output pixels of four source pixels comes from: the
 // byte shuffle of RepeatSsse3, and whether it is its pixel's first or last.
 struct EdgeRepeatSsse3 {
@@ -262,10 +272,7 @@ __attribute__((target("ssse3"))) void makeEdgeRepeatSsse3(int k, EdgeRepeatSsse3
     makeRepeatSsse3(k, r.repeat);
     for (int c = 0; c < k; ++c) {
         alignas(16) std::int32_t first[4], last[4];
-        for (int j = 0; j < 4; ++j) {
-            first[j] = (4 * c + j) % k == 0 ? -1 : 0;
-            last[j] = (4 * c + j) % k == k - 1 ? -1 : 0;
-        }
+        markEnds(k, c, first, last);
         r.first[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
         r.last[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(last));
     }
@@ -624,10 +631,7 @@ __attribute__((target("avx2"))) void makeEdgeRepeatAvx2(int k, EdgeRepeatAvx2& r
     makeRepeatAvx2(k, r.repeat);
     for (int c = 0; c < k; ++c) {
         alignas(32) std::int32_t first[8], last[8];
-        for (int j = 0; j < 8; ++j) {
-            first[j] = (8 * c + j) % k == 0 ? -1 : 0;
-            last[j] = (8 * c + j) % k == k - 1 ? -1 : 0;
-        }
+        markEnds(k, c, first, last);
         r.first[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
         r.last[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(last));
     }
@@ -1251,7 +1255,6 @@ __attribute__((target("avx2"))) void textSoftBlendLinesAvx2(const TextCell* cell
         own = next;
     }
 }
-
 
 // ---- Sixteen pixels at a time (AVX-512) ----
 
