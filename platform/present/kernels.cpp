@@ -48,6 +48,27 @@ CellShares cellShares(int pixels) {
     return s;
 }
 
+namespace {
+
+// The weights of each run of eight pixels as the wide cell kernels read
+// them: pixels 0, 1, 4 and 5 of the run in `low`, 2, 3, 6 and 7 in `high`,
+// each repeated for its four 16-bit lanes.
+void layOutRunWeights(const std::vector<std::uint16_t>& weight, std::vector<std::uint16_t>& low,
+                      std::vector<std::uint16_t>& high) {
+    static constexpr int kLow[4] = {0, 1, 4, 5}, kHigh[4] = {2, 3, 6, 7};
+    const std::size_t runs = weight.size() / 8;
+    low.resize(runs * 16);
+    high.resize(runs * 16);
+    for (std::size_t r = 0; r < runs; ++r) {
+        for (std::size_t j = 0; j < 16; ++j) {
+            low[r * 16 + j] = weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
+            high[r * 16 + j] = weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
+        }
+    }
+}
+
+}  // namespace
+
 SoftCellBlend softCellBlend(const SoftSteps& steps, int pixels) {
     SoftCellBlend b;
     const auto n = static_cast<std::size_t>(pixels);
@@ -63,16 +84,7 @@ SoftCellBlend softCellBlend(const SoftSteps& steps, int pixels) {
         b.dot[i] = lo;
         for (int j = 0; j < 4; ++j) b.upper[i] = static_cast<std::uint8_t>(b.upper[i] | (at[j] > lo ? 1u << j : 0u));
     }
-    static constexpr int kLow[4] = {0, 1, 4, 5}, kHigh[4] = {2, 3, 6, 7};
-    const std::size_t runs = n / 8;
-    b.lowPixels.resize(runs * 16);
-    b.highPixels.resize(runs * 16);
-    for (std::size_t r = 0; r < runs; ++r) {
-        for (std::size_t j = 0; j < 16; ++j) {
-            b.lowPixels[r * 16 + j] = b.weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
-            b.highPixels[r * 16 + j] = b.weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
-        }
-    }
+    layOutRunWeights(b.weight, b.lowPixels, b.highPixels);
     b.pixels = pixels;
     return b;
 }
@@ -95,16 +107,7 @@ CellBlend cellBlend(const int* first, const int* second, const std::uint16_t* we
             b.dots[line * n + i] = static_cast<std::uint8_t>((a ? 1 : 0) | (c ? 2 : 0));
         }
     }
-    static constexpr int kLow[4] = {0, 1, 4, 5}, kHigh[4] = {2, 3, 6, 7};
-    const std::size_t runs = n / 8;
-    b.lowPixels.resize(runs * 16);
-    b.highPixels.resize(runs * 16);
-    for (std::size_t r = 0; r < runs; ++r) {
-        for (std::size_t j = 0; j < 16; ++j) {
-            b.lowPixels[r * 16 + j] = b.weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
-            b.highPixels[r * 16 + j] = b.weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
-        }
-    }
+    layOutRunWeights(b.weight, b.lowPixels, b.highPixels);
     return b;
 }
 
