@@ -1456,6 +1456,67 @@ __attribute__((target("avx512f,avx512bw"))) void resampleWithAvx512(const std::u
     if (i < to) resampleWithAvx2(line, plan, i, to, out + (i - from));
 }
 
+// Sixteen outputs at a time where all their pixels lie within sixteen of the
+// row: as softResampleRowAvx2 takes eight, the window read through a mask so
+// nothing past its last pixel is touched; the rest, and rows of fewer than
+// sixteen, as softResampleRowAvx2 takes them. Masked forms with every lane
+// set, as resampleWithAvx512 has them.
+__attribute__((target("avx512f,avx512bw"))) void softResampleRowAvx512(const std::uint32_t* line, int length,
+                                                                       const SoftSteps& steps, int n, int edge,
+                                                                       std::uint32_t* out) {
+    if (n < 16) {
+        softResampleRowAvx2(line, length, steps, n, edge, out);
+        return;
+    }
+    alignas(16) std::uint8_t table[16];
+    const auto w = static_cast<std::uint32_t>(edge);
+    for (std::uint32_t a = 0; a < 4; ++a) {
+        for (std::uint32_t b = 0; b < 4; ++b)
+            table[4 * a + b] = static_cast<std::uint8_t>((a * 0x55 * (256 - w) + b * 0x55 * w + 128) >> 8);
+    }
+    const __m512i blends =
+        _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+    const __m512i mask = _mm512_set1_epi32(0x030303);
+    // Word j of a 128-bit lane L: pixel 4L + j / 4 for the low unpacks, two
+    // further on for the high ones.
+    alignas(64) std::uint16_t lowIndex[32], highIndex[32];
+    for (int j = 0; j < 32; ++j) {
+        lowIndex[j] = static_cast<std::uint16_t>(4 * (j / 8) + (j % 8) / 4);
+        highIndex[j] = static_cast<std::uint16_t>(lowIndex[j] + 2);
+    }
+    const __m512i spreadLo = _mm512_load_si512(lowIndex), spreadHi = _mm512_load_si512(highIndex);
+    const int* const pixel[2] = {steps.pixel[0], steps.pixel[1]};
+    const int* const towards[2] = {steps.towards[0], steps.towards[1]};
+    const std::uint16_t* const weight = steps.weight;
+    for (int i = 0;; i = std::min(i + 16, n - 16)) {
+        const int from = pixel[0][i] - 1;
+        const int span = pixel[1][i + 15] + 1 - from;
+        if (span > 15) {
+            softResampleRowAvx2(line, length,
+                                SoftSteps{{pixel[0] + i, pixel[1] + i}, {towards[0] + i, towards[1] + i}, weight + i},
+                                16, edge, out + i);
+        } else {
+            const auto reach = static_cast<__mmask16>((1u << (span + 1)) - 1);
+            const __m512i base = _mm512_set1_epi32(from);
+            const __m512i window = _mm512_and_si512(
+                _mm512_maskz_srli_epi32(0xFFFF, _mm512_maskz_loadu_epi32(reach, line + from), 6), mask);
+            __m512i soft[2];
+            for (int j = 0; j < 2; ++j) {
+                const __m512i p = _mm512_mask_permutexvar_epi32(
+                    window, 0xFFFF, _mm512_sub_epi32(_mm512_loadu_si512(pixel[j] + i), base), window);
+                const __m512i t = _mm512_mask_permutexvar_epi32(
+                    window, 0xFFFF, _mm512_sub_epi32(_mm512_loadu_si512(towards[j] + i), base), window);
+                soft[j] = _mm512_shuffle_epi8(blends, _mm512_add_epi32(_mm512_maskz_slli_epi32(0xFFFF, p, 2), t));
+            }
+            const __m512i w16 = _mm512_maskz_loadu_epi16(0xFFFF, weight + i);
+            const __m512i wLo = _mm512_mask_permutexvar_epi16(w16, 0xFFFFFFFF, spreadLo, w16);
+            const __m512i wHi = _mm512_mask_permutexvar_epi16(w16, 0xFFFFFFFF, spreadHi, w16);
+            _mm512_storeu_si512(out + i, blend16Avx512(soft[0], soft[1], wLo, wHi));
+        }
+        if (i + 16 >= n) break;
+    }
+}
+
 }  // namespace
 
 const Kernels* x86Ssse3Kernels() {
@@ -1512,6 +1573,7 @@ const Kernels* x86Avx512Kernels() {
         wide.textMixLines = textMixLinesAvx512;
         wide.textBlendLines = textBlendLinesAvx512;
         wide.resampleWith = resampleWithAvx512;
+        wide.softResampleRow = softResampleRowAvx512;
         return wide;
     }();
     return &k;
