@@ -1485,6 +1485,7 @@ __attribute__((target("avx512f,avx512bw"))) void softResampleRowAvx512(const std
         highIndex[j] = static_cast<std::uint16_t>(lowIndex[j] + 2);
     }
     const __m512i spreadLo = _mm512_load_si512(lowIndex), spreadHi = _mm512_load_si512(highIndex);
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const int* const pixel[2] = {steps.pixel[0], steps.pixel[1]};
     const int* const towards[2] = {steps.towards[0], steps.towards[1]};
     const std::uint16_t* const weight = steps.weight;
@@ -1497,16 +1498,21 @@ __attribute__((target("avx512f,avx512bw"))) void softResampleRowAvx512(const std
                                 16, edge, out + i);
         } else {
             const auto reach = static_cast<__mmask16>((1u << (span + 1)) - 1);
-            const __m512i base = _mm512_set1_epi32(from);
-            const __m512i window = _mm512_and_si512(
-                _mm512_maskz_srli_epi32(0xFFFF, _mm512_maskz_loadu_epi32(reach, line + from), 6), mask);
+            // The window turned so that pixel x sits in lane x % 16: the
+            // permutes then take the positions as they are, as they look
+            // at the low four bits only.
+            const __m512i loaded = _mm512_maskz_loadu_epi32(reach, line + from);
+            const __m512i turned =
+                _mm512_mask_permutexvar_epi32(loaded, 0xFFFF, _mm512_sub_epi32(iota, _mm512_set1_epi32(from)), loaded);
+            const __m512i window = _mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, turned, 6), mask);
+            const __m512i window4 = _mm512_maskz_slli_epi32(0xFFFF, window, 2);
             __m512i soft[2];
             for (int j = 0; j < 2; ++j) {
-                const __m512i p = _mm512_mask_permutexvar_epi32(
-                    window, 0xFFFF, _mm512_sub_epi32(_mm512_loadu_si512(pixel[j] + i), base), window);
-                const __m512i t = _mm512_mask_permutexvar_epi32(
-                    window, 0xFFFF, _mm512_sub_epi32(_mm512_loadu_si512(towards[j] + i), base), window);
-                soft[j] = _mm512_shuffle_epi8(blends, _mm512_add_epi32(_mm512_maskz_slli_epi32(0xFFFF, p, 2), t));
+                const __m512i p =
+                    _mm512_mask_permutexvar_epi32(window4, 0xFFFF, _mm512_loadu_si512(pixel[j] + i), window4);
+                const __m512i t =
+                    _mm512_mask_permutexvar_epi32(window, 0xFFFF, _mm512_loadu_si512(towards[j] + i), window);
+                soft[j] = _mm512_shuffle_epi8(blends, _mm512_add_epi32(p, t));
             }
             const __m512i w16 = _mm512_maskz_loadu_epi16(0xFFFF, weight + i);
             const __m512i wLo = _mm512_mask_permutexvar_epi16(w16, 0xFFFFFFFF, spreadLo, w16);
