@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -1191,6 +1192,9 @@ __attribute__((target("avx2"))) void textSoftBlendLinesAvx2(const TextCell* cell
     };
     Seen prev{}, own = seen(0), next{};
     if (before) prev = seen(-1);
+    __m256i pick[kMaxRuns][4];
+    std::array<std::uint32_t, 6> madeFor{};
+    bool made = false;
     for (int i = 0; i < n; ++i) {
         const bool hasLeft = i > 0 || before, hasRight = i + 1 < n || after;
         if (hasRight) next = seen(i + 1);
@@ -1205,9 +1209,14 @@ __attribute__((target("avx2"))) void textSoftBlendLinesAvx2(const TextCell* cell
         // The four outputs of each run: bit 0 the lower dot set, bit 1 the
         // upper. Where the neighbours have the cell's colours, or the run
         // reads none, both dots alike give their colour as it is.
+        // They hang on the colours alone: made again only when those change
+        // from the last cell's, as along a row of one colour pair.
         const bool alike = l.fg == own.fg && l.bg == own.bg && rt.fg == own.fg && rt.bg == own.bg;
-        __m256i pick[kMaxRuns][4];
-        for (int r = 0; r < runs; ++r) {
+        const std::array<std::uint32_t, 6> colours{l.fg, l.bg, own.fg, own.bg, rt.fg, rt.bg};
+        const bool again = !made || colours != madeFor;
+        made = true;
+        madeFor = colours;
+        for (int r = 0; again && r < runs; ++r) {
             const Run& u = run[r];
             const __m256i lowFg = _mm256_blendv_epi8(fg, lfg, u.left), lowBg = _mm256_blendv_epi8(bg, lbg, u.left);
             const __m256i highFg = _mm256_blendv_epi8(fg, rfg, u.right), highBg = _mm256_blendv_epi8(bg, rbg, u.right);
