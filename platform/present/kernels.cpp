@@ -50,21 +50,24 @@ CellShares cellShares(int pixels) {
 
 namespace {
 
-// The weights of each run of eight pixels as the wide cell kernels read
-// them: pixels 0, 1, 4 and 5 of the run in `low`, 2, 3, 6 and 7 in `high`,
-// each repeated for its four 16-bit lanes.
+// The weights of one run of eight pixels as the wide kernels read them:
+// pixels 0, 1, 4 and 5 in `low`, 2, 3, 6 and 7 in `high`, each repeated for
+// its four 16-bit lanes.
+void layOutRunWeights(const std::uint16_t* weight, std::uint16_t* low, std::uint16_t* high) {
+    static constexpr int kLow[4] = {0, 1, 4, 5}, kHigh[4] = {2, 3, 6, 7};
+    for (int j = 0; j < 16; ++j) {
+        low[j] = weight[kLow[j / 4]];
+        high[j] = weight[kHigh[j / 4]];
+    }
+}
+
+// The same for every whole run of a row's weights.
 void layOutRunWeights(const std::vector<std::uint16_t>& weight, std::vector<std::uint16_t>& low,
                       std::vector<std::uint16_t>& high) {
-    static constexpr int kLow[4] = {0, 1, 4, 5}, kHigh[4] = {2, 3, 6, 7};
     const std::size_t runs = weight.size() / 8;
     low.resize(runs * 16);
     high.resize(runs * 16);
-    for (std::size_t r = 0; r < runs; ++r) {
-        for (std::size_t j = 0; j < 16; ++j) {
-            low[r * 16 + j] = weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
-            high[r * 16 + j] = weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
-        }
-    }
+    for (std::size_t r = 0; r < runs; ++r) layOutRunWeights(weight.data() + 8 * r, &low[r * 16], &high[r * 16]);
 }
 
 }  // namespace
@@ -118,7 +121,6 @@ ResamplePlan planResample(const int* first, const int* second, const std::uint16
     p.second.assign(second, second + n);
     p.weight.assign(weight, weight + n);
     p.runs.resize(static_cast<std::size_t>(n / 8));
-    static constexpr int kLow[4] = {0, 1, 4, 5}, kHigh[4] = {2, 3, 6, 7};
     for (std::size_t r = 0; r < p.runs.size(); ++r) {
         ResamplePlan::Run& run = p.runs[r];
         const int* f = first + 8 * r;
@@ -131,10 +133,7 @@ ResamplePlan planResample(const int* first, const int* second, const std::uint16
             near = near && f[j] >= base && f[j] < base + 8 && g[j] >= base && g[j] < base + 8;
         }
         run.base = near ? base : -1;
-        for (int j = 0; j < 16; ++j) {
-            run.lowPixels[j] = weight[8 * r + static_cast<std::size_t>(kLow[j / 4])];
-            run.highPixels[j] = weight[8 * r + static_cast<std::size_t>(kHigh[j / 4])];
-        }
+        layOutRunWeights(weight + 8 * r, run.lowPixels, run.highPixels);
     }
     p.wideRuns.resize(static_cast<std::size_t>(n / 16));
     p.wideBase.resize(p.wideRuns.size());
