@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/time/timing.h"
+
 namespace plat::present {
 
 // The kinds of change of one pixel, as bits.
@@ -62,6 +64,6 @@ inline constexpr int kRecolourPixels = 32;
 // transitions, so at most 3 flashes and 3 recolourings a second, with a
 // margin for a picture that reaches the screen a frame late.
 inline constexpr std::uint64_t kFlashSpacingMicroseconds = 210'000;
-inline constexpr std::uint64_t kRecolourSpacingMicroseconds = 350'000;
+inline constexpr std::uint64_t kRecolourSpacingMicroseconds = kCalmRecolourSpacingMicroseconds;
 
 }  // namespace plat::present

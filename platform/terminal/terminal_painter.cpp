@@ -41,7 +41,7 @@ std::string TerminalPainter::paint(const TextScreen& text, int cursorColumn, int
         for (std::size_t i = 0; i < shown_.size() && !recolours; ++i)
             recolours = text.cells[i].code == shown_[i].code && text.cells[i].attribute != shown_[i].attribute;
         if (recolours) {
-            holdRecolours = recoloured_ && now < lastRecolour_ + kCalmRecolourMicroseconds;
+            holdRecolours = recoloured_ && now < lastRecolour_ + kCalmRecolourSpacingMicroseconds;
             if (!holdRecolours) {
                 recoloured_ = true;
                 lastRecolour_ = now;

@@ -16,14 +16,12 @@
 #include <string>
 
 #include "platform/screen/screen.h"
+#include "platform/time/timing.h"
 
 namespace plat {
 
 class TerminalPainter {
 public:
-    // Colour-only changes come no closer than this when calm.
-    static constexpr std::uint64_t kCalmRecolourMicroseconds = 350'000;
-
     // The bytes that show `text` with the cursor at (column, row), 1-based,
     // at `nowMicroseconds` (a steady clock's, for calm painting).
     // The first paint, and the first after forget(), clears the terminal
@@ -33,7 +31,7 @@ public:
     void setCalm(bool calm) { calm_ = calm; }
     // Whether the last paint held back a colour change, and when it may show.
     bool holding() const { return holding_; }
-    std::uint64_t heldUntil() const { return lastRecolour_ + kCalmRecolourMicroseconds; }
+    std::uint64_t heldUntil() const { return lastRecolour_ + kCalmRecolourSpacingMicroseconds; }
 
     // What the terminal shows is not known any more (after a stop, a resize
     // or something else written there): the next paint draws it all.

@@ -25,4 +25,10 @@ constexpr double speakerFrequencyHz(std::uint16_t hz) {
 inline constexpr std::chrono::microseconds kTextBlinkHalfPeriod{228571};
 inline constexpr std::chrono::microseconds kCursorBlinkHalfPeriod = kTextBlinkHalfPeriod / 2;
 
+// Calm presenting lets an area change colour without moving at most this
+// often (3 times a second, with a margin for a picture that reaches the
+// screen a frame late): the window's and the page's pictures, and the
+// terminal's cells.
+inline constexpr std::uint64_t kCalmRecolourSpacingMicroseconds = 350'000;
+
 }  // namespace plat

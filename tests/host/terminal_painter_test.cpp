@@ -146,7 +146,7 @@ TEST(TerminalPainter, CalmHeldColoursShowOnceTheyMayAndNewCharactersNeverWait) {
     text.at(1, 1).attribute = 0x0A;  // the next, too soon: held
     EXPECT_EQ(painter.paint(text, 1, 1, 20'000), "");
     EXPECT_TRUE(painter.holding());
-    EXPECT_EQ(painter.heldUntil(), 10'000 + plat::TerminalPainter::kCalmRecolourMicroseconds);
+    EXPECT_EQ(painter.heldUntil(), 10'000 + plat::kCalmRecolourSpacingMicroseconds);
     // Another character in a new colour is not a recolouring: it goes out,
     // while the held cell still waits.
     text.at(2, 1) = {'B', 0x0A};
